@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs what Torvel needs to build (and, with "test", to run its tests) on Debian 12,
+# then fetches the Barlow UI fonts into .cache/fonts. Safe to run again: it installs only
+# what is missing.
+set -euo pipefail
+
+mode=${1:-run}
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+build_pkgs=(
+  cmake ninja-build g++ pkg-config
+  libimgui-dev libstb-dev libglfw3-dev libgl-dev
+  libsdbus-c++-dev libsystemd-dev libspdlog-dev nlohmann-json3-dev
+  libexpat1-dev libcurl4-openssl-dev libavahi-client-dev libboost-dev
+)
+test_pkgs=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb x11-utils imagemagick
+  dbus python3 python3-dbusmock python3-websockets
+  avahi-daemon avahi-utils iproute2
+)
+
+pkgs=("${build_pkgs[@]}")
+[ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
+
+missing=()
+# npm fetches the fonts; a machine with its own Node.js install keeps it.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "torvel setup: installing ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Barlow (SIL OFL) from the npm registry; the build embeds it when present and falls back
+# to the toolkit's default font when not.
+fonts="$root/.cache/fonts"
+font_pkg="@expo-google-fonts/barlow@0.4.1"
+if [ ! -s "$fonts/Barlow_500Medium.ttf" ] || [ ! -s "$fonts/Barlow_900Black.ttf" ]; then
+  tmp=$(mktemp -d)
+  if (cd "$tmp" && npm pack --silent "$font_pkg" >/dev/null 2>&1); then
+    mkdir -p "$fonts"
+    tar -xzf "$tmp"/*.tgz -C "$tmp"
+    cp "$tmp/package/500Medium/Barlow_500Medium.ttf" "$tmp/package/900Black/Barlow_900Black.ttf" \
+       "$tmp/package/LICENSE_FONT" "$fonts/"
+    echo "torvel setup: Barlow fonts in $fonts"
+  else
+    echo "torvel setup: could not fetch $font_pkg; building with the default font" >&2
+  fi
+  rm -rf "$tmp"
+fi

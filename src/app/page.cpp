@@ -1,0 +1,17 @@
+#include "app/page.hpp"
+
+namespace pelmora::app {
+
+std::string_view page_id(Page page) {
+    switch (page) {
+        case Page::welcome: return "welcome";
+        case Page::ride_setup: return "ride_setup";
+        case Page::riding: return "riding";
+        case Page::history: return "history";
+        case Page::profile: return "profile";
+        case Page::settings: return "settings";
+    }
+    return "welcome";
+}
+
+}  // namespace pelmora::app

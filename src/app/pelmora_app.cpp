@@ -1,0 +1,76 @@
+#include "app/pelmora_app.hpp"
+
+#include "ui/theme.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+
+namespace pelmora::app {
+
+PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
+                       devices::EventReceiver ble_events_, std::function<void()> wake)
+    : cmd_tx(std::move(cmd_tx_)),
+      ble_events(std::move(ble_events_)),
+      update_rx(core::channel<update::UpdateCheckResult>().second),
+      env_(std::move(env)),
+      wake_(std::move(wake)) {
+    if (wake_) ble_events.set_waker(wake_);
+
+    // 1. Theme and fonts.
+    ui::setup_theme();
+    // 2.-4. Configuration, workout library and ride history: see load_persistent_data.
+    // 5. The companion bridge starts here once it exists.
+    // 6. The first update check.
+    start_update_thread();
+    // 7. Everything else keeps its initial value.
+    last_frame_at = env_.monotonic_now();
+    // 8. Tell the companion where we are.
+    publish_companion_sync();
+    publish_companion_state();
+}
+
+void PelmoraApp::on_exit() { save_config(); }
+
+void PelmoraApp::send_cmd(devices::BleCommand command) { (void)cmd_tx.send(std::move(command)); }
+
+ui::LayoutMetrics PelmoraApp::layout_metrics(float content_height) const {
+    return ui::compute_layout_metrics(content_height, page == Page::riding, fullscreen);
+}
+
+void PelmoraApp::save_config() {}
+
+void PelmoraApp::auto_reconnect_saved_devices() {}
+
+void PelmoraApp::remember_trainer(const std::string&, const std::string&) { save_config(); }
+
+void PelmoraApp::remember_heart_rate(const std::string&, const std::string&) { save_config(); }
+
+void PelmoraApp::publish_companion_state() {}
+
+void PelmoraApp::publish_companion_sync() {}
+
+void PelmoraApp::request_update_check() {
+    if (update_check_in_flight) return;
+    update_check_in_flight = true;
+    download_note.reset();
+    start_update_thread();
+}
+
+void PelmoraApp::start_update_thread() {
+    // A fresh channel per check: a late result of an older check lands nowhere.
+    auto [tx, rx] = core::channel<update::UpdateCheckResult>();
+    if (wake_) rx.set_waker(wake_);
+    update_rx = std::move(rx);
+    try {
+        std::thread([check = env_.check_for_update, tx = std::move(tx)] {
+            (void)tx.send(check());
+        }).detach();
+    } catch (const std::exception&) {
+        std::fputs("failed to spawn thread\n", stderr);
+        std::abort();
+    }
+}
+
+}  // namespace pelmora::app

@@ -1,0 +1,38 @@
+// The native window runner: opens the window, creates the application once a GUI context
+// exists, and drives its frames until the window closes. Only one implementation is built
+// per platform (GLFW + OpenGL 3 on Linux).
+#pragma once
+
+#include "app/viewport.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pelmora::app {
+
+struct WindowOptions {
+    std::string title;
+    int width = 0;
+    int height = 0;
+    int min_width = 0;
+    int min_height = 0;
+};
+
+// What the runner drives: one `update` per frame on the main thread, `on_exit` once when
+// the window closes.
+class WindowApp {
+public:
+    virtual ~WindowApp() = default;
+    virtual void update(Viewport& viewport) = 0;
+    virtual void on_exit() = 0;
+};
+
+using AppCreator = std::function<std::unique_ptr<WindowApp>(Viewport&)>;
+
+// Returns when the window has closed: nothing on success, else the runner's error text.
+std::optional<std::string> run_native(const std::string& app_name, const WindowOptions& options,
+                                      const AppCreator& create);
+
+}  // namespace pelmora::app

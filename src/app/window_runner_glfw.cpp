@@ -1,0 +1,192 @@
+// The window runner on GLFW + OpenGL 3 with Dear ImGui's backends.
+//
+// The loop is reactive: it sleeps until input arrives, a channel wakes it, or a requested
+// repaint is due, so an idle window costs no CPU.
+#include "app/window_runner.hpp"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+namespace pelmora::app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Input keeps ImGui busy for a few frames (hover, press and release settle one frame late).
+constexpr int kFramesAfterInput = 3;
+
+std::atomic<bool> g_woken{false};
+
+class GlfwViewport final : public Viewport {
+public:
+    explicit GlfwViewport(GLFWwindow* window) : window_(window) {}
+
+    bool close_requested() const override { return close_requested_; }
+    void request_repaint() override { repaint_now_ = true; }
+    void request_repaint_after(std::chrono::milliseconds delay) override {
+        auto at = Clock::now() + delay;
+        if (!repaint_at_ || at < *repaint_at_) repaint_at_ = at;
+    }
+    void set_fullscreen(bool fullscreen) override {
+        if (fullscreen == is_fullscreen()) return;
+        if (fullscreen) {
+            glfwGetWindowPos(window_, &saved_x_, &saved_y_);
+            glfwGetWindowSize(window_, &saved_w_, &saved_h_);
+            GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+            if (!monitor) return;
+            const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+            glfwSetWindowMonitor(window_, monitor, 0, 0, mode->width, mode->height,
+                                 mode->refreshRate);
+        } else {
+            glfwSetWindowMonitor(window_, nullptr, saved_x_, saved_y_, saved_w_, saved_h_, 0);
+        }
+    }
+    std::function<void()> waker() override {
+        return [] {
+            g_woken = true;
+            glfwPostEmptyEvent();
+        };
+    }
+
+    // Runner side.
+    void begin_frame(bool close_requested) {
+        close_requested_ = close_requested;
+        repaint_now_ = false;
+        if (repaint_at_ && *repaint_at_ <= Clock::now()) repaint_at_.reset();
+    }
+    bool repaint_now() const { return repaint_now_; }
+    std::optional<Clock::time_point> repaint_at() const { return repaint_at_; }
+
+private:
+    bool is_fullscreen() const { return glfwGetWindowMonitor(window_) != nullptr; }
+
+    GLFWwindow* window_;
+    bool close_requested_ = false;
+    bool repaint_now_ = false;
+    std::optional<Clock::time_point> repaint_at_;
+    int saved_x_ = 0, saved_y_ = 0, saved_w_ = 0, saved_h_ = 0;
+};
+
+std::atomic<int> g_input_frames{0};
+
+void note_input() { g_input_frames = kFramesAfterInput; }
+
+void on_window_refresh(GLFWwindow*) { note_input(); }
+void on_window_size(GLFWwindow*, int, int) { note_input(); }
+void on_cursor_pos(GLFWwindow*, double, double) { note_input(); }
+void on_mouse_button(GLFWwindow*, int, int, int) { note_input(); }
+void on_scroll(GLFWwindow*, double, double) { note_input(); }
+void on_key(GLFWwindow*, int, int, int, int) { note_input(); }
+void on_char(GLFWwindow*, unsigned int) { note_input(); }
+void on_cursor_enter(GLFWwindow*, int) { note_input(); }
+void on_focus(GLFWwindow*, int) { note_input(); }
+
+const char* glfw_error_text() {
+    const char* text = nullptr;
+    glfwGetError(&text);
+    return text ? text : "unknown GLFW error";
+}
+
+}  // namespace
+
+std::optional<std::string> run_native(const std::string& app_name, const WindowOptions& options,
+                                      const AppCreator& create) {
+    if (!glfwInit()) return std::string("Could not start the window system: ") + glfw_error_text();
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, app_name.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_name.c_str());
+    GLFWwindow* window =
+        glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    if (!window) {
+        std::string error = std::string("Could not open the window: ") + glfw_error_text();
+        glfwTerminate();
+        return error;
+    }
+    glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    // Our callbacks first: ImGui's backend chains to them.
+    glfwSetWindowRefreshCallback(window, on_window_refresh);
+    glfwSetWindowSizeCallback(window, on_window_size);
+    glfwSetCursorPosCallback(window, on_cursor_pos);
+    glfwSetMouseButtonCallback(window, on_mouse_button);
+    glfwSetScrollCallback(window, on_scroll);
+    glfwSetKeyCallback(window, on_key);
+    glfwSetCharCallback(window, on_char);
+    glfwSetCursorEnterCallback(window, on_cursor_enter);
+    glfwSetWindowFocusCallback(window, on_focus);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini beside the rider's files
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 130");
+
+    GlfwViewport viewport(window);
+    std::unique_ptr<WindowApp> app = create(viewport);
+
+    bool running = true;
+    bool first = true;
+    while (running) {
+        // Sleep until there is a reason to draw.
+        if (!first && !viewport.repaint_now() && g_input_frames <= 0 && !g_woken) {
+            if (auto at = viewport.repaint_at()) {
+                double wait = std::chrono::duration<double>(*at - Clock::now()).count();
+                if (wait > 0) glfwWaitEventsTimeout(wait);
+                glfwPollEvents();
+            } else {
+                glfwWaitEvents();
+            }
+        } else {
+            glfwPollEvents();
+        }
+        first = false;
+        bool due = viewport.repaint_at() && *viewport.repaint_at() <= Clock::now();
+        bool close = glfwWindowShouldClose(window);
+        if (!(viewport.repaint_now() || g_input_frames > 0 || g_woken || due || close)) continue;
+        g_woken = false;
+        if (g_input_frames > 0) --g_input_frames;
+
+        viewport.begin_frame(close);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        ImGui::NewFrame();
+        app->update(viewport);
+        ImGui::Render();
+
+        int fb_w = 0, fb_h = 0;
+        glfwGetFramebufferSize(window, &fb_w, &fb_h);
+        glViewport(0, 0, fb_w, fb_h);
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glfwSwapBuffers(window);
+
+        // A text field's caret blinks: keep drawing slowly while one has focus.
+        if (ImGui::GetIO().WantTextInput) {
+            viewport.request_repaint_after(std::chrono::milliseconds(500));
+        }
+        if (close) running = false;
+    }
+
+    app->on_exit();
+    app.reset();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return std::nullopt;
+}
+
+}  // namespace pelmora::app

@@ -1,0 +1,100 @@
+// The two message types between the UI thread and the device manager thread, and the small
+// value types they carry. Plain values: they own their strings and move between threads.
+#pragma once
+
+#include "core/channel.hpp"
+#include "storage/saved_device.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace pelmora::devices {
+
+// What a discovered peripheral looks like from its advertised services.
+enum class DeviceKind { Trainer, HeartRate, Unknown };
+
+// The variant name, as shown in debug output.
+std::string_view to_string(DeviceKind kind);
+
+struct ScannedDevice {
+    std::string id;    // the platform's peripheral identifier; the key of every later command
+    std::string name;  // advertised local name, or "Unknown Device"
+    DeviceKind kind = DeviceKind::Unknown;
+
+    bool operator==(const ScannedDevice&) const = default;
+};
+
+// State of one device role; the role counts as connected only in `Connected`.
+enum class ConnectionState : std::uint8_t { Disconnected = 0, Connecting = 1, Connected = 2 };
+
+std::string_view to_string(ConnectionState state);
+
+// The saved devices to reconnect automatically; never sent with both empty.
+struct ReconnectPlan {
+    std::optional<storage::SavedDevice> trainer;
+    std::optional<storage::SavedDevice> heart_rate;
+
+    bool operator==(const ReconnectPlan&) const = default;
+};
+
+// Commands, UI thread to device manager.
+namespace command {
+struct StartScan { bool operator==(const StartScan&) const = default; };
+struct StopScan { bool operator==(const StopScan&) const = default; };
+struct ConnectTrainer { std::string id; bool operator==(const ConnectTrainer&) const = default; };
+struct ConnectHeartRate { std::string id; bool operator==(const ConnectHeartRate&) const = default; };
+struct DisconnectTrainer { bool operator==(const DisconnectTrainer&) const = default; };
+struct DisconnectHeartRate { bool operator==(const DisconnectHeartRate&) const = default; };
+struct RequestControl { bool operator==(const RequestControl&) const = default; };
+struct StartOrResume { bool operator==(const StartOrResume&) const = default; };
+struct Stop { bool operator==(const Stop&) const = default; };
+struct SetTargetPower { std::uint16_t watts = 0; bool operator==(const SetTargetPower&) const = default; };
+struct ReconnectSaved { ReconnectPlan plan; bool operator==(const ReconnectSaved&) const = default; };
+}  // namespace command
+
+using BleCommand =
+    std::variant<command::StartScan, command::StopScan, command::ConnectTrainer,
+                 command::ConnectHeartRate, command::DisconnectTrainer,
+                 command::DisconnectHeartRate, command::RequestControl, command::StartOrResume,
+                 command::Stop, command::SetTargetPower, command::ReconnectSaved>;
+
+// Events, device side to UI thread.
+namespace event {
+struct AdapterReady { bool operator==(const AdapterReady&) const = default; };
+struct AdapterUnavailable { std::string message; bool operator==(const AdapterUnavailable&) const = default; };
+struct ScanStarted { bool operator==(const ScanStarted&) const = default; };
+struct ScanStopped { bool operator==(const ScanStopped&) const = default; };
+struct DeviceDiscovered { ScannedDevice device; bool operator==(const DeviceDiscovered&) const = default; };
+struct TrainerStatus { ConnectionState state; bool operator==(const TrainerStatus&) const = default; };
+struct HeartRateStatus { ConnectionState state; bool operator==(const HeartRateStatus&) const = default; };
+struct TrainerData {
+    float power_w = 0;
+    float cadence_rpm = 0;
+    float speed_kmh = 0;
+    float distance_m = 0;
+    bool operator==(const TrainerData&) const = default;
+};
+struct HeartRateReading { std::uint16_t bpm = 0; bool operator==(const HeartRateReading&) const = default; };
+struct Status { std::string message; bool operator==(const Status&) const = default; };
+struct TrainerConnected { std::string id; std::string name; bool operator==(const TrainerConnected&) const = default; };
+struct HeartRateConnected { std::string id; std::string name; bool operator==(const HeartRateConnected&) const = default; };
+struct ReconnectStarted { bool operator==(const ReconnectStarted&) const = default; };
+struct Error { std::string message; bool operator==(const Error&) const = default; };
+}  // namespace event
+
+using BleEvent =
+    std::variant<event::AdapterReady, event::AdapterUnavailable, event::ScanStarted,
+                 event::ScanStopped, event::DeviceDiscovered, event::TrainerStatus,
+                 event::HeartRateStatus, event::TrainerData, event::HeartRateReading,
+                 event::Status, event::TrainerConnected, event::HeartRateConnected,
+                 event::ReconnectStarted, event::Error>;
+
+using CommandSender = core::Sender<BleCommand>;
+using CommandReceiver = core::Receiver<BleCommand>;
+using EventSender = core::Sender<BleEvent>;
+using EventReceiver = core::Receiver<BleEvent>;
+
+}  // namespace pelmora::devices
