@@ -1,0 +1,53 @@
+// The workout library: every workout file found in a fixed list of directories, parsed and
+// sorted by category, then name. Loaded at start and on the picker's "Refresh"; a file that
+// cannot be read or parsed is skipped with a warning and never stops the load.
+//
+// Main thread only (it reads files synchronously and logs to
+// "pelmora::storage::workout_library").
+#pragma once
+
+#include "core/workout.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pelmora::storage {
+
+struct WorkoutEntry {
+    core::Workout workout;
+
+    bool operator==(const WorkoutEntry&) const = default;
+};
+
+// The directories to scan, in order, from explicit inputs (tests point these anywhere):
+//   working_dir/"workouts" (an empty working_dir gives the relative path "workouts");
+//   with E the executable's directory: E/"workouts", parent(E)/"Resources"/"workouts",
+//   parent(parent(E))/"workouts", as far as parents exist;
+//   dev_dir when not empty;
+//   config_dir/"workouts", created first (a failure to create it is ignored).
+// A candidate is kept only when it is an existing directory whose path text differs from
+// every one kept before (no link or ".." resolution).
+std::vector<std::filesystem::path> workout_directories(
+    const std::filesystem::path& working_dir,
+    const std::optional<std::filesystem::path>& executable,
+    const std::filesystem::path& dev_dir, const std::filesystem::path& config_dir);
+
+// The same for this process: the current directory (as the relative "workouts"), the
+// running executable, the compiled-in development directory, and `config_dir`.
+std::vector<std::filesystem::path> workout_directories(const std::filesystem::path& config_dir);
+
+// Reads and parses one workout file. The error text is "Failed to read {path}: {error}"
+// or "XML parse error: {error}" (or the running-time limit's message).
+std::variant<core::Workout, std::string> read_workout_file(const std::filesystem::path& path);
+
+// Loads the ".zwo" files of `directories` in order: the first workout of each name wins,
+// then a stable byte-wise sort by category, then name. Never fails; problems are logged.
+std::vector<WorkoutEntry> load_workouts_from(const std::vector<std::filesystem::path>& directories);
+
+// The application's library: load_workouts_from(workout_directories(config_dir)).
+std::vector<WorkoutEntry> load_workout_library(const std::filesystem::path& config_dir);
+
+}  // namespace pelmora::storage
