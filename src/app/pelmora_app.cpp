@@ -39,7 +39,7 @@ ui::LayoutMetrics PelmoraApp::layout_metrics(float content_height) const {
     return ui::compute_layout_metrics(content_height, page == Page::riding, fullscreen);
 }
 
-void PelmoraApp::save_config() {}
+void PelmoraApp::save_config() { ++config_saves_; }
 
 void PelmoraApp::auto_reconnect_saved_devices() {}
 

@@ -111,6 +111,8 @@ public:
     std::optional<std::size_t> selected_workout;
 
     const AppEnvironment& env() const { return env_; }
+    // How often the configuration was written since start (a diagnostic for tests and logs).
+    std::uint64_t config_saves() const { return config_saves_; }
 
 private:
     void drain_update_results();
@@ -123,6 +125,7 @@ private:
 
     AppEnvironment env_;
     std::function<void()> wake_;
+    std::uint64_t config_saves_ = 0;
 };
 
 }  // namespace pelmora::app

@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <string_view>
 
 namespace pelmora::ui {
@@ -33,6 +36,19 @@ struct Bake {
 constexpr Bake kBakes[] = {{14, kFullRanges, 2}, {24, kFullRanges, 2}, {40, kFullRanges, 1},
                            {112, kAsciiRanges, 1}};
 
+// Glyphs Barlow lacks (the arrows) come from the system's DejaVu Sans when it is there,
+// merged behind Barlow in every bake.
+const ImWchar kFallbackRanges[] = {0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
+constexpr const char* kFallbackFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+const std::vector<unsigned char>& fallback_font() {
+    static const std::vector<unsigned char> data = [] {
+        std::ifstream in(kFallbackFontPath, std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    }();
+    return data;
+}
+
 const char* family_key(FontFamily family) {
     return family == FontFamily::Black ? "pelmora_black" : "pelmora_medium";
 }
@@ -49,6 +65,16 @@ void add_family(FontFamily family, std::span<const unsigned char> ttf) {
         io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()),
                                        static_cast<int>(ttf.size()), bake.size, &config,
                                        bake.ranges);
+        const auto& fallback = fallback_font();
+        if (bake.ranges == kFullRanges && !fallback.empty()) {
+            ImFontConfig merge;
+            merge.MergeMode = true;
+            merge.FontDataOwnedByAtlas = false;
+            merge.OversampleH = bake.oversample;
+            io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(fallback.data()),
+                                           static_cast<int>(fallback.size()), bake.size, &merge,
+                                           kFallbackRanges);
+        }
     }
 }
 
@@ -78,12 +104,15 @@ void setup_fonts() {
         logging::warn(kLogTarget, "Barlow UI fonts are not part of this build; using the default font");
         return;
     }
-    io.Fonts->Clear();
-    add_family(FontFamily::Medium, barlow_medium_ttf);
-    add_family(FontFamily::Black, barlow_black_ttf);
-    io.Fonts->AddFontDefault();  // the toolkit's own font stays available behind Barlow
+    // A second context may share this atlas: bake the fonts only once.
+    if (!find_baked(FontFamily::Medium, 14)) {
+        io.Fonts->Clear();
+        add_family(FontFamily::Medium, barlow_medium_ttf);
+        add_family(FontFamily::Black, barlow_black_ttf);
+        io.Fonts->AddFontDefault();  // the toolkit's own font stays available behind Barlow
+        io.Fonts->Build();
+    }
     io.FontDefault = find_baked(FontFamily::Medium, 14);
-    io.Fonts->Build();
     APP_FONTS_LOADED = true;
     logging::info(kLogTarget, "Loaded bundled Barlow UI fonts (SIL OFL)");
 }

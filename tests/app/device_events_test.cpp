@@ -1,0 +1,148 @@
+#include "support/app_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::testing {
+namespace {
+
+using namespace devices;
+using namespace devices::event;
+
+ScannedDevice device(std::string id, std::string name, DeviceKind kind) {
+    return {std::move(id), std::move(name), kind};
+}
+
+TEST(DeviceEvents, DiscoveryKeepsOneEntryPerIdReplacedInPlace) {
+    AppHarness h;
+    h.send(DeviceDiscovered{device("A", "Kickr", DeviceKind::Trainer)});
+    h.send(DeviceDiscovered{device("B", "Strap", DeviceKind::HeartRate)});
+    h.send(DeviceDiscovered{device("A", "Kickr Core", DeviceKind::Unknown)});
+    h.frame();
+    ASSERT_EQ(h.app->scanned_devices.size(), 2u);
+    EXPECT_EQ(h.app->scanned_devices[0], device("A", "Kickr Core", DeviceKind::Unknown));
+    EXPECT_EQ(h.app->scanned_devices[1].id, "B");
+    EXPECT_EQ(h.app->scanned_index.at("A"), 0u);
+    EXPECT_EQ(h.app->scanned_index.at("B"), 1u);
+}
+
+TEST(DeviceEvents, ScanStartedEmptiesTheListAndTheIdMap) {
+    AppHarness h;
+    h.send(DeviceDiscovered{device("A", "Kickr", DeviceKind::Trainer)});
+    h.frame();
+    h.send(ScanStarted{});
+    h.frame();
+    EXPECT_TRUE(h.app->scanning);
+    EXPECT_TRUE(h.app->scanned_devices.empty());
+    EXPECT_TRUE(h.app->scanned_index.empty());
+    h.send(DeviceDiscovered{device("B", "Strap", DeviceKind::HeartRate)});
+    h.send(ScanStopped{});
+    h.frame();
+    EXPECT_FALSE(h.app->scanning);
+    EXPECT_EQ(h.app->scanned_index.at("B"), 0u);
+}
+
+TEST(DeviceEvents, TrainerDataTakesDistanceOnlyWhenPositive) {
+    AppHarness h;
+    h.send(TrainerData{200, 90, 32.5f, 1500});
+    h.send(TrainerData{210, 91, 33.0f, 0});
+    h.frame();
+    EXPECT_EQ(h.app->power_w, 210);
+    EXPECT_EQ(h.app->cadence_rpm, 91);
+    EXPECT_EQ(h.app->speed_kmh, 33.0f);
+    EXPECT_EQ(h.app->distance_m, 1500);
+}
+
+TEST(DeviceEvents, RoleIsConnectedOnlyInConnectedState) {
+    struct Case {
+        ConnectionState state;
+        bool connected;
+    };
+    for (const Case& c : {Case{ConnectionState::Connecting, false},
+                          Case{ConnectionState::Connected, true},
+                          Case{ConnectionState::Disconnected, false}}) {
+        AppHarness h;
+        h.send(TrainerStatus{c.state});
+        h.send(HeartRateStatus{c.state});
+        h.frame();
+        EXPECT_EQ(h.app->trainer_state, c.state);
+        EXPECT_EQ(h.app->hr_state, c.state);
+        EXPECT_EQ(h.app->trainer_connected, c.connected) << to_string(c.state);
+        EXPECT_EQ(h.app->hr_connected, c.connected) << to_string(c.state);
+    }
+}
+
+TEST(DeviceEvents, StatusClearsTheErrorButReconnectStartedDoesNot) {
+    AppHarness h;
+    h.send(Error{"Connection failed"});
+    h.send(ReconnectStarted{});
+    h.frame();
+    EXPECT_EQ(h.app->device_error, "Connection failed");
+    EXPECT_EQ(h.app->status_message, "Reconnecting to saved devices\u2026");
+
+    h.send(Status{"Saved devices connected"});
+    h.frame();
+    EXPECT_EQ(h.app->status_message, "Saved devices connected");
+    EXPECT_FALSE(h.app->device_error);
+}
+
+TEST(DeviceEvents, AdapterAvailabilityAndHeartRate) {
+    AppHarness h;
+    h.send(AdapterReady{});
+    h.send(HeartRateReading{142});
+    h.frame();
+    EXPECT_TRUE(h.app->bluetooth_ready);
+    EXPECT_EQ(h.app->heart_rate_bpm, 142);
+
+    h.send(AdapterUnavailable{"No Bluetooth adapter found"});
+    h.frame();
+    EXPECT_FALSE(h.app->bluetooth_ready);
+    EXPECT_EQ(h.app->device_error, "No Bluetooth adapter found");
+}
+
+TEST(DeviceEvents, ConnectedDevicesShowAConfirmationAndClearTheError) {
+    AppHarness h;
+    h.send(Error{"Device 1 not found \u2014 try scanning again"});
+    h.send(TrainerConnected{"T1", "Kickr"});
+    h.frame();
+    EXPECT_EQ(h.app->status_message, "Trainer connected: Kickr");
+    EXPECT_FALSE(h.app->device_error);
+
+    h.send(Error{"boom"});
+    h.send(HeartRateConnected{"H1", "Tickr"});
+    h.frame();
+    EXPECT_EQ(h.app->status_message, "Heart rate connected: Tickr");
+    EXPECT_FALSE(h.app->device_error);
+}
+
+TEST(DeviceEvents, LiveReadingsAndDiscoveriesAskForARepaint) {
+    struct Case {
+        BleEvent event;
+        int repaints;
+    };
+    const Case cases[] = {
+        {TrainerData{100, 80, 25, 10}, 1},
+        {HeartRateReading{120}, 1},
+        {DeviceDiscovered{device("A", "Kickr", DeviceKind::Trainer)}, 1},
+        {Status{"hello"}, 0},
+        {ScanStarted{}, 0},
+    };
+    for (const Case& c : cases) {
+        AppHarness h;
+        h.frame();
+        const int before = h.ui.viewport.repaint_requests;
+        h.send(c.event);
+        h.frame();
+        EXPECT_EQ(h.ui.viewport.repaint_requests - before, c.repaints) << c.event.index();
+    }
+}
+
+TEST(DeviceEvents, CommandsToAVanishedDeviceManagerAreDropped) {
+    AppHarness h;
+    { auto gone = std::move(h.commands); }
+    h.app->send_cmd(command::SetTargetPower{200});
+    h.frame();
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace pelmora::testing

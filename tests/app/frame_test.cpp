@@ -1,0 +1,130 @@
+#include "support/app_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+update::UpdateOffer offer(bool required) {
+    return {"0.2.0", "https://example.invalid/torvel.dmg", std::nullopt, required,
+            required ? update::UpdateReason::MarkedRequired : update::UpdateReason::Optional};
+}
+
+// Puts results on a channel the test controls instead of the background check's.
+core::Sender<update::UpdateCheckResult> take_over_update_channel(app::PelmoraApp& app) {
+    auto [tx, rx] = core::channel<update::UpdateCheckResult>();
+    app.update_rx = std::move(rx);
+    return tx;
+}
+
+TEST(Frame, RequiredUpdateStopsTheFrameBeforeDeviceEvents) {
+    AppHarness h;
+    auto updates = take_over_update_channel(*h.app);
+    updates.send(update::Required{offer(true)});
+    h.send(devices::event::HeartRateReading{150});
+    h.frame();
+    EXPECT_TRUE(h.app->update_blocking);
+    EXPECT_FALSE(h.app->update_check_in_flight);
+    EXPECT_EQ(h.app->heart_rate_bpm, 0);  // still waiting in the channel
+    EXPECT_TRUE(h.app->ble_events.try_recv().has_value());
+}
+
+TEST(Frame, TwoUpdateResultsInOneFrameLeaveTheSecond) {
+    AppHarness h;
+    auto updates = take_over_update_channel(*h.app);
+    updates.send(update::Available{offer(false)});
+    updates.send(update::Failed{"Update server returned HTTP 500"});
+    h.frame();
+    EXPECT_EQ(h.app->update_status, update::UpdateCheckResult(update::Failed{"Update server returned HTTP 500"}));
+    EXPECT_FALSE(h.app->update_offer);
+    EXPECT_FALSE(h.app->update_blocking);
+}
+
+TEST(Frame, ARequiredOfferClearsAnEarlierDismissal) {
+    AppHarness h;
+    auto updates = take_over_update_channel(*h.app);
+    updates.send(update::Available{offer(false)});
+    h.frame();
+    EXPECT_EQ(h.app->update_offer, offer(false));
+    h.app->update_dismissed = true;
+
+    updates.send(update::Available{offer(false)});
+    h.frame();
+    EXPECT_TRUE(h.app->update_dismissed);  // an optional offer does not bring it back
+
+    updates.send(update::Required{offer(true)});
+    h.frame();
+    EXPECT_FALSE(h.app->update_dismissed);
+    EXPECT_TRUE(h.app->update_blocking);
+}
+
+TEST(Frame, AnUpdateCheckIsNotStartedTwice) {
+    AppHarness h;
+    auto updates = take_over_update_channel(*h.app);
+    h.app->update_check_in_flight = true;
+    h.app->download_note = "Opening download in your browser\u2026";
+    h.app->request_update_check();
+    EXPECT_TRUE(h.app->download_note);  // ignored while one is in flight
+    updates.send(update::UpToDate{});
+    h.frame();
+    EXPECT_FALSE(h.app->update_check_in_flight);
+
+    h.app->request_update_check();
+    EXPECT_TRUE(h.app->update_check_in_flight);
+    EXPECT_FALSE(h.app->download_note);
+    // The old channel is replaced: a late result from it is not taken.
+    updates.send(update::Failed{"late"});
+    h.frame();
+    EXPECT_NE(h.app->update_status, update::UpdateCheckResult(update::Failed{"late"}));
+}
+
+TEST(Frame, FrameTimeIsTakenEveryFrame) {
+    AppHarness h;
+    h.advance(1500ms);
+    h.frame();
+    EXPECT_EQ(h.app->last_frame_at, h.now);
+}
+
+TEST(Frame, AnActiveRideAsksForARepaintAfterAQuarterSecond) {
+    AppHarness h;
+    h.frame();
+    EXPECT_TRUE(h.ui.viewport.repaint_after.empty());
+    h.app->session_active = true;
+    h.frame();
+    ASSERT_EQ(h.ui.viewport.repaint_after.size(), 1u);
+    EXPECT_EQ(h.ui.viewport.repaint_after[0], 250ms);
+}
+
+TEST(Frame, LeavingTheProfilePageSavesOnce) {
+    AppHarness h;
+    h.frame();
+    h.app->page = app::Page::profile;
+    h.frame();
+    const auto saves = h.app->config_saves();
+    h.frame();
+    h.frame();
+    EXPECT_EQ(h.app->config_saves(), saves);  // staying saves nothing
+
+    h.app->page = app::Page::history;
+    h.frame();
+    EXPECT_EQ(h.app->config_saves(), saves + 1);
+    h.frame();
+    EXPECT_EQ(h.app->config_saves(), saves + 1);
+    EXPECT_EQ(h.app->previous_page, app::Page::history);
+}
+
+TEST(Frame, CloseRequestAndExitSave) {
+    AppHarness h;
+    h.frame();
+    const auto saves = h.app->config_saves();
+    h.ui.viewport.close_next_frame = true;
+    h.frame();
+    EXPECT_EQ(h.app->config_saves(), saves + 1);
+    h.app->on_exit();
+    EXPECT_EQ(h.app->config_saves(), saves + 2);
+}
+
+}  // namespace
+}  // namespace pelmora::testing

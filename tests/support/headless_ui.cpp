@@ -1,0 +1,65 @@
+#include "support/headless_ui.hpp"
+
+namespace pelmora::testing {
+
+namespace {
+// One atlas for every test context: the fonts are baked once per test process.
+ImFontAtlas& shared_atlas() {
+    static ImFontAtlas* atlas = new ImFontAtlas();
+    return *atlas;
+}
+}  // namespace
+
+HeadlessUi::HeadlessUi(ImVec2 display_size) {
+    context_ = ImGui::CreateContext(&shared_atlas());
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = display_size;
+    io.DeltaTime = 1.0f / 60.0f;
+    ui::install_item_probe(&probe_);
+}
+
+HeadlessUi::~HeadlessUi() {
+    ui::install_item_probe(nullptr);
+    ImGui::DestroyContext(context_);
+}
+
+void HeadlessUi::frame(const std::function<void()>& draw) {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    // No renderer: building the atlas is all the toolkit needs to lay out text.
+    if (!io.Fonts->IsBuilt()) {
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    }
+    probe_.clear();
+    ImGui::NewFrame();
+    draw();
+    ImGui::Render();
+    viewport.close_next_frame = false;
+}
+
+void HeadlessUi::move_mouse(ImVec2 position) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().MousePos = position;
+}
+
+void HeadlessUi::click_at(ImVec2 position, const std::function<void()>& draw) {
+    ImGuiIO& io = ImGui::GetIO();
+    move_mouse(position);
+    frame(draw);
+    io.MouseDown[0] = true;
+    frame(draw);
+    io.MouseDown[0] = false;
+    frame(draw);
+}
+
+bool HeadlessUi::click(std::string_view label, const std::function<void()>& draw) {
+    auto item = probe_.find(label);
+    if (!item) return false;
+    click_at(ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2), draw);
+    return true;
+}
+
+}  // namespace pelmora::testing

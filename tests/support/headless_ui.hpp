@@ -1,0 +1,64 @@
+// Runs frames of the interface without a window: a GUI context with a fixed display size and
+// no renderer, a recording viewport, and a mouse that can move and click by label.
+#pragma once
+
+#include "app/viewport.hpp"
+#include "ui/item_probe.hpp"
+
+#include <imgui.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace pelmora::testing {
+
+// Records what a frame asked of its window.
+class FakeViewport final : public app::Viewport {
+public:
+    bool close_requested() const override { return close_next_frame; }
+    void request_repaint() override { ++repaint_requests; }
+    void request_repaint_after(std::chrono::milliseconds delay) override {
+        repaint_after.push_back(delay);
+    }
+    void set_fullscreen(bool fullscreen) override { fullscreen_requests.push_back(fullscreen); }
+    std::function<void()> waker() override {
+        return [this] { ++wakes; };
+    }
+
+    bool close_next_frame = false;
+    int repaint_requests = 0;
+    std::atomic<int> wakes{0};
+    std::vector<std::chrono::milliseconds> repaint_after;
+    std::vector<bool> fullscreen_requests;
+};
+
+class HeadlessUi {
+public:
+    explicit HeadlessUi(ImVec2 display_size = ImVec2(1440, 900));
+    ~HeadlessUi();
+    HeadlessUi(const HeadlessUi&) = delete;
+    HeadlessUi& operator=(const HeadlessUi&) = delete;
+
+    // Runs one frame that calls `draw`; the probe holds what it drew.
+    void frame(const std::function<void()>& draw);
+
+    void move_mouse(ImVec2 position);
+    // Presses and releases the primary button over `position`, one frame each (plus one
+    // frame to hover first), so the control sees a complete click.
+    void click_at(ImVec2 position, const std::function<void()>& draw);
+    // Clicks the centre of the last item drawn with this label; false when none was drawn.
+    bool click(std::string_view label, const std::function<void()>& draw);
+
+    const ui::ItemProbe& probe() const { return probe_; }
+    FakeViewport viewport;
+
+private:
+    ImGuiContext* context_;
+    ui::ItemProbe probe_;
+};
+
+}  // namespace pelmora::testing
