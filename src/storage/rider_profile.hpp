@@ -1,0 +1,54 @@
+// One rider's identity and physiology, kept in the configuration's profile list, and the
+// values derived from it (display initial, age, effective maximum heart rate). Plain value;
+// used on the main thread.
+#pragma once
+
+#include "core/local_date_time.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pelmora::storage {
+
+// Serialised as "male", "female", "other".
+enum class Sex { Male, Female, Other };
+
+std::string_view sex_name(Sex sex);
+std::optional<Sex> sex_from_name(std::string_view name);
+
+// Field order is the key order of the configuration file. No validation of its own: the
+// editors keep values in range.
+struct RiderProfile {
+    std::string id;
+    std::string name;
+    std::uint8_t avatar_id = 0;
+    std::uint16_t ftp = 200;
+    float weight_kg = 75.0f;
+    std::uint16_t height_cm = 175;
+    Sex sex = Sex::Male;
+    std::optional<std::uint16_t> birth_year;
+    std::optional<std::uint16_t> max_hr_bpm;
+
+    // A new profile with a fresh random id, the name exactly as given and the defaults above.
+    static RiderProfile create(std::string name);
+
+    // The first Unicode-alphanumeric character of the name, upper-cased (possibly to more
+    // than one character, as "ß" gives "SS"); "?" when there is none.
+    std::string initial() const;
+
+    // Whole years, capped at 100 and never negative; nothing without a birth year or when
+    // the current year is unknown. The year defaults to the local clock's.
+    std::optional<std::uint16_t> age(
+        std::optional<std::uint16_t> current_year = core::current_local_year()) const;
+
+    // The maximum heart rate used by heart-rate zones: the rider's value clamped to 120..220,
+    // else 220 minus the age but at least 120, else 190.
+    std::uint16_t effective_max_hr_bpm(
+        std::optional<std::uint16_t> current_year = core::current_local_year()) const;
+
+    bool operator==(const RiderProfile&) const = default;
+};
+
+}  // namespace pelmora::storage
