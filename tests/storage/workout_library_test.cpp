@@ -1,0 +1,358 @@
+#include "storage/workout_library.hpp"
+#include "storage/zwo_reader.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pelmora::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Workout;
+using core::WorkoutSegment;
+using pelmora::testing::LogCapture;
+using pelmora::testing::TempDir;
+using pelmora::testing::write_file;
+using ::testing::ElementsAre;
+
+constexpr std::string_view kTarget = "pelmora::storage::workout_library";
+
+std::string zwo(std::string_view name, std::string_view category = "General",
+                std::string_view blocks = R"(<SteadyState Duration="60" Power="0.7"/>)") {
+    return "<workout_file><name>" + std::string(name) + "</name><category>" +
+           std::string(category) + "</category><workout>" + std::string(blocks) +
+           "</workout></workout_file>";
+}
+
+// Parses XML text as a workout file would be, failing the test on an error.
+Workout parse(std::string_view xml) {
+    TempDir dir;
+    write_file(dir / "w.zwo", xml);
+    auto result = read_workout_file(dir / "w.zwo");
+    if (auto* error = std::get_if<std::string>(&result)) {
+        ADD_FAILURE() << *error;
+        return {};
+    }
+    return std::get<Workout>(result);
+}
+
+std::string parse_error(std::string_view xml) {
+    auto result = parse_zwo(xml);
+    if (auto* error = std::get_if<std::string>(&result)) return *error;
+    return "(parsed)";
+}
+
+std::vector<std::string> names(const std::vector<WorkoutEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.workout.name);
+    return out;
+}
+
+std::vector<std::string> warnings(const LogCapture& log) {
+    std::vector<std::string> out;
+    for (const auto& line : log.lines()) {
+        if (line.level == spdlog::level::warn && line.target == kTarget) out.push_back(line.message);
+    }
+    return out;
+}
+
+TEST(ZwoReader, MetadataTextRules) {
+    const auto w = parse(R"(<?xml version="1.0"?>
+        <!-- a comment -->
+        <anything>
+          <name>First</name>
+          <name>  Second  </name>
+          <name></name>
+          <author>Tom &amp; Jerry &#x2014; &lt;ok&gt;</author>
+          <category><![CDATA[Ignored]]></category>
+          <description>
+             Two lines
+             of text
+          </description>
+        </anything>)");
+    EXPECT_EQ(w.name, "Second");
+    EXPECT_EQ(w.author, "Tom & Jerry \u2014 <ok>");
+    EXPECT_EQ(w.category, "General");
+    EXPECT_EQ(w.description, "Two lines\n             of text");
+    EXPECT_TRUE(w.segments.empty());
+    EXPECT_EQ(w.total_secs, 0u);
+}
+
+TEST(ZwoReader, DefaultsWhenMetadataIsMissingOrBlank) {
+    const auto w = parse("<w><name>   </name><workout><Ramp Duration='10'/></workout></w>");
+    EXPECT_EQ(w.name, "Workout");
+    EXPECT_EQ(w.author, "Pelmora");
+    EXPECT_EQ(w.category, "General");
+    EXPECT_EQ(w.description, "");
+    EXPECT_EQ(w.total_secs, 10u);
+}
+
+TEST(ZwoReader, BlocksCountOnlyInsideTheWorkoutSection) {
+    const auto outside = parse(R"(<w><Warmup Duration="600"/><workout/></w>)");
+    EXPECT_TRUE(outside.segments.empty());
+
+    const auto after_end =
+        parse(R"(<w><workout><Ramp Duration="5"/></workout><Ramp Duration="7"/></w>)");
+    EXPECT_EQ(after_end.total_secs, 5u);
+
+    // An empty-element tag opens the section, which stays open until an end tag.
+    const auto empty_tag = parse(
+        R"(<w><workout/><Ramp Duration="3"/><x><workout></workout></x><Ramp Duration="9"/></w>)");
+    EXPECT_EQ(empty_tag.total_secs, 3u);
+}
+
+TEST(ZwoReader, UnknownElementsBetweenBlocksLeaveNoGap) {
+    const auto w = parse(R"(<workout_file xmlns:z="urn:z"><z:name>Prefixed</z:name><workout>
+        <SteadyState Duration="60" Power="0.6"><textevent timeoffset="10" message="Go"/></SteadyState>
+        <Unknown Duration="300"/>
+        <z:Ramp Duration="30" PowerLow="0.5" PowerHigh="1.0" Cadence="90"/>
+        <steadystate Duration="300"/>
+        <IntervalsT Repeat="2" OnDuration="20" OffDuration="10"/>
+      </workout></workout_file>)");
+    EXPECT_EQ(w.name, "Prefixed");
+    EXPECT_THAT(w.segments,
+                ElementsAre(WorkoutSegment{"Steady", 0, 60, 0.6f, 0.6f},
+                            WorkoutSegment{"Ramp", 60, 30, 0.5f, 1.0f},
+                            WorkoutSegment{"Interval 1/2 \u2014 Work", 90, 20, 0.85f, 0.85f},
+                            WorkoutSegment{"Interval 1/2 \u2014 Recovery", 110, 10, 0.55f, 0.55f},
+                            WorkoutSegment{"Interval 2/2 \u2014 Work", 120, 20, 0.85f, 0.85f},
+                            WorkoutSegment{"Interval 2/2 \u2014 Recovery", 140, 10, 0.55f, 0.55f}));
+    EXPECT_EQ(w.total_secs, 150u);
+}
+
+TEST(ZwoReader, AttributesAreTakenAsWritten) {
+    const auto w = parse(R"(<w><workout>
+        <SteadyState Duration="&#54;0" Power="0.5"/>
+        <SteadyState Duration=" 60" Power="0.5"/>
+        <SteadyState Duration="4294967296" Power="0.5"/>
+        <SteadyState Duration='+45' Power='0&#46;9'/>
+        <IntervalsT Repeat="-1" OnDuration="30" OffDuration="0"/>
+      </workout></w>)");
+    EXPECT_THAT(w.segments, ElementsAre(WorkoutSegment{"Steady", 0, 45, 0.75f, 0.75f},
+                                        WorkoutSegment{"Interval 1/1 \u2014 Work", 45, 30, 0.85f,
+                                                       0.85f}));
+}
+
+TEST(ZwoReader, SyntaxErrorsCarryExpatsText) {
+    EXPECT_EQ(parse_error("<w><name>x</w>"),
+              "XML parse error: mismatched tag at line 1, column 13");
+    EXPECT_EQ(parse_error(""), "XML parse error: no element found at line 1, column 1");
+    EXPECT_EQ(parse_error("<w><name>&nbsp;</name></w>"),
+              "XML parse error: undefined entity at line 1, column 10");
+    EXPECT_EQ(parse_error(R"(<w><SteadyState Duration=60/></w>)").rfind("XML parse error: ", 0),
+              0u);
+}
+
+TEST(ZwoReader, ExternalEntitiesAreNeverLoaded) {
+    TempDir dir;
+    write_file(dir / "secret.txt", "Leaked");
+    const std::string uri = "file://" + (dir / "secret.txt").string();
+    EXPECT_THAT(
+        parse_error("<!DOCTYPE w [<!ENTITY e SYSTEM \"" + uri + "\">]><w><name>&e;</name></w>"),
+        ::testing::StartsWith("XML parse error: error in processing external entity reference"));
+    // An external DTD is not fetched either; its absence is no error.
+    auto parsed = parse_zwo("<!DOCTYPE w SYSTEM \"" + uri + "\"><w><name>Plain</name></w>");
+    ASSERT_TRUE(std::holds_alternative<ZwoDocument>(parsed));
+    EXPECT_EQ(std::get<ZwoDocument>(parsed).name, "Plain");
+}
+
+TEST(ZwoReader, EntityExpansionBombIsRefusedQuickly) {
+    std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a0 \"lollollollol\">";
+    for (int i = 1; i <= 10; ++i) {
+        bomb += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) bomb += "&a" + std::to_string(i - 1) + ";";
+        bomb += "\">";
+    }
+    bomb += "]><w><name>&a10;</name></w>";  // 12 * 10^10 bytes if expanded
+    const auto started = std::chrono::steady_clock::now();
+    const auto error = parse_error(bomb);
+    EXPECT_THAT(error, ::testing::StartsWith("XML parse error: limit on input amplification"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+
+    // A small, honest internal entity still works.
+    auto ok = parse_zwo("<!DOCTYPE w [<!ENTITY t \"Tempo\">]><w><category>&t;</category></w>");
+    ASSERT_TRUE(std::holds_alternative<ZwoDocument>(ok));
+    EXPECT_EQ(std::get<ZwoDocument>(ok).category, "Tempo");
+}
+
+TEST(ZwoReader, DeepNestingIsParsedWithoutRecursion) {
+    std::string xml = "<w><name>Deep</name>";
+    constexpr int kDepth = 200000;
+    for (int i = 0; i < kDepth; ++i) xml += "<d>";
+    xml += "<workout><Ramp Duration=\"8\"/></workout>";
+    for (int i = 0; i < kDepth; ++i) xml += "</d>";
+    xml += "</w>";
+    const auto w = parse(xml);
+    EXPECT_EQ(w.name, "Deep");
+    EXPECT_EQ(w.total_secs, 8u);
+}
+
+TEST(WorkoutLibrary, CategoriesThenNamesSortByteWise) {
+    TempDir dir;
+    write_file(dir / "a.zwo", zwo("Tempo Ride", "Tempo"));
+    write_file(dir / "b.zwo", zwo("Long", "Endurance"));
+    write_file(dir / "c.zwo", zwo("Easy", "endurance"));
+    write_file(dir / "d.zwo", zwo("Longer", "Endurance"));
+    write_file(dir / "e.zwo", zwo("Base", "Endurance"));
+    write_file(dir / "f.zwo", zwo("base", "Endurance"));
+    const auto entries = load_workouts_from({dir.path()});
+    EXPECT_THAT(names(entries),
+                ElementsAre("Base", "Long", "Longer", "base", "Tempo Ride", "Easy"));
+    EXPECT_EQ(entries[0].workout.path, dir / "e.zwo");
+}
+
+TEST(WorkoutLibrary, FirstWorkoutOfEachNameWins) {
+    TempDir first, second;
+    write_file(first / "one.zwo", zwo("Same", "A"));
+    write_file(second / "two.zwo", zwo("Same", "B"));
+    write_file(second / "other.zwo", zwo("Other"));
+    LogCapture log;
+    // The same folder under a second spelling is scanned again; its copies are dropped.
+    const auto entries = load_workouts_from({first.path(), second.path(), first.path() / "."});
+    ASSERT_THAT(names(entries), ElementsAre("Same", "Other"));
+    EXPECT_EQ(entries[0].workout.category, "A");
+    EXPECT_EQ(entries[0].workout.path, first / "one.zwo");
+    EXPECT_TRUE(warnings(log).empty());
+}
+
+TEST(WorkoutLibrary, OnlyLowerCaseZwoFilesAreRead) {
+    TempDir dir;
+    write_file(dir / "upper.ZWO", zwo("Upper"));
+    write_file(dir / "backup.zwo.bak", zwo("Backup"));
+    write_file(dir / "plain.xml", zwo("Xml"));
+    write_file(dir / ".zwo", zwo("Hidden"));
+    write_file(dir / "sub" / "nested.zwo", zwo("Nested"));
+    write_file(dir / "two.parts.zwo", zwo("Parts"));
+    EXPECT_THAT(names(load_workouts_from({dir.path(), dir / "missing"})), ElementsAre("Parts"));
+}
+
+TEST(WorkoutLibrary, BadFilesAreSkippedWithOneWarningEach) {
+    TempDir dir;
+    write_file(dir / "good1.zwo", zwo("Good One"));
+    write_file(dir / "good2.zwo", zwo("Good Two"));
+    write_file(dir / "broken.zwo", "<workout_file><name>Broken</workout_file>");
+    write_file(dir / "latin1.zwo", "<w><name>Caf\xE9</name></w>");
+    write_file(dir / "too_long.zwo",
+               zwo("Forever", "General",
+                   R"(<IntervalsT Repeat="1000000" OnDuration="3600" OffDuration="600"/>)"));
+    fs::create_directory(dir / "folder.zwo");
+    fs::create_symlink(dir / "nowhere", dir / "dangling.zwo");
+    const auto p = [&](const char* name) { return (dir / name).string(); };
+
+    LogCapture log;
+    const auto entries = load_workouts_from({dir.path()});
+    EXPECT_THAT(names(entries), ElementsAre("Good One", "Good Two"));
+    EXPECT_THAT(
+        warnings(log),
+        ::testing::UnorderedElementsAre(
+            "Skipping " + p("broken.zwo") +
+                ": XML parse error: mismatched tag at line 1, column 29",
+            "Skipping " + p("latin1.zwo") + ": Failed to read " + p("latin1.zwo") +
+                ": stream did not contain valid UTF-8 (at byte 12)",
+            "Skipping " + p("too_long.zwo") + ": Workout runs longer than the 24-hour limit",
+            "Skipping " + p("folder.zwo") + ": Failed to read " + p("folder.zwo") +
+                ": Is a directory",
+            "Skipping " + p("dangling.zwo") + ": Failed to read " + p("dangling.zwo") +
+                ": No such file or directory"));
+}
+
+TEST(WorkoutLibrary, OversizedFileIsRefusedBeforeParsing) {
+    TempDir dir;
+    write_file(dir / "huge.zwo", "<w>" + std::string(17 * 1024 * 1024, ' ') + "</w>");
+    const auto result = read_workout_file(dir / "huge.zwo");
+    ASSERT_TRUE(std::holds_alternative<std::string>(result));
+    EXPECT_EQ(std::get<std::string>(result),
+              "Failed to read " + (dir / "huge.zwo").string() + ": file is larger than 16 MiB");
+}
+
+TEST(WorkoutDirectories, OrderExistenceAndExactTextDeduplication) {
+    TempDir root;
+    const auto cwd = root / "cwd";
+    const auto exe = root / "Torvel.app" / "Contents" / "MacOS" / "torvel";
+    const auto config = root / "config" / "Torvel";
+    for (const auto& d : {cwd / "workouts", exe.parent_path() / "workouts",
+                          root / "Torvel.app" / "Contents" / "Resources" / "workouts",
+                          root / "Torvel.app" / "workouts", root / "dev"}) {
+        fs::create_directories(d);
+    }
+    EXPECT_THAT(workout_directories(cwd, exe, root / "dev", config),
+                ElementsAre(cwd / "workouts", exe.parent_path() / "workouts",
+                            root / "Torvel.app" / "Contents" / "Resources" / "workouts",
+                            root / "Torvel.app" / "workouts", root / "dev", config / "workouts"));
+    EXPECT_TRUE(fs::is_directory(config / "workouts"));
+
+    // Missing folders are left out, a repeated text is kept once, an empty dev dir is none.
+    fs::remove(root / "Torvel.app" / "workouts");
+    EXPECT_THAT(workout_directories(cwd, exe, cwd / "workouts", config),
+                ElementsAre(cwd / "workouts", exe.parent_path() / "workouts",
+                            root / "Torvel.app" / "Contents" / "Resources" / "workouts",
+                            config / "workouts"));
+    EXPECT_THAT(workout_directories(root / "nothing", std::nullopt, "", root / "x"),
+                ElementsAre(root / "x" / "workouts"));
+    EXPECT_THAT(workout_directories(root / "nothing", fs::path("/torvel"), "", ""),
+                ::testing::IsEmpty());
+}
+
+TEST(WorkoutDirectories, ConfigFolderThatCannotBeCreatedIsIgnored) {
+    TempDir root;
+    write_file(root / "file", "not a folder");
+    EXPECT_THAT(workout_directories(root.path(), std::nullopt, "", root / "file"),
+                ::testing::IsEmpty());
+}
+
+TEST(WorkoutLibrary, ApplicationLibraryReadsTheConfigurationFolder) {
+    TempDir config;
+    const auto entries_before = load_workout_library(config.path());
+    ASSERT_TRUE(fs::is_directory(config / "workouts"));
+    write_file(config / "workouts" / "mine.zwo", zwo("Zz My Own Workout", "Zz Mine"));
+    const auto entries = load_workout_library(config.path());
+    ASSERT_EQ(entries.size(), entries_before.size() + 1);
+    EXPECT_EQ(entries.back().workout.name, "Zz My Own Workout");
+}
+
+TEST(SampleWorkouts, EveryRepositoryWorkoutParses) {
+    const fs::path dir = fs::path(TORVEL_SOURCE_DIR) / "workouts";
+    LogCapture log;
+    const auto entries = load_workouts_from({dir});
+    EXPECT_TRUE(warnings(log).empty());
+    struct Expected {
+        const char* name;
+        const char* category;
+        std::uint32_t total_secs;
+    };
+    const std::vector<Expected> expected = {
+        {"Endurance Ride 60", "Endurance", 3600}, {"Tempo Blocks 4x6", "Endurance", 3120},
+        {"Recovery Spin", "Recovery", 1800},      {"Sweet Spot 3x10", "Sweet Spot", 3780},
+        {"FTP Ramp Test", "Test", 1920},          {"Over-Unders 3x9", "Threshold", 3420},
+        {"VO2 Max 5x3", "VO2 Max", 3300},
+    };
+    ASSERT_EQ(entries.size(), expected.size());
+    std::set<std::string> labels;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& w = entries[i].workout;
+        EXPECT_EQ(w.name, expected[i].name);
+        EXPECT_EQ(w.category, expected[i].category) << w.name;
+        EXPECT_EQ(w.total_secs, expected[i].total_secs) << w.name;
+        EXPECT_EQ(w.author, "Torvel") << w.name;
+        EXPECT_FALSE(w.description.empty()) << w.name;
+        EXPECT_EQ(w.description.find('\n'), std::string::npos) << w.name;
+        for (const auto& s : w.segments) {
+            const auto dash = s.label.find(" \u2014 ");
+            labels.insert(dash == std::string::npos ? s.label : s.label.substr(dash));
+        }
+    }
+    EXPECT_THAT(labels, ::testing::IsSupersetOf({"Warmup", "Cooldown", "Ramp", "Steady",
+                                                  "Free Ride", " \u2014 Work",
+                                                  " \u2014 Recovery"}));
+}
+
+}  // namespace
+}  // namespace pelmora::storage
