@@ -35,9 +35,8 @@ struct CivilDateTime {
 // The process's local UTC offset at a moment (from the time zone database; TZ honoured).
 std::int32_t local_offset_at(SysNanos instant);
 
-// The moment in the process's local time zone.
+// The moment in the process's local time zone (system_clock's time points convert).
 LocalDateTime to_local(SysNanos instant);
-LocalDateTime to_local(std::chrono::system_clock::time_point instant);
 
 // Now, in local time.
 LocalDateTime local_now();

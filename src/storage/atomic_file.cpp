@@ -1,0 +1,163 @@
+#include "storage/atomic_file.hpp"
+
+#include "storage/json_reader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+namespace pelmora::storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string error_text(const std::error_code& ec) { return ec.message(); }
+
+// Closes the descriptor on every path out.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() {
+        const int out = fd;
+        fd = -1;
+        return out;
+    }
+};
+
+std::optional<std::string> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return system_error_text(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return std::nullopt;
+}
+
+void sync_directory(const fs::path& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // best effort: the rename is what matters
+    ::close(fd);
+}
+
+std::string utc_stamp(std::chrono::system_clock::time_point now) {
+    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    std::tm parts{};
+    gmtime_r(&secs, &parts);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &parts);
+    return buf;
+}
+
+}  // namespace
+
+std::string system_error_text(int error_number) {
+    return std::error_code(error_number, std::generic_category()).message();
+}
+
+FileRead read_text_file(const fs::path& path) {
+    FileRead out;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return out;  // Missing
+
+    out.status = ReadStatus::Failed;
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        out.error = system_error_text(errno);
+        return out;
+    }
+    std::string bytes;
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            out.error = system_error_text(errno);
+            return out;
+        }
+        if (got == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(got));
+    }
+    if (!json::is_valid_utf8(bytes)) {
+        out.error = "stream did not contain valid UTF-8";
+        return out;
+    }
+    out.status = ReadStatus::Ok;
+    out.bytes = std::move(bytes);
+    return out;
+}
+
+std::optional<std::string> write_file_atomically(const fs::path& path, std::string_view bytes,
+                                                 const StorageHooks& hooks) {
+    // Replacing a symbolic link would cut it loose from the file it points at (a dotfiles
+    // folder, say), so the target itself is replaced.
+    fs::path target = path;
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path resolved = fs::weakly_canonical(path, ec);
+        if (!ec) target = resolved;
+    }
+    const fs::path temp = fs::path(target).concat(".tmp");
+
+    mode_t mode = 0666;
+    struct stat info {};
+    const bool replacing = ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)};
+    if (file.fd < 0) return system_error_text(errno);
+    if (replacing) {
+        // Keep the old file's permissions, but never lock ourselves out of it.
+        ::fchmod(file.fd, (info.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    }
+    auto fail = [&temp](std::string text) -> std::optional<std::string> {
+        ::unlink(temp.c_str());
+        return text;
+    };
+    if (auto err = write_all(file.fd, bytes)) return fail(*err);
+    if (::fsync(file.fd) != 0) return fail(system_error_text(errno));
+    if (::close(file.release()) != 0) return fail(system_error_text(errno));
+
+    if (hooks.before_replace && !hooks.before_replace(temp)) {
+        return "interrupted before replacing " + target.string();
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(system_error_text(errno));
+    sync_directory(target.parent_path());
+    return std::nullopt;
+}
+
+KeptCopy keep_copy_aside(const fs::path& file, std::chrono::system_clock::time_point now) {
+    KeptCopy out;
+    const std::string base = file.filename().string() + ".unreadable-" + utc_stamp(now);
+    std::error_code ec;
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        fs::path copy = file.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
+        if (fs::exists(fs::symlink_status(copy, ec))) continue;
+        if (fs::copy_file(file, copy, fs::copy_options::none, ec)) {
+            out.path = std::move(copy);
+            return out;
+        }
+        // A half-written copy would be worse than none.
+        std::error_code ignored;
+        fs::remove(copy, ignored);
+        // A file we may not read can still be moved out of harm's way.
+        if (::rename(file.c_str(), copy.c_str()) == 0) {
+            out.path = std::move(copy);
+            return out;
+        }
+        out.error = error_text(ec);
+        return out;
+    }
+    out.error = "too many kept copies";
+    return out;
+}
+
+}  // namespace pelmora::storage

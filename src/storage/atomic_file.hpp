@@ -1,0 +1,46 @@
+// Whole-file reads and crash-safe whole-file writes for the storage files, and keeping a
+// copy of a file that cannot be used before anything replaces it. Main thread.
+#pragma once
+
+#include "storage/config_dir.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pelmora::storage {
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+struct FileRead {
+    ReadStatus status = ReadStatus::Missing;
+    std::string bytes;  // when Ok
+    std::string error;  // when Failed: the system's error text
+};
+
+// Missing when the file's metadata cannot be read (usually: no file); Failed when it cannot
+// be read whole or is not UTF-8 text.
+FileRead read_text_file(const std::filesystem::path& path);
+
+// Writes the bytes to a temporary file beside `path`, flushes it to disk and renames it over
+// `path` (through a symbolic link, the link's target is replaced), so a crash or a full disk
+// leaves either the old or the new content. Returns the system's error text on failure.
+std::optional<std::string> write_file_atomically(const std::filesystem::path& path,
+                                                 std::string_view bytes,
+                                                 const StorageHooks& hooks = {});
+
+// Copies a regular file to "<name>.unreadable-<UTC yyyymmddThhmmssZ>" in its folder (moving
+// it there when it cannot be copied). Returns the copy's path, or the error text.
+struct KeptCopy {
+    std::optional<std::filesystem::path> path;
+    std::string error;
+};
+KeptCopy keep_copy_aside(const std::filesystem::path& file,
+                         std::chrono::system_clock::time_point now);
+
+// The text for an errno value, e.g. "Permission denied".
+std::string system_error_text(int error_number);
+
+}  // namespace pelmora::storage

@@ -1,0 +1,135 @@
+#include "storage/config_json.hpp"
+
+#include "storage/json_reader.hpp"
+#include "storage/rider_profile_json.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace pelmora::storage {
+
+using json::Json;
+
+namespace {
+
+std::vector<RiderProfile> read_profiles(const Json& value) {
+    if (!value.is_array()) throw json::ReadError("invalid type: expected a sequence");
+    std::vector<RiderProfile> profiles;
+    profiles.reserve(value.size());
+    for (const Json& item : value) profiles.push_back(read_rider_profile(item));
+    return profiles;
+}
+
+AppConfig read_app_config(const Json& value) {
+    const Json& obj = json::object(value, "struct AppConfig");
+    AppConfig config;
+    config.profiles = json::defaulted_field(obj, "profiles", read_profiles, std::vector<RiderProfile>{});
+    config.active_profile_id =
+        json::defaulted_field(obj, "active_profile_id", json::to_string, std::string{});
+    config.wheel_circumference_mm = json::to_u16(json::required(obj, "wheel_circumference_mm"));
+    config.saved_trainer = json::optional_field(obj, "saved_trainer", read_saved_device);
+    config.saved_hr = json::optional_field(obj, "saved_hr", read_saved_device);
+    config.use_kmh = json::to_bool(json::required(obj, "use_kmh"));
+    config.health_sync_enabled = json::defaulted_field(obj, "health_sync_enabled", json::to_bool, true);
+    config.companion_enabled = json::defaulted_field(obj, "companion_enabled", json::to_bool, true);
+    return config;
+}
+
+LegacyConfig read_legacy_config(const Json& value) {
+    const Json& obj = json::object(value, "struct LegacyConfig");
+    LegacyConfig legacy;
+    legacy.ftp = json::optional_field(obj, "ftp", json::to_u16);
+    legacy.weight_kg = json::optional_field(obj, "weight_kg", json::to_f32);
+    legacy.height_cm = json::optional_field(obj, "height_cm", json::to_u16);
+    legacy.sex = json::optional_field(obj, "sex", read_sex);
+    legacy.wheel_circumference_mm = json::optional_field(obj, "wheel_circumference_mm", json::to_u16);
+    legacy.saved_trainer = json::optional_field(obj, "saved_trainer", read_saved_device);
+    legacy.saved_hr = json::optional_field(obj, "saved_hr", read_saved_device);
+    legacy.use_kmh = json::optional_field(obj, "use_kmh", json::to_bool);
+    legacy.health_sync_enabled = json::optional_field(obj, "health_sync_enabled", json::to_bool);
+    legacy.profiles = json::optional_field(obj, "profiles", read_profiles);
+    legacy.active_profile_id = json::optional_field(obj, "active_profile_id", json::to_string);
+    legacy.saved_trainer_id = json::optional_field(obj, "saved_trainer_id", json::to_string);
+    legacy.saved_hr_id = json::optional_field(obj, "saved_hr_id", json::to_string);
+    return legacy;
+}
+
+template <class T, class Read>
+std::optional<T> parse_with(std::string_view text, std::string* error, Read read) {
+    std::string parse_error;
+    const auto value = json::parse(text, &parse_error);
+    if (!value) {
+        if (error != nullptr) *error = parse_error;
+        return std::nullopt;
+    }
+    try {
+        return read(*value);
+    } catch (const json::ReadError& e) {
+        if (error != nullptr) *error = e.what();
+        return std::nullopt;
+    }
+}
+
+Json device_or_null(const std::optional<SavedDevice>& device) {
+    return device ? to_json(*device) : Json(nullptr);
+}
+
+std::optional<SavedDevice> device_from_id(std::optional<SavedDevice> device,
+                                          std::optional<std::string> id) {
+    if (device) return device;
+    if (id) return SavedDevice{std::move(*id), ""};
+    return std::nullopt;
+}
+
+}  // namespace
+
+Json to_json(const AppConfig& config) {
+    Json out = Json::object();
+    Json profiles = Json::array();
+    for (const RiderProfile& profile : config.profiles) profiles.push_back(to_json(profile));
+    out["profiles"] = std::move(profiles);
+    out["active_profile_id"] = config.active_profile_id;
+    out["wheel_circumference_mm"] = config.wheel_circumference_mm;
+    out["saved_trainer"] = device_or_null(config.saved_trainer);
+    out["saved_hr"] = device_or_null(config.saved_hr);
+    out["use_kmh"] = config.use_kmh;
+    out["health_sync_enabled"] = config.health_sync_enabled;
+    out["companion_enabled"] = config.companion_enabled;
+    return out;
+}
+
+std::optional<AppConfig> parse_app_config(std::string_view text, std::string* error) {
+    return parse_with<AppConfig>(text, error, read_app_config);
+}
+
+std::optional<LegacyConfig> parse_legacy_config(std::string_view text, std::string* error) {
+    return parse_with<LegacyConfig>(text, error, read_legacy_config);
+}
+
+AppConfig migrate_legacy(LegacyConfig legacy) {
+    AppConfig config;
+    if (legacy.profiles && !legacy.profiles->empty()) {
+        config.profiles = std::move(*legacy.profiles);
+        const bool known = legacy.active_profile_id &&
+                           std::any_of(config.profiles.begin(), config.profiles.end(),
+                                       [&](const RiderProfile& p) { return p.id == *legacy.active_profile_id; });
+        config.active_profile_id = known ? *legacy.active_profile_id : config.profiles.front().id;
+    } else {
+        RiderProfile rider = RiderProfile::create("Rider");
+        rider.ftp = legacy.ftp.value_or(200);
+        rider.weight_kg = legacy.weight_kg.value_or(75.0f);
+        rider.height_cm = legacy.height_cm.value_or(175);
+        rider.sex = legacy.sex.value_or(Sex::Male);
+        config.active_profile_id = rider.id;
+        config.profiles.push_back(std::move(rider));
+    }
+    config.wheel_circumference_mm = legacy.wheel_circumference_mm.value_or(2096);
+    config.use_kmh = legacy.use_kmh.value_or(true);
+    config.health_sync_enabled = legacy.health_sync_enabled.value_or(true);
+    config.companion_enabled = true;
+    config.saved_trainer = device_from_id(std::move(legacy.saved_trainer), std::move(legacy.saved_trainer_id));
+    config.saved_hr = device_from_id(std::move(legacy.saved_hr), std::move(legacy.saved_hr_id));
+    return config;
+}
+
+}  // namespace pelmora::storage

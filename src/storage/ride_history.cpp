@@ -1,0 +1,101 @@
+#include "storage/ride_history.hpp"
+
+#include "app/logging.hpp"
+#include "storage/atomic_file.hpp"
+#include "storage/json_reader.hpp"
+#include "storage/ride_record_json.hpp"
+
+#include <utility>
+
+namespace pelmora::storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTarget = "pelmora::storage::ride_history";
+
+fs::path history_path(const ConfigLocation& location) {
+    return config_dir(location) / kRideHistoryFileName;
+}
+
+// Keeps the rider's file before a later save could replace it. False when no copy exists.
+bool keep_unusable_file(const ConfigLocation& location, const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return true;  // nothing a save could replace
+    const KeptCopy copy = keep_copy_aside(path, location.hooks.now());
+    if (copy.path) {
+        logging::warn(kTarget, "Kept a copy of the unusable ride history at {}", copy.path->string());
+        return true;
+    }
+    logging::warn(kTarget, "Could not keep a copy of the ride history at {}: {}", path.string(),
+                  copy.error);
+    return false;
+}
+
+}  // namespace
+
+void save_ride_history(const ConfigLocation& location, const std::vector<core::RideRecord>& rides) {
+    const fs::path path = history_path(location);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    try {
+        json::Json list = json::Json::array();
+        for (const core::RideRecord& ride : rides) list.push_back(to_json(ride));
+        // Failures stay silent: the rides remain in memory for this run.
+        (void)write_file_atomically(path, json::dump_pretty(list), location.hooks);
+    } catch (const std::exception&) {
+    }
+}
+
+std::vector<core::RideRecord> load_ride_history(const ConfigLocation& location,
+                                                const RiderProfile& active_profile) {
+    const fs::path path = history_path(location);
+    const FileRead read = read_text_file(path);
+    if (read.status == ReadStatus::Missing) return {};
+    if (read.status == ReadStatus::Failed) {
+        logging::warn(kTarget, "Could not read ride history at {}: {}", path.string(), read.error);
+        keep_unusable_file(location, path);
+        return {};
+    }
+    const auto value = json::parse(read.bytes);
+    if (!value || !value->is_array()) {
+        logging::warn(kTarget, "Could not parse ride history at {}", path.string());
+        keep_unusable_file(location, path);
+        return {};
+    }
+
+    std::vector<core::RideRecord> rides;
+    rides.reserve(value->size());
+    std::size_t skipped = 0;
+    for (const json::Json& item : *value) {
+        if (auto ride = ride_record_from_json(item)) {
+            rides.push_back(std::move(*ride));
+        } else {
+            ++skipped;
+        }
+    }
+    bool may_rewrite = true;
+    if (skipped > 0) {
+        logging::warn(kTarget, "Skipped {} unreadable rides in {}", skipped, path.string());
+        may_rewrite = keep_unusable_file(location, path);
+    }
+
+    bool changed = false;
+    for (core::RideRecord& ride : rides) {
+        if (!ride.profile_id.empty()) continue;
+        ride.profile_id = active_profile.id;
+        ride.profile_name = active_profile.name;
+        changed = true;
+    }
+    // Without a kept copy, rewriting now would drop the skipped rides for good.
+    if (changed && may_rewrite) save_ride_history(location, rides);
+    return rides;
+}
+
+void add_newest_ride(std::vector<core::RideRecord>& rides, core::RideRecord ride) {
+    rides.insert(rides.begin(), std::move(ride));
+    if (rides.size() > kRideHistoryLimit) rides.resize(kRideHistoryLimit);
+}
+
+}  // namespace pelmora::storage

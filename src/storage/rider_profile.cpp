@@ -1,0 +1,50 @@
+#include "storage/rider_profile.hpp"
+
+#include "core/uuid.hpp"
+#include "storage/unicode_text.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace pelmora::storage {
+
+std::string_view sex_name(Sex sex) {
+    switch (sex) {
+        case Sex::Female: return "female";
+        case Sex::Other: return "other";
+        case Sex::Male: break;
+    }
+    return "male";
+}
+
+std::optional<Sex> sex_from_name(std::string_view name) {
+    if (name == "male") return Sex::Male;
+    if (name == "female") return Sex::Female;
+    if (name == "other") return Sex::Other;
+    return std::nullopt;
+}
+
+RiderProfile RiderProfile::create(std::string name) {
+    RiderProfile profile;
+    profile.id = core::new_uuid_v4();
+    profile.name = std::move(name);
+    return profile;
+}
+
+std::string RiderProfile::initial() const { return unicode::initial_of(name); }
+
+std::optional<std::uint16_t> RiderProfile::age(std::optional<std::uint16_t> current_year) const {
+    if (!birth_year || !current_year) return std::nullopt;
+    const int years = static_cast<int>(*current_year) - static_cast<int>(*birth_year);
+    return static_cast<std::uint16_t>(std::clamp(years, 0, 100));
+}
+
+std::uint16_t RiderProfile::effective_max_hr_bpm(std::optional<std::uint16_t> current_year) const {
+    if (max_hr_bpm) return std::clamp<std::uint16_t>(*max_hr_bpm, 120, 220);
+    if (const auto years = age(current_year)) {
+        return static_cast<std::uint16_t>(std::max(220 - static_cast<int>(*years), 120));
+    }
+    return 190;
+}
+
+}  // namespace pelmora::storage
