@@ -138,6 +138,11 @@ void apply_block_attribute(RawBlock& block, std::string_view name, std::string_v
 std::variant<std::vector<WorkoutSegment>, std::string> expand_blocks(
     const std::vector<RawBlock>& blocks) {
     std::vector<WorkoutSegment> segments;
+    // An upper bound of the segment count; a workout within the limit never has more than
+    // kMaxWorkoutSecs segments, since each lasts a second or more.
+    std::uint64_t count = 0;
+    for (const auto& block : blocks) count += block.kind == "IntervalsT" ? 2ull * block.repeat : 1;
+    segments.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxWorkoutSecs)));
     // Kept at or below kMaxWorkoutSecs, so every start and sum below fits 32 bits.
     std::uint64_t t = 0;
     for (const auto& block : blocks) {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -31,6 +33,14 @@ std::size_t invalid_utf8_at(std::string_view s) {
     std::size_t i = 0;
     const auto n = s.size();
     while (i < n) {
+        // Workout files are nearly all ASCII: skip it eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             ++i;
@@ -69,7 +79,7 @@ std::variant<std::string, std::string> read_text(const fs::path& path) {
     if (fd < 0) return Result(std::in_place_index<1>, os_error(errno));
     std::string bytes;
     std::string error;
-    char buffer[64 * 1024];
+    char buffer[32 * 1024];
     for (;;) {
         const auto got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
@@ -78,19 +88,53 @@ std::variant<std::string, std::string> read_text(const fs::path& path) {
             break;
         }
         if (got == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(got) > kMaxWorkoutFileBytes) {
+        if (static_cast<std::size_t>(got) > kMaxWorkoutFileBytes - bytes.size()) {
             error = "file is larger than " + std::to_string(kMaxWorkoutFileBytes >> 20) + " MiB";
             break;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
-    if (!error.empty()) return Result(std::in_place_index<1>, error);
+    if (!error.empty()) return Result(std::in_place_index<1>, std::move(error));
     if (const auto at = invalid_utf8_at(bytes); at != std::string_view::npos) {
         return Result(std::in_place_index<1>,
                       "stream did not contain valid UTF-8 (at byte " + std::to_string(at) + ")");
     }
     return Result(std::in_place_index<0>, std::move(bytes));
+}
+
+// The extension test of the platform's path type ("a.zwo" and "..zwo" have it, ".zwo"
+// does not), without building path objects for every directory entry.
+bool has_zwo_extension(const fs::path& path) {
+    std::string_view name = path.native();
+    if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
+        name.remove_prefix(slash + 1);
+    }
+    return name.size() > 4 && name.ends_with(".zwo");
+}
+
+std::variant<core::Workout, std::string> read_workout_file(const fs::path& path,
+                                                           ZwoReader& reader) {
+    auto text = read_text(path);
+    if (text.index() == 1) {
+        return "Failed to read " + path.string() + ": " + std::get<1>(text);
+    }
+    auto parsed = reader.parse(std::get<0>(text));
+    if (auto* error = std::get_if<std::string>(&parsed)) return std::move(*error);
+    auto& doc = std::get<ZwoDocument>(parsed);
+
+    auto segments = core::expand_blocks(doc.blocks);
+    if (auto* error = std::get_if<std::string>(&segments)) return std::move(*error);
+
+    core::Workout workout;
+    if (doc.name) workout.name = std::move(*doc.name);
+    if (doc.author) workout.author = std::move(*doc.author);
+    if (doc.category) workout.category = std::move(*doc.category);
+    if (doc.description) workout.description = std::move(*doc.description);
+    workout.path = path;
+    workout.segments = std::move(std::get<0>(segments));
+    workout.total_secs = core::total_secs(workout.segments);
+    return workout;
 }
 
 // The parent directory, or nullopt at a root or for a bare name.
@@ -147,31 +191,14 @@ std::vector<fs::path> workout_directories(const fs::path& config_dir) {
 }
 
 std::variant<core::Workout, std::string> read_workout_file(const fs::path& path) {
-    auto text = read_text(path);
-    if (text.index() == 1) {
-        return "Failed to read " + path.string() + ": " + std::get<1>(text);
-    }
-    auto parsed = parse_zwo(std::get<0>(text));
-    if (auto* error = std::get_if<std::string>(&parsed)) return std::move(*error);
-    auto& doc = std::get<ZwoDocument>(parsed);
-
-    auto segments = core::expand_blocks(doc.blocks);
-    if (auto* error = std::get_if<std::string>(&segments)) return std::move(*error);
-
-    core::Workout workout;
-    if (doc.name) workout.name = std::move(*doc.name);
-    if (doc.author) workout.author = std::move(*doc.author);
-    if (doc.category) workout.category = std::move(*doc.category);
-    if (doc.description) workout.description = std::move(*doc.description);
-    workout.path = path;
-    workout.segments = std::move(std::get<0>(segments));
-    workout.total_secs = core::total_secs(workout.segments);
-    return workout;
+    ZwoReader reader;
+    return read_workout_file(path, reader);
 }
 
 std::vector<WorkoutEntry> load_workouts_from(const std::vector<fs::path>& directories) {
     std::vector<WorkoutEntry> entries;
     std::unordered_set<std::string> names;
+    ZwoReader reader;
     for (const auto& dir : directories) {
         std::error_code ec;
         fs::directory_iterator it(dir, ec);
@@ -179,8 +206,8 @@ std::vector<WorkoutEntry> load_workouts_from(const std::vector<fs::path>& direct
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) break;
             const auto& path = it->path();
-            if (path.extension() != ".zwo") continue;
-            auto result = read_workout_file(path);
+            if (!has_zwo_extension(path)) continue;
+            auto result = read_workout_file(path, reader);
             if (auto* error = std::get_if<std::string>(&result)) {
                 logging::warn(kLogTarget, "Skipping {}: {}", path.string(), *error);
                 continue;

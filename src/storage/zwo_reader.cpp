@@ -7,8 +7,9 @@
 #include <expat.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
-#include <memory>
+#include <random>
 #include <string>
 
 namespace pelmora::storage {
@@ -23,6 +24,20 @@ constexpr float kEntityMaxAmplification = 100.0f;
 constexpr std::array<std::string_view, 9> kBlockKinds = {
     "Warmup", "Cooldown", "Ramp", "SteadyState", "SolidState",
     "MaxEffort", "FreeRide", "Freeride", "IntervalsT"};
+
+// A fresh secret salt for each parser's hash tables without a system call per file: one
+// random seed per process, stepped through splitmix64.
+unsigned long hash_salt() {
+    static const std::uint64_t seed = [] {
+        std::random_device device;
+        return (std::uint64_t{device()} << 32) ^ device();
+    }();
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t z = seed + 0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<unsigned long>(z ^ (z >> 31));
+}
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -62,23 +77,24 @@ void for_each_raw_attribute(std::string_view tag, Visit&& visit) {
     }
 }
 
-class Reader {
+// The state of one parse; expat's callbacks land here.
+class Session {
 public:
-    explicit Reader(std::string_view xml) : xml_(xml) {}
+    Session(XML_Parser parser, std::string_view xml) : parser_(parser), xml_(xml) {
+        doc_.blocks.reserve(32);
+        open_.reserve(16);
+    }
 
     std::variant<ZwoDocument, std::string> run() {
-        std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
-            XML_ParserCreate("UTF-8"), &XML_ParserFree);
-        if (!parser) return std::string("XML parse error: out of memory");
-        parser_ = parser.get();
+        XML_SetHashSalt(parser_, hash_salt());
         XML_SetUserData(parser_, this);
-        XML_SetElementHandler(parser_, &Reader::on_start, &Reader::on_end);
-        XML_SetCharacterDataHandler(parser_, &Reader::on_text);
-        XML_SetCdataSectionHandler(parser_, &Reader::on_cdata_start, &Reader::on_cdata_end);
-        XML_SetCommentHandler(parser_, &Reader::on_comment);
-        XML_SetProcessingInstructionHandler(parser_, &Reader::on_pi);
+        XML_SetElementHandler(parser_, &Session::on_start, &Session::on_end);
+        XML_SetCharacterDataHandler(parser_, &Session::on_text);
+        XML_SetCdataSectionHandler(parser_, &Session::on_cdata_start, &Session::on_cdata_end);
+        XML_SetCommentHandler(parser_, &Session::on_comment);
+        XML_SetProcessingInstructionHandler(parser_, &Session::on_pi);
         // Refusing external entities outright: nothing outside the file is ever read.
-        XML_SetExternalEntityRefHandler(parser_, &Reader::on_external_entity);
+        XML_SetExternalEntityRefHandler(parser_, &Session::on_external_entity);
         XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
         XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, kEntityActivationBytes);
         XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_,
@@ -188,30 +204,32 @@ private:
     }
 
     static void on_start(void* self, const XML_Char* name, const XML_Char** atts) {
-        static_cast<Reader*>(self)->start(name, atts);
+        static_cast<Session*>(self)->start(name, atts);
     }
-    static void on_end(void* self, const XML_Char* name) { static_cast<Reader*>(self)->end(name); }
+    static void on_end(void* self, const XML_Char* name) { static_cast<Session*>(self)->end(name); }
     static void on_text(void* self, const XML_Char* s, int len) {
-        auto* r = static_cast<Reader*>(self);
-        if (!r->in_cdata_) r->text_.append(s, static_cast<std::size_t>(len));
+        auto* r = static_cast<Session*>(self);
+        // Only metadata elements keep their text; the white space between blocks is dropped.
+        if (r->in_cdata_ || r->open_.empty() || r->open_.back() == Slot::other) return;
+        r->text_.append(s, static_cast<std::size_t>(len));
     }
     static void on_cdata_start(void* self) {
-        auto* r = static_cast<Reader*>(self);
+        auto* r = static_cast<Session*>(self);
         r->flush_text();
         r->in_cdata_ = true;
     }
-    static void on_cdata_end(void* self) { static_cast<Reader*>(self)->in_cdata_ = false; }
-    static void on_comment(void* self, const XML_Char*) { static_cast<Reader*>(self)->flush_text(); }
+    static void on_cdata_end(void* self) { static_cast<Session*>(self)->in_cdata_ = false; }
+    static void on_comment(void* self, const XML_Char*) { static_cast<Session*>(self)->flush_text(); }
     static void on_pi(void* self, const XML_Char*, const XML_Char*) {
-        static_cast<Reader*>(self)->flush_text();
+        static_cast<Session*>(self)->flush_text();
     }
     static int on_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*,
                                   const XML_Char*) {
         return XML_STATUS_ERROR;
     }
 
+    XML_Parser parser_;
     std::string_view xml_;
-    XML_Parser parser_ = nullptr;
     ZwoDocument doc_;
     std::vector<Slot> open_;
     std::string text_;
@@ -222,8 +240,22 @@ private:
 
 }  // namespace
 
+ZwoReader::ZwoReader() : parser_(XML_ParserCreate("UTF-8")) {}
+
+ZwoReader::~ZwoReader() {
+    if (parser_) XML_ParserFree(parser_);
+}
+
+std::variant<ZwoDocument, std::string> ZwoReader::parse(std::string_view xml) {
+    if (!parser_) parser_ = XML_ParserCreate("UTF-8");
+    if (!parser_ || !XML_ParserReset(parser_, "UTF-8")) {
+        return std::string("XML parse error: out of memory");
+    }
+    return Session(parser_, xml).run();
+}
+
 std::variant<ZwoDocument, std::string> parse_zwo(std::string_view xml) {
-    return Reader(xml).run();
+    return ZwoReader().parse(xml);
 }
 
 }  // namespace pelmora::storage

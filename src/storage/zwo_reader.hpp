@@ -1,7 +1,9 @@
 // Streaming reader of the workout file XML: the four metadata texts and the block elements
 // of the workout section, as raw blocks ready for expansion. Knows nothing about files.
 //
-// Pure function; any thread may call it.
+// A ZwoReader keeps one expat parser and resets it for every document, which spares the
+// set-up cost when a whole library is read. One thread at a time per reader; `parse_zwo`
+// may be called from any thread.
 #pragma once
 
 #include "core/workout.hpp"
@@ -11,6 +13,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+struct XML_ParserStruct;
 
 namespace pelmora::storage {
 
@@ -22,8 +26,22 @@ struct ZwoDocument {
     std::vector<core::RawBlock> blocks;
 };
 
-// Parses UTF-8 XML text. On a syntax error returns "XML parse error: {expat's text}".
-// External entities are never loaded, and entity expansion is bounded.
+class ZwoReader {
+public:
+    ZwoReader();
+    ~ZwoReader();
+    ZwoReader(const ZwoReader&) = delete;
+    ZwoReader& operator=(const ZwoReader&) = delete;
+
+    // Parses UTF-8 XML text. On a syntax error returns "XML parse error: {expat's text}".
+    // External entities are never loaded, and entity expansion is bounded.
+    std::variant<ZwoDocument, std::string> parse(std::string_view xml);
+
+private:
+    XML_ParserStruct* parser_;
+};
+
+// One document with a reader of its own.
 std::variant<ZwoDocument, std::string> parse_zwo(std::string_view xml);
 
 }  // namespace pelmora::storage
