@@ -24,7 +24,9 @@ std::string workout_xml(int i) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<workout_file>\n";
     xml += "    <author>Torvel</author>\n";
     xml += "    <name>Generated Workout " + std::to_string(i) + "</name>\n";
-    xml += "    <description>Warm up, repeat the main set, and cool down &amp; stretch.</description>\n";
+    xml +=
+        "    <description>Warm up, repeat the main set, and cool down &amp; "
+        "stretch.</description>\n";
     xml += std::string("    <category>") + categories[i % 5] + "</category>\n";
     xml += "    <sportType>bike</sportType>\n    <workout>\n";
     xml += "        <Warmup Duration=\"600\" PowerLow=\"0.40\" PowerHigh=\"0.70\"/>\n";
@@ -43,7 +45,7 @@ std::string workout_xml(int i) {
 }
 
 class Library {
-public:
+  public:
     Library() {
         std::string pattern = (fs::temp_directory_path() / "torvel-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
@@ -60,7 +62,7 @@ public:
     const fs::path& dir() const { return dir_; }
     const std::vector<std::string>& texts() const { return texts_; }
 
-private:
+  private:
     fs::path dir_;
     std::vector<std::string> texts_;
 };

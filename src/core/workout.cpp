@@ -10,7 +10,9 @@ namespace pelmora::core {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the run of digits starting at `i`.
 std::size_t digits_from(std::string_view text, std::size_t i) {
@@ -47,8 +49,7 @@ WorkoutSegment flat(std::string label, std::uint32_t start, std::uint32_t durati
 }
 
 std::string too_long_error() {
-    return "Workout runs longer than the " + std::to_string(kMaxWorkoutSecs / 3600) +
-           "-hour limit";
+    return "Workout runs longer than the " + std::to_string(kMaxWorkoutSecs / 3600) + "-hour limit";
 }
 
 // The one segment of a non-interval block, or nullopt for kinds that produce none.
@@ -168,8 +169,8 @@ std::variant<std::vector<WorkoutSegment>, std::string> expand_blocks(
             const std::string prefix = "Interval " + std::to_string(i) + of;
             const auto start = static_cast<std::uint32_t>(t);
             if (on != 0) {
-                segments.push_back(flat(prefix + "Work", start, static_cast<std::uint32_t>(on),
-                                        on_power));
+                segments.push_back(
+                    flat(prefix + "Work", start, static_cast<std::uint32_t>(on), on_power));
             }
             if (off != 0) {
                 segments.push_back(flat(prefix + "Recovery", static_cast<std::uint32_t>(t + on),
@@ -215,8 +216,7 @@ std::uint16_t target_watts_at(const Workout& workout, std::uint32_t elapsed_secs
     return static_cast<std::uint16_t>(watts);
 }
 
-std::vector<std::pair<double, double>> profile_samples(const Workout& workout,
-                                                       std::uint16_t ftp) {
+std::vector<std::pair<double, double>> profile_samples(const Workout& workout, std::uint16_t ftp) {
     std::vector<std::pair<double, double>> points;
     points.reserve(workout.segments.size() * 2);
     const auto f = static_cast<float>(ftp);

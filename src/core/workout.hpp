@@ -87,7 +87,6 @@ std::uint16_t target_watts_at(const Workout& workout, std::uint32_t elapsed_secs
                               std::uint16_t ftp);
 
 // Two chart points per segment: (start minutes, start watts), (end minutes, end watts).
-std::vector<std::pair<double, double>> profile_samples(const Workout& workout,
-                                                       std::uint16_t ftp);
+std::vector<std::pair<double, double>> profile_samples(const Workout& workout, std::uint16_t ftp);
 
 }  // namespace pelmora::core

@@ -26,7 +26,9 @@ constexpr std::string_view kLogTarget = "pelmora::storage::workout_library";
 // would stall the window and hold its memory.
 constexpr std::size_t kMaxWorkoutFileBytes = 16 * 1024 * 1024;
 
-std::string os_error(int code) { return std::system_category().message(code); }
+std::string os_error(int code) {
+    return std::system_category().message(code);
+}
 
 // Index of the first byte that does not belong to well-formed UTF-8, or npos.
 std::size_t invalid_utf8_at(std::string_view s) {

@@ -32,8 +32,8 @@ struct WorkoutEntry {
 // every one kept before (no link or ".." resolution).
 std::vector<std::filesystem::path> workout_directories(
     const std::filesystem::path& working_dir,
-    const std::optional<std::filesystem::path>& executable,
-    const std::filesystem::path& dev_dir, const std::filesystem::path& config_dir);
+    const std::optional<std::filesystem::path>& executable, const std::filesystem::path& dev_dir,
+    const std::filesystem::path& config_dir);
 
 // The same for this process: the current directory (as the relative "workouts"), the
 // running executable, the compiled-in development directory, and `config_dir`.

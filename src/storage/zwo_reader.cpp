@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -21,16 +22,25 @@ namespace {
 constexpr unsigned long long kEntityActivationBytes = 1024 * 1024;
 constexpr float kEntityMaxAmplification = 100.0f;
 
-constexpr std::array<std::string_view, 9> kBlockKinds = {
-    "Warmup", "Cooldown", "Ramp", "SteadyState", "SolidState",
-    "MaxEffort", "FreeRide", "Freeride", "IntervalsT"};
+constexpr std::array<std::string_view, 9> kBlockKinds = {"Warmup",      "Cooldown",   "Ramp",
+                                                         "SteadyState", "SolidState", "MaxEffort",
+                                                         "FreeRide",    "Freeride",   "IntervalsT"};
+
+char device_fallback_marker;
 
 // A fresh secret salt for each parser's hash tables without a system call per file: one
 // random seed per process, stepped through splitmix64.
 unsigned long hash_salt() {
-    static const std::uint64_t seed = [] {
-        std::random_device device;
-        return (std::uint64_t{device()} << 32) ^ device();
+    static const std::uint64_t seed = []() -> std::uint64_t {
+        try {
+            std::random_device device;
+            return (std::uint64_t{device()} << 32) ^ device();
+        } catch (...) {
+            // No entropy source: the clock and an address still vary between runs.
+            return static_cast<std::uint64_t>(
+                       std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   reinterpret_cast<std::uintptr_t>(&device_fallback_marker);
+        }
     }();
     static std::atomic<std::uint64_t> counter{0};
     std::uint64_t z = seed + 0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
@@ -39,7 +49,9 @@ unsigned long hash_salt() {
     return static_cast<unsigned long>(z ^ (z >> 31));
 }
 
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_xml_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
@@ -79,7 +91,7 @@ void for_each_raw_attribute(std::string_view tag, Visit&& visit) {
 
 // The state of one parse; expat's callbacks land here.
 class Session {
-public:
+  public:
     Session(XML_Parser parser, std::string_view xml) : parser_(parser), xml_(xml) {
         doc_.blocks.reserve(32);
         open_.reserve(16);
@@ -97,8 +109,7 @@ public:
         XML_SetExternalEntityRefHandler(parser_, &Session::on_external_entity);
         XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
         XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, kEntityActivationBytes);
-        XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_,
-                                                                 kEntityMaxAmplification);
+        XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, kEntityMaxAmplification);
 
         if (!parse_all()) {
             const auto code = XML_GetErrorCode(parser_);
@@ -109,7 +120,7 @@ public:
         return std::move(doc_);
     }
 
-private:
+  private:
     enum class Slot : std::uint8_t { other, name, author, category, description };
 
     bool parse_all() {
@@ -155,11 +166,20 @@ private:
         if (!t.empty() && !open_.empty()) {
             std::optional<std::string>* field = nullptr;
             switch (open_.back()) {
-                case Slot::name: field = &doc_.name; break;
-                case Slot::author: field = &doc_.author; break;
-                case Slot::category: field = &doc_.category; break;
-                case Slot::description: field = &doc_.description; break;
-                case Slot::other: break;
+                case Slot::name:
+                    field = &doc_.name;
+                    break;
+                case Slot::author:
+                    field = &doc_.author;
+                    break;
+                case Slot::category:
+                    field = &doc_.category;
+                    break;
+                case Slot::description:
+                    field = &doc_.description;
+                    break;
+                case Slot::other:
+                    break;
             }
             if (field) *field = std::string(t);
         }
@@ -189,7 +209,8 @@ private:
                 core::apply_block_attribute(block, name, value);
             });
         } else {
-            for (auto a = atts; a[0] && a[1]; a += 2) core::apply_block_attribute(block, a[0], a[1]);
+            for (auto a = atts; a[0] && a[1]; a += 2)
+                core::apply_block_attribute(block, a[0], a[1]);
         }
         doc_.blocks.push_back(std::move(block));
     }
@@ -219,7 +240,9 @@ private:
         r->in_cdata_ = true;
     }
     static void on_cdata_end(void* self) { static_cast<Session*>(self)->in_cdata_ = false; }
-    static void on_comment(void* self, const XML_Char*) { static_cast<Session*>(self)->flush_text(); }
+    static void on_comment(void* self, const XML_Char*) {
+        static_cast<Session*>(self)->flush_text();
+    }
     static void on_pi(void* self, const XML_Char*, const XML_Char*) {
         static_cast<Session*>(self)->flush_text();
     }

@@ -27,7 +27,7 @@ struct ZwoDocument {
 };
 
 class ZwoReader {
-public:
+  public:
     ZwoReader();
     ~ZwoReader();
     ZwoReader(const ZwoReader&) = delete;
@@ -37,7 +37,7 @@ public:
     // External entities are never loaded, and entity expansion is bounded.
     std::variant<ZwoDocument, std::string> parse(std::string_view xml);
 
-private:
+  private:
     XML_ParserStruct* parser_;
 };
 

@@ -42,11 +42,22 @@ TEST(WorkoutAttributes, UnsignedIntegersAreStrictDecimal) {
         std::optional<std::uint32_t> value;
     };
     const Case cases[] = {
-        {"0", 0u},           {"600", 600u},       {"+60", 60u},         {"007", 7u},
-        {"4294967295", 4294967295u},              {"4294967296", std::nullopt},
-        {"", std::nullopt},  {"+", std::nullopt}, {"-3", std::nullopt}, {"90.5", std::nullopt},
-        {" 60", std::nullopt}, {"60 ", std::nullopt}, {"1e3", std::nullopt},
-        {"0x10", std::nullopt}, {"++1", std::nullopt}, {"６０", std::nullopt},
+        {"0", 0u},
+        {"600", 600u},
+        {"+60", 60u},
+        {"007", 7u},
+        {"4294967295", 4294967295u},
+        {"4294967296", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-3", std::nullopt},
+        {"90.5", std::nullopt},
+        {" 60", std::nullopt},
+        {"60 ", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"++1", std::nullopt},
+        {"６０", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_unsigned_attribute(c.text), c.value) << '"' << c.text << '"';
@@ -59,12 +70,27 @@ TEST(WorkoutAttributes, PowersAreFiniteDecimalNumbers) {
         std::optional<float> value;
     };
     const Case cases[] = {
-        {"0.75", 0.75f},      {"1", 1.0f},           {"+0.5", 0.5f},      {"-0.25", -0.25f},
-        {".5", 0.5f},         {"5.", 5.0f},          {"1e-1", 0.1f},      {"2.5E+1", 25.0f},
-        {"1e-50", 0.0f},      {"1e50", std::nullopt}, {"inf", std::nullopt},
-        {"NaN", std::nullopt}, {"infinity", std::nullopt}, {"0x1p3", std::nullopt},
-        {"", std::nullopt},   {".", std::nullopt},   {"e5", std::nullopt}, {"1e", std::nullopt},
-        {" 0.5", std::nullopt}, {"0.5 ", std::nullopt}, {"0,5", std::nullopt},
+        {"0.75", 0.75f},
+        {"1", 1.0f},
+        {"+0.5", 0.5f},
+        {"-0.25", -0.25f},
+        {".5", 0.5f},
+        {"5.", 5.0f},
+        {"1e-1", 0.1f},
+        {"2.5E+1", 25.0f},
+        {"1e-50", 0.0f},
+        {"1e50", std::nullopt},
+        {"inf", std::nullopt},
+        {"NaN", std::nullopt},
+        {"infinity", std::nullopt},
+        {"0x1p3", std::nullopt},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"e5", std::nullopt},
+        {"1e", std::nullopt},
+        {" 0.5", std::nullopt},
+        {"0.5 ", std::nullopt},
+        {"0,5", std::nullopt},
         {"75%", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -90,10 +116,10 @@ TEST(WorkoutExpansion, EachKindWithDefaults) {
         float end;
     };
     const Case cases[] = {
-        {"Warmup", "Warmup", 0.25f, 0.55f},       {"Cooldown", "Cooldown", 0.55f, 0.25f},
-        {"Ramp", "Ramp", 0.5f, 0.75f},            {"SteadyState", "Steady", 0.75f, 0.75f},
-        {"SolidState", "Steady", 0.75f, 0.75f},   {"MaxEffort", "Steady", 0.75f, 0.75f},
-        {"FreeRide", "Free Ride", 0.55f, 0.55f},  {"Freeride", "Free Ride", 0.55f, 0.55f},
+        {"Warmup", "Warmup", 0.25f, 0.55f},      {"Cooldown", "Cooldown", 0.55f, 0.25f},
+        {"Ramp", "Ramp", 0.5f, 0.75f},           {"SteadyState", "Steady", 0.75f, 0.75f},
+        {"SolidState", "Steady", 0.75f, 0.75f},  {"MaxEffort", "Steady", 0.75f, 0.75f},
+        {"FreeRide", "Free Ride", 0.55f, 0.55f}, {"Freeride", "Free Ride", 0.55f, 0.55f},
     };
     for (const auto& c : cases) {
         const auto segments = expand_ok({block(c.kind, {{"Duration", "120"}})});
@@ -113,9 +139,9 @@ TEST(WorkoutExpansion, ExplicitPowersFollowThePrecedence) {
         block("FreeRide", {{"Duration", "10"}, {"Power", "0.3"}}),
     });
     const Segments expected = {
-        {"Warmup", 0, 600, 0.4f, 0.7f},    {"Warmup", 600, 300, 0.25f, 0.6f},
+        {"Warmup", 0, 600, 0.4f, 0.7f},      {"Warmup", 600, 300, 0.25f, 0.6f},
         {"Cooldown", 900, 300, 0.6f, 0.25f}, {"Warmup", 1200, 10, 0.25f, 0.9f},
-        {"Ramp", 1210, 10, 0.5f, 0.75f},   {"Steady", 1220, 10, 1.2f, 1.2f},
+        {"Ramp", 1210, 10, 0.5f, 0.75f},     {"Steady", 1220, 10, 1.2f, 1.2f},
         {"Free Ride", 1230, 10, 0.3f, 0.3f},
     };
     EXPECT_EQ(s, expected);
@@ -165,9 +191,10 @@ TEST(WorkoutExpansion, RunningTimeIsCappedAtTheLimitWithoutOverflow) {
         {block("SteadyState", {{"Duration", cap}}), block("Ramp", {{"Duration", "1"}})},
         {block("SteadyState", {{"Duration", "4294967295"}})},
         {block("IntervalsT", {{"Repeat", "1000000"}, {"OnDuration", "4000000000"}})},
-        {block("IntervalsT", {{"Repeat", "4294967295"}, {"OnDuration", "1"}, {"OffDuration", "0"}})},
-        {block("IntervalsT", {{"Repeat", "2"}, {"OnDuration", "4294967295"},
-                              {"OffDuration", "4294967295"}})},
+        {block("IntervalsT",
+               {{"Repeat", "4294967295"}, {"OnDuration", "1"}, {"OffDuration", "0"}})},
+        {block("IntervalsT",
+               {{"Repeat", "2"}, {"OnDuration", "4294967295"}, {"OffDuration", "4294967295"}})},
     };
     for (const auto& blocks : too_long) {
         const auto result = expand_blocks(blocks);
@@ -198,9 +225,18 @@ TEST(WorkoutTarget, LooksUpTheContainingSegmentAndClamps) {
         std::uint16_t watts;
     };
     const Case cases[] = {
-        {0, 200, 200},      {59, 200, 200},   {60, 200, 0},      {119, 65535, 0},
-        {120, 200, 65535},  {180, 200, 0},    {200, 200, 0},     {240, 200, 0},
-        {299, 200, 0},      {300, 0, 0},      {300, 250, 225},   {360, 250, 0},
+        {0, 200, 200},
+        {59, 200, 200},
+        {60, 200, 0},
+        {119, 65535, 0},
+        {120, 200, 65535},
+        {180, 200, 0},
+        {200, 200, 0},
+        {240, 200, 0},
+        {299, 200, 0},
+        {300, 0, 0},
+        {300, 250, 225},
+        {360, 250, 0},
         {std::numeric_limits<std::uint32_t>::max(), 250, 0},
     };
     for (const auto& c : cases) {

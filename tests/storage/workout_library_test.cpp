@@ -59,7 +59,8 @@ std::vector<std::string> names(const std::vector<WorkoutEntry>& entries) {
 std::vector<std::string> warnings(const LogCapture& log) {
     std::vector<std::string> out;
     for (const auto& line : log.lines()) {
-        if (line.level == spdlog::level::warn && line.target == kTarget) out.push_back(line.message);
+        if (line.level == spdlog::level::warn && line.target == kTarget)
+            out.push_back(line.message);
     }
     return out;
 }
@@ -136,9 +137,9 @@ TEST(ZwoReader, AttributesAreTakenAsWritten) {
         <SteadyState Duration='+45' Power='0&#46;9'/>
         <IntervalsT Repeat="-1" OnDuration="30" OffDuration="0"/>
       </workout></w>)");
-    EXPECT_THAT(w.segments, ElementsAre(WorkoutSegment{"Steady", 0, 45, 0.75f, 0.75f},
-                                        WorkoutSegment{"Interval 1/1 \u2014 Work", 45, 30, 0.85f,
-                                                       0.85f}));
+    EXPECT_THAT(w.segments,
+                ElementsAre(WorkoutSegment{"Steady", 0, 45, 0.75f, 0.75f},
+                            WorkoutSegment{"Interval 1/1 \u2014 Work", 45, 30, 0.85f, 0.85f}));
 }
 
 TEST(ZwoReader, SyntaxErrorsCarryExpatsText) {
@@ -350,8 +351,7 @@ TEST(SampleWorkouts, EveryRepositoryWorkoutParses) {
         }
     }
     EXPECT_THAT(labels, ::testing::IsSupersetOf({"Warmup", "Cooldown", "Ramp", "Steady",
-                                                  "Free Ride", " \u2014 Work",
-                                                  " \u2014 Recovery"}));
+                                                 "Free Ride", " \u2014 Work", " \u2014 Recovery"}));
 }
 
 }  // namespace
