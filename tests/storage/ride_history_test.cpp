@@ -1,0 +1,301 @@
+#include "core/rfc3339.hpp"
+#include "storage/ride_history.hpp"
+#include "storage/ride_record_json.hpp"
+#include "storage/json_reader.hpp"
+#include "scoped_tz.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pelmora::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using core::LocalDateTime;
+using core::RideKind;
+using core::RideRecord;
+using pelmora::testing::LogCapture;
+using pelmora::testing::read_file;
+using pelmora::testing::TempDir;
+using pelmora::testing::write_file;
+using namespace std::chrono;
+
+// Two rides, byte for byte: newest first, a fraction only where there is one, Z for UTC.
+constexpr std::string_view kTwoRidesFile = R"([
+  {
+    "id": "aaaaaaaa-0000-4000-8000-000000000002",
+    "profile_id": "p1",
+    "profile_name": "Anna",
+    "profile_avatar_id": 3,
+    "started_at": "2025-03-14T10:00:00.250+03:00",
+    "title": "Sweet Spot",
+    "kind": "Workout",
+    "duration_secs": 3600,
+    "distance_km": 30.1,
+    "elevation_m": 0.0,
+    "avg_power_w": 231,
+    "max_power_w": 402,
+    "avg_hr_bpm": 148,
+    "max_hr_bpm": 171,
+    "avg_cadence_rpm": 88,
+    "calories_kcal": 798,
+    "energy_kj": 831
+  },
+  {
+    "id": "aaaaaaaa-0000-4000-8000-000000000001",
+    "profile_id": "p1",
+    "profile_name": "Anna",
+    "profile_avatar_id": 3,
+    "started_at": "2025-03-13T18:30:00Z",
+    "title": "Free Ride",
+    "kind": "FreeRide",
+    "duration_secs": 45,
+    "distance_km": 0.25,
+    "elevation_m": 12.5,
+    "avg_power_w": 150,
+    "max_power_w": 160,
+    "avg_hr_bpm": 0,
+    "max_hr_bpm": 0,
+    "avg_cadence_rpm": 0,
+    "calories_kcal": 6,
+    "energy_kj": 7
+  }
+])";
+
+LocalDateTime at(sys_days day, nanoseconds time_of_day, seconds offset) {
+    return {core::SysNanos{day} + time_of_day - offset, static_cast<std::int32_t>(offset.count())};
+}
+
+std::vector<RideRecord> two_rides() {
+    RideRecord workout{"aaaaaaaa-0000-4000-8000-000000000002", "p1", "Anna", 3,
+                       at(sys_days{2025y / 3 / 14}, 10h + 250ms, 3h), "Sweet Spot", RideKind::Workout,
+                       3600, 30.1f, 0.0f, 231, 402, 148, 171, 88, 798, 831};
+    RideRecord free{"aaaaaaaa-0000-4000-8000-000000000001", "p1", "Anna", 3,
+                    at(sys_days{2025y / 3 / 13}, 18h + 30min, 0s), "Free Ride", RideKind::FreeRide,
+                    45, 0.25f, 12.5f, 150, 160, 0, 0, 0, 6, 7};
+    return {workout, free};
+}
+
+std::string record_text(const std::string& id, const std::string& owner_keys, const std::string& tail = "") {
+    return R"({"id": ")" + id + "\", " + owner_keys +
+           R"("started_at": "2025-03-14T07:00:00Z", "title": "T", "kind": "FreeRide",
+           "duration_secs": 60, "distance_km": 1, "elevation_m": 0, "avg_power_w": 100,
+           "max_power_w": 120, "avg_hr_bpm": 0, "max_hr_bpm": 0, "avg_cadence_rpm": 0,
+           "calories_kcal": 6)" + tail + R"(, "energy_kj": 6})";
+}
+
+class RideHistoryTest : public ::testing::Test {
+protected:
+    ScopedTz tz{"UTC-3"};
+    TempDir root;
+    ConfigLocation location = ConfigLocation::at(root / "Torvel");
+    fs::path file = root / "Torvel" / "ride_history.json";
+    RiderProfile active = [] {
+        RiderProfile p = RiderProfile::create("Bea");
+        p.id = "active";
+        p.avatar_id = 6;
+        return p;
+    }();
+
+    std::vector<fs::path> kept_copies() const {
+        std::vector<fs::path> out;
+        for (const auto& entry : fs::directory_iterator(root / "Torvel")) {
+            if (entry.path().filename().string().starts_with("ride_history.json.unreadable-")) out.push_back(entry.path());
+        }
+        return out;
+    }
+};
+
+TEST_F(RideHistoryTest, SavedHistoryBytes) {
+    save_ride_history(location, two_rides());
+    EXPECT_EQ(read_file(file), kTwoRidesFile);
+}
+
+TEST_F(RideHistoryTest, LoadReadsItBackInLocalTime) {
+    write_file(file, kTwoRidesFile);
+    const auto rides = load_ride_history(location, active);
+    ASSERT_EQ(rides.size(), 2u);
+    EXPECT_EQ(rides[0], two_rides()[0]);
+    // The UTC start comes back at this machine's offset: the same moment, +03:00.
+    EXPECT_EQ(rides[1].started_at.instant, two_rides()[1].started_at.instant);
+    EXPECT_EQ(core::format_rfc3339(rides[1].started_at), "2025-03-13T21:30:00+03:00");
+    EXPECT_EQ(read_file(file), kTwoRidesFile);  // nothing to assign: not rewritten
+}
+
+TEST_F(RideHistoryTest, EmptyHistoryIsWrittenAsBrackets) {
+    save_ride_history(location, {});
+    EXPECT_EQ(read_file(file), "[]");
+    EXPECT_TRUE(load_ride_history(location, active).empty());
+}
+
+TEST_F(RideHistoryTest, UnownedRidesGoToTheActiveRiderAndTheFileIsRewrittenOnce) {
+    const std::string original = "[" + record_text("r1", "") + ", " +
+                                 record_text("r2", R"("profile_id": "p1", "profile_name": "Anna", )") + "]";
+    write_file(file, original);
+    auto rides = load_ride_history(location, active);
+    ASSERT_EQ(rides.size(), 2u);
+    EXPECT_EQ(rides[0].profile_id, "active");
+    EXPECT_EQ(rides[0].profile_name, "Bea");
+    EXPECT_EQ(rides[0].profile_avatar_id, 0);  // left as it was
+    EXPECT_EQ(rides[1].profile_id, "p1");
+    const std::string rewritten = read_file(file);
+    EXPECT_NE(rewritten, original);
+    EXPECT_NE(rewritten.find("\"profile_id\": \"active\",\n    \"profile_name\": \"Bea\""), std::string::npos);
+
+    // The second start finds everything owned and leaves the file alone.
+    const auto mtime = fs::last_write_time(file);
+    EXPECT_EQ(load_ride_history(location, active), rides);
+    EXPECT_EQ(read_file(file), rewritten);
+    EXPECT_EQ(fs::last_write_time(file), mtime);
+    EXPECT_TRUE(kept_copies().empty());
+}
+
+TEST_F(RideHistoryTest, KindAlsoReadsAsAOneKeyObject) {
+    struct Case {
+        const char* kind;
+        std::optional<RideKind> expected;
+    };
+    for (const Case& c : std::vector<Case>{{R"("Workout")", RideKind::Workout},
+                                           {R"({"Workout": null})", RideKind::Workout},
+                                           {R"({"FreeRide": null})", RideKind::FreeRide},
+                                           {R"("Zone")", std::nullopt},
+                                           {R"("workout")", std::nullopt},
+                                           {R"({"Workout": 1})", std::nullopt},
+                                           {R"({"Workout": null, "FreeRide": null})", std::nullopt},
+                                           {R"(["Workout"])", std::nullopt}}) {
+        std::string text = record_text("r", "");
+        text.replace(text.find(R"("FreeRide")"), 10, c.kind);
+        const auto value = json::parse(text);
+        ASSERT_TRUE(value) << text;
+        const auto ride = ride_record_from_json(*value);
+        EXPECT_EQ(ride ? std::optional(ride->kind) : std::nullopt, c.expected) << c.kind;
+    }
+}
+
+TEST_F(RideHistoryTest, RecordFieldRules) {
+    std::string error;
+    // Older files have no owner keys.
+    EXPECT_TRUE(ride_record_from_json(*json::parse(record_text("r", ""))));
+    // Every other key is required.
+    std::string text = record_text("r", "");
+    text.replace(text.find(R"(, "energy_kj": 6)"), 16, "");
+    EXPECT_FALSE(ride_record_from_json(*json::parse(text), &error));
+    EXPECT_EQ(error, "missing field `energy_kj`");
+    EXPECT_FALSE(ride_record_from_json(*json::parse(record_text("r", "", R"(, "title": "again")")), &error));
+    EXPECT_EQ(error, "duplicate field `title`");
+    std::string bad_date = record_text("r", "");
+    bad_date.replace(bad_date.find("2025-03-14T07:00:00Z"), 20, "2025-03-14 07:00");
+    EXPECT_FALSE(ride_record_from_json(*json::parse(bad_date)));
+}
+
+TEST_F(RideHistoryTest, ALongFileLoadsWholeAndTheNextRideCutsItTo200) {
+    std::vector<RideRecord> rides;
+    for (int i = 0; i < 250; ++i) {
+        RideRecord r = two_rides()[1];
+        r.id = "ride-" + std::to_string(249 - i);  // newest first
+        rides.push_back(r);
+    }
+    save_ride_history(location, rides);
+    auto loaded = load_ride_history(location, active);
+    ASSERT_EQ(loaded.size(), 250u);
+
+    RideRecord newest = two_rides()[0];
+    newest.id = "ride-250";
+    add_newest_ride(loaded, newest);
+    save_ride_history(location, loaded);
+    const auto after = load_ride_history(location, active);
+    ASSERT_EQ(after.size(), 200u);
+    EXPECT_EQ(after.front().id, "ride-250");
+    EXPECT_EQ(after.back().id, "ride-51");
+}
+
+TEST_F(RideHistoryTest, The201stRidePushesOutTheOldest) {
+    std::vector<RideRecord> rides;
+    for (int i = 0; i < 200; ++i) {
+        RideRecord r = two_rides()[1];
+        r.id = "ride-" + std::to_string(200 - i);
+        rides.push_back(r);
+    }
+    RideRecord newest = two_rides()[0];
+    newest.id = "ride-201";
+    add_newest_ride(rides, newest);
+    ASSERT_EQ(rides.size(), 200u);
+    EXPECT_EQ(rides.front().id, "ride-201");
+    EXPECT_EQ(rides.back().id, "ride-2");  // ride-1 is gone
+}
+
+TEST_F(RideHistoryTest, UnusableFilesGiveAnEmptyHistoryAndKeepTheRidersBytes) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"truncated", std::string(kTwoRidesFile.substr(0, 300))},
+        {"object", "{}"},
+        {"empty", ""},
+        {"wrong top-level type", "\"rides\""},
+        {"invalid UTF-8", "[\"\xc3\x28\"]"},
+        {"trailing text", "[] []"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "Torvel");
+        write_file(file, c.text);
+        LogCapture log;
+        EXPECT_TRUE(load_ride_history(location, active).empty());
+        EXPECT_EQ(read_file(file), c.text);
+        const auto copies = kept_copies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(read_file(copies[0]), c.text);
+        EXPECT_TRUE(log.contains("Kept a copy of the unusable ride history at " + copies[0].string()));
+
+        // The next ride replaces the file; the copy still holds the old bytes.
+        save_ride_history(location, two_rides());
+        EXPECT_EQ(read_file(copies[0]), c.text);
+    }
+}
+
+TEST_F(RideHistoryTest, RecordsThatCannotBeReadAreSkippedNotTheWholeHistory) {
+    const std::string text = "[" + record_text("good-1", R"("profile_id": "p1", )") + ", " +
+                             R"({"id": "no-energy"}, 42, )" +
+                             record_text("good-2", "") + "]";
+    write_file(file, text);
+    LogCapture log;
+    const auto rides = load_ride_history(location, active);
+    ASSERT_EQ(rides.size(), 2u);
+    EXPECT_EQ(rides[0].id, "good-1");
+    EXPECT_EQ(rides[1].id, "good-2");
+    EXPECT_EQ(rides[1].profile_id, "active");
+    EXPECT_TRUE(log.contains("Skipped 2 unreadable rides in " + file.string()));
+    const auto copies = kept_copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(read_file(copies[0]), text);  // the skipped rides survive in the copy
+    EXPECT_EQ(load_ride_history(location, active), rides);  // the rewrite kept the good ones
+}
+
+TEST_F(RideHistoryTest, AFolderWhereTheFileShouldBe) {
+    fs::create_directories(file);
+    EXPECT_TRUE(load_ride_history(location, active).empty());
+    save_ride_history(location, two_rides());  // silently fails
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_TRUE(kept_copies().empty());
+}
+
+TEST_F(RideHistoryTest, ACrashBeforeTheRenameLeavesTheOldHistory) {
+    save_ride_history(location, two_rides());
+    ConfigLocation crashing = location;
+    crashing.hooks.before_replace = [](const fs::path&) { return false; };
+    auto more = two_rides();
+    add_newest_ride(more, two_rides()[0]);
+    save_ride_history(crashing, more);
+    EXPECT_EQ(read_file(file), kTwoRidesFile);
+    EXPECT_EQ(load_ride_history(location, active).size(), 2u);
+}
+
+}  // namespace
+}  // namespace pelmora::storage
