@@ -1,0 +1,131 @@
+#include "devices/central/sim/sim_world.hpp"
+
+#include "devices/parsers/gatt_ids.hpp"
+
+#include <algorithm>
+
+namespace pelmora::devices::central::sim {
+
+namespace {
+
+constexpr std::chrono::milliseconds kTick{250};  // Indoor Bike Data rate: 4 Hz
+constexpr std::uint64_t kTicksPerHeartBeatReport = 4;  // Heart Rate Measurement: 1 Hz
+
+Uuid u(std::uint16_t assigned) { return Uuid::from_u16(assigned); }
+
+}  // namespace
+
+SimWorld::SimWorld(asio::any_io_executor executor, std::uint32_t seed, bool with_default_devices)
+    : executor_(std::move(executor)), trainer_(seed) {
+    if (with_default_devices) add_default_devices();
+}
+
+void SimWorld::add_default_devices() {
+    using namespace gatt;
+    const Uuid ftms = u(kFitnessMachineService), cps = u(kCyclingPowerService);
+    auto trainer = add_device({kSimTrainerId,
+                               kSimTrainerName,
+                               {ftms, cps},
+                               {{u(kIndoorBikeData), ftms},
+                                {u(kFitnessMachineStatus), ftms},
+                                {u(kFitnessMachineControlPoint), ftms},
+                                {u(kCyclingPowerMeasurement), cps}}});
+    // Only the trainer is captured, never the world: the device lives inside the world.
+    SimDevice* trainer_device = trainer.get();
+    trainer->on_write = [this, trainer_device](const Uuid& uuid, Bytes bytes) {
+        if (uuid != u(kFitnessMachineControlPoint)) return;
+        trainer_device->notify(uuid, trainer_.control_point(bytes));
+    };
+    const Uuid hrs = u(kHeartRateService);
+    add_device({kSimHeartRateId, kSimHeartRateName, {hrs}, {{u(kHeartRateMeasurement), hrs}}});
+}
+
+std::shared_ptr<SimDevice> SimWorld::add_device(SimDeviceSpec spec) {
+    auto device = std::make_shared<SimDevice>(std::move(spec));
+    devices_.push_back(device);
+    return device;
+}
+
+std::shared_ptr<SimDevice> SimWorld::device(const std::string& id) const {
+    for (const auto& d : devices_) {
+        if (d->spec().id == id) return d;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<SimDevice>> SimWorld::known_devices() const {
+    std::vector<std::shared_ptr<SimDevice>> out;
+    for (const auto& d : devices_) {
+        if (std::find(known_.begin(), known_.end(), d->spec().id) != known_.end()) out.push_back(d);
+    }
+    return out;
+}
+
+Done SimWorld::start_scan(const std::vector<Uuid>& services) {
+    if (faults.scan_error) return Failure{*faults.scan_error};
+    scanning_ = true;
+    for (const auto& d : devices_) {
+        const auto& advertised = d->spec().advertised;
+        const bool wanted = services.empty() ||
+                            std::any_of(advertised.begin(), advertised.end(), [&](const Uuid& s) {
+                                return std::find(services.begin(), services.end(), s) != services.end();
+                            });
+        if (wanted) announce(d->spec().id);
+    }
+    return done();
+}
+
+Done SimWorld::stop_scan() {
+    scanning_ = false;
+    return done();
+}
+
+Stream<CentralEvent> SimWorld::subscribe_events() {
+    auto stream = AsyncQueue<CentralEvent>::create(executor_);
+    event_streams_.push_back(stream);
+    return stream;
+}
+
+void SimWorld::emit(CentralEvent event) {
+    std::erase_if(event_streams_, [](const auto& weak) { return weak.expired(); });
+    for (auto& weak : event_streams_) {
+        if (auto stream = weak.lock()) stream->push(event);
+    }
+}
+
+void SimWorld::announce(const std::string& id) {
+    if (std::find(known_.begin(), known_.end(), id) == known_.end()) known_.push_back(id);
+    emit({CentralEvent::Type::DeviceDiscovered, id});
+}
+
+void SimWorld::drop_link(const std::string& id) {
+    auto d = device(id);
+    if (!d || !d->connected()) return;
+    d->end_link();
+    emit({CentralEvent::Type::DeviceDisconnected, id});
+}
+
+void SimWorld::advance(std::chrono::milliseconds elapsed) {
+    pending_ += elapsed;
+    while (pending_ >= kTick) {
+        pending_ -= kTick;
+        tick();
+    }
+}
+
+void SimWorld::tick() {
+    const double seconds = std::chrono::duration<double>(kTick).count();
+    trainer_.step(seconds);
+    heart_rate_.step(seconds, trainer_.power_w());
+    ++ticks_;
+    if (auto trainer = device(kSimTrainerId)) {
+        trainer->notify(u(gatt::kIndoorBikeData), trainer_.indoor_bike_data());
+    }
+    if (ticks_ % kTicksPerHeartBeatReport == 0) {
+        if (auto strap = device(kSimHeartRateId)) {
+            strap->notify(u(gatt::kHeartRateMeasurement), heart_rate_.measurement());
+        }
+    }
+}
+
+}  // namespace pelmora::devices::central::sim

@@ -1,0 +1,74 @@
+// The simulated radio: the virtual peripherals, the scan, the central event streams and the
+// clock that drives the virtual trainer and strap. Time only moves through `advance`, which
+// the real-time ticker calls every 250 ms and tests call directly. Device thread only.
+#pragma once
+
+#include "devices/central/central.hpp"
+#include "devices/central/sim/sim_device.hpp"
+#include "devices/central/sim/sim_heart_rate_model.hpp"
+#include "devices/central/sim/sim_trainer_model.hpp"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmora::devices::central::sim {
+
+inline constexpr const char* kSimTrainerId = "5E:1A:00:00:00:01";
+inline constexpr const char* kSimTrainerName = "Torvel Sim Trainer";
+inline constexpr const char* kSimHeartRateId = "5E:1A:00:00:00:02";
+inline constexpr const char* kSimHeartRateName = "Torvel Sim HR";
+
+// Faults of the adapter itself; the texts are what the manager reports.
+struct SimAdapterFaults {
+    std::optional<std::string> scan_error;
+    std::optional<std::string> events_error;
+    std::optional<std::string> peripherals_error;
+};
+
+class SimWorld {
+public:
+    SimWorld(asio::any_io_executor executor, std::uint32_t seed, bool with_default_devices);
+
+    asio::any_io_executor executor() const { return executor_; }
+
+    std::shared_ptr<SimDevice> add_device(SimDeviceSpec spec);
+    std::shared_ptr<SimDevice> device(const std::string& id) const;
+    // Devices seen advertising since start (the ones a lookup finds).
+    std::vector<std::shared_ptr<SimDevice>> known_devices() const;
+
+    Done start_scan(const std::vector<Uuid>& services);
+    Done stop_scan();
+    bool scanning() const { return scanning_; }
+    Stream<CentralEvent> subscribe_events();
+    void emit(CentralEvent event);
+    // The device is seen advertising: it becomes known and a discovery is reported.
+    void announce(const std::string& id);
+    // The radio loses the link to the device.
+    void drop_link(const std::string& id);
+
+    void advance(std::chrono::milliseconds elapsed);
+
+    SimTrainerModel& trainer() { return trainer_; }
+    SimHeartRateModel& heart_rate() { return heart_rate_; }
+
+    SimAdapterFaults faults;
+
+private:
+    void add_default_devices();
+    void tick();
+
+    asio::any_io_executor executor_;
+    std::vector<std::shared_ptr<SimDevice>> devices_;
+    std::vector<std::string> known_;
+    std::vector<std::weak_ptr<AsyncQueue<CentralEvent>>> event_streams_;
+    bool scanning_ = false;
+    SimTrainerModel trainer_;
+    SimHeartRateModel heart_rate_;
+    std::chrono::milliseconds pending_{0};
+    std::uint64_t ticks_ = 0;
+};
+
+}  // namespace pelmora::devices::central::sim

@@ -1,0 +1,91 @@
+#include "sim_harness.hpp"
+
+#include <fmt/format.h>
+
+namespace pelmora::devices::testing {
+
+namespace {
+
+struct Describe {
+    std::string operator()(const event::AdapterReady&) const { return "AdapterReady"; }
+    std::string operator()(const event::AdapterUnavailable& e) const {
+        return "AdapterUnavailable(" + e.message + ")";
+    }
+    std::string operator()(const event::ScanStarted&) const { return "ScanStarted"; }
+    std::string operator()(const event::ScanStopped&) const { return "ScanStopped"; }
+    std::string operator()(const event::DeviceDiscovered& e) const {
+        return fmt::format("DeviceDiscovered({}, {}, {})", e.device.id, e.device.name,
+                           to_string(e.device.kind));
+    }
+    std::string operator()(const event::TrainerStatus& e) const {
+        return fmt::format("TrainerStatus({})", to_string(e.state));
+    }
+    std::string operator()(const event::HeartRateStatus& e) const {
+        return fmt::format("HeartRateStatus({})", to_string(e.state));
+    }
+    std::string operator()(const event::TrainerData& e) const {
+        return fmt::format("TrainerData({}, {}, {}, {})", e.power_w, e.cadence_rpm, e.speed_kmh,
+                           e.distance_m);
+    }
+    std::string operator()(const event::HeartRateReading& e) const {
+        return fmt::format("HeartRateReading({})", e.bpm);
+    }
+    std::string operator()(const event::Status& e) const { return "Status(" + e.message + ")"; }
+    std::string operator()(const event::TrainerConnected& e) const {
+        return "TrainerConnected(" + e.id + ", " + e.name + ")";
+    }
+    std::string operator()(const event::HeartRateConnected& e) const {
+        return "HeartRateConnected(" + e.id + ", " + e.name + ")";
+    }
+    std::string operator()(const event::ReconnectStarted&) const { return "ReconnectStarted"; }
+    std::string operator()(const event::Error& e) const { return "Error(" + e.message + ")"; }
+};
+
+}  // namespace
+
+std::string describe(const BleEvent& event) { return std::visit(Describe{}, event); }
+
+SimHarness::SimHarness(central::sim::SimOptions options)
+    : central_(std::make_shared<central::sim::SimCentral>(io_.get_executor(), options)),
+      commands_(core::channel<BleCommand>().first),
+      events_(core::channel<BleEvent>().second) {
+    auto [cmd_tx, cmd_rx] = core::channel<BleCommand>();
+    auto [event_tx, event_rx] = core::channel<BleEvent>();
+    commands_ = cmd_tx;
+    events_ = std::move(event_rx);
+    asio::co_spawn(io_, BleManager::run(BleManager(std::move(cmd_rx), event_tx), central_),
+                   asio::detached);
+}
+
+void SimHarness::settle() {
+    io_.restart();
+    while (io_.poll() > 0) {
+    }
+}
+
+void SimHarness::advance(std::chrono::milliseconds elapsed) {
+    settle();
+    for (auto done = std::chrono::milliseconds(0); done < elapsed; done += std::chrono::milliseconds(250)) {
+        world().advance(std::chrono::milliseconds(250));
+        settle();
+    }
+}
+
+std::vector<BleEvent> SimHarness::events() {
+    settle();
+    return take_sent_events();
+}
+
+std::vector<BleEvent> SimHarness::take_sent_events() {
+    std::vector<BleEvent> out;
+    while (auto e = events_.try_recv()) out.push_back(std::move(*e));
+    return out;
+}
+
+std::vector<std::string> SimHarness::described() {
+    std::vector<std::string> out;
+    for (const auto& e : events()) out.push_back(describe(e));
+    return out;
+}
+
+}  // namespace pelmora::devices::testing
