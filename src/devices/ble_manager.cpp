@@ -1,28 +1,47 @@
 #include "devices/ble_manager.hpp"
 
+#include "app/logging.hpp"
+#include "devices/central/make_central.hpp"
+
 #include <pthread.h>
 
-#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
-#include <mutex>
 #include <thread>
 
 namespace pelmora::devices {
 
+namespace {
+
+constexpr std::string_view kTarget = "pelmora::devices::ble_manager";
+
+void run_device_thread(CommandReceiver commands, EventSender events) {
+    pthread_setname_np(pthread_self(), "pelmora-ble");
+    try {
+        asio::io_context io(1);
+        auto central = central::make_central(io.get_executor());
+        asio::co_spawn(io, BleManager::run(BleManager(std::move(commands), std::move(events)), central),
+                       [](std::exception_ptr failure) {
+                           if (!failure) return;
+                           try {
+                               std::rethrow_exception(failure);
+                           } catch (const std::exception& e) {
+                               logging::error(kTarget, "Device manager failed: {}", e.what());
+                           }
+                       });
+        io.run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed to build the BLE async runtime: %s\n", e.what());
+        std::abort();
+    }
+}
+
+}  // namespace
+
 std::optional<std::string> BleManager::spawn(CommandReceiver commands, EventSender events) {
     try {
-        std::thread thread([commands = std::move(commands), events = std::move(events)]() mutable {
-            pthread_setname_np(pthread_self(), "pelmora-ble");
-            // No radio backend yet: take commands as they come and let them go.
-            auto wake = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-            commands.set_waker([wake] { wake->second.notify_one(); });
-            for (;;) {
-                while (commands.try_recv()) {
-                }
-                std::unique_lock lock(wake->first);
-                wake->second.wait_for(lock, std::chrono::seconds(1));
-            }
-        });
+        std::thread thread(run_device_thread, std::move(commands), std::move(events));
         thread.detach();
     } catch (const std::exception& e) {
         return std::string(e.what());

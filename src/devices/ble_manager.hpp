@@ -3,14 +3,34 @@
 #pragma once
 
 #include "devices/ble_messages.hpp"
+#include "devices/central/asio.hpp"
+#include "devices/central/central.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace pelmora::devices {
 
 class BleManager {
 public:
-    // Starts the thread "pelmora-ble" and returns at once. The thread is never joined; it
-    // ends with the process. Returns an error text when the thread cannot be started.
+    BleManager(CommandReceiver commands, EventSender events)
+        : cmd_rx_(std::move(commands)), event_tx_(std::move(events)) {}
+
+    // Starts the thread "pelmora-ble" with the backend chosen by TORVEL_BLE and returns at
+    // once. The thread is never joined; it ends with the process. Returns an error text when
+    // the thread cannot be started.
     static std::optional<std::string> spawn(CommandReceiver commands, EventSender events);
+
+    // The manager's whole life on the current (single-threaded) io_context: adapter lookup,
+    // then commands and central events until the event stream ends or the adapter is
+    // unusable. Tests run it on an injected central.
+    static Task<void> run(BleManager manager, std::shared_ptr<central::Central> central);
+
+private:
+    friend class ManagerSession;
+    CommandReceiver cmd_rx_;
+    EventSender event_tx_;
 };
 
 }  // namespace pelmora::devices

@@ -1,0 +1,61 @@
+#include "devices/device_matching.hpp"
+#include "devices/manager_session.hpp"
+
+namespace pelmora::devices {
+
+bool peripheral_matches(const DeviceSlot& slot, const std::string& id) {
+    return slot && slot->id() == id;
+}
+
+Task<std::string> ManagerSession::device_name(central::Peripheral& peripheral) {
+    auto properties = co_await peripheral.properties();
+    if (properties && properties->has_value() && (*properties)->local_name) {
+        co_return *(*properties)->local_name;
+    }
+    co_return "Unknown Device";
+}
+
+Task<void> ManagerSession::handle_discovery(const std::string& id) {
+    auto peripheral = co_await adapter_->peripheral(id);
+    if (!peripheral) co_return;
+    auto properties = co_await (*peripheral)->properties();
+    if (!properties || !properties->has_value()) co_return;
+    const auto& props = **properties;
+
+    ScannedDevice device{(*peripheral)->id(), props.local_name.value_or("Unknown Device"),
+                         classify_device(props.services)};
+    emit(event::DeviceDiscovered{device});
+    co_await try_reconnect_match(device);
+}
+
+void ManagerSession::handle_disconnection(const std::string& id) const {
+    // The slots keep their peripherals: only a disconnect command empties them.
+    if (peripheral_matches(trainer_slot_, id)) emit(event::TrainerStatus{ConnectionState::Disconnected});
+    if (peripheral_matches(heart_rate_slot_, id)) {
+        emit(event::HeartRateStatus{ConnectionState::Disconnected});
+    }
+}
+
+Task<void> ManagerSession::try_reconnect_match(const ScannedDevice& device) {
+    if (!plan_active_) co_return;
+    if (plan_.trainer && !trainer_reconnected_ && device_matches(*plan_.trainer, device) &&
+        device.kind != DeviceKind::HeartRate) {
+        co_await connect_role(Role::Trainer, device.id, true);
+    }
+    if (plan_.heart_rate && !hr_reconnected_ && device_matches(*plan_.heart_rate, device) &&
+        device.kind != DeviceKind::Trainer) {
+        co_await connect_role(Role::HeartRate, device.id, true);
+    }
+    const bool complete =
+        (!plan_.trainer || trainer_reconnected_) && (!plan_.heart_rate || hr_reconnected_);
+    if (!complete) co_return;
+    plan_active_ = false;
+    if (scanning_) {
+        (void)co_await adapter_->stop_scan();
+        scanning_ = false;
+        emit(event::ScanStopped{});
+    }
+    emit(event::Status{"Saved devices connected"});
+}
+
+}  // namespace pelmora::devices

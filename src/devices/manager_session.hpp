@@ -1,0 +1,58 @@
+// The running device manager's state and steps: the adapter, the two device slots, the scan
+// flag and the reconnect plan. Lives inside BleManager::run on the device thread; its steps
+// run one at a time, so a slot is never touched by two steps at once.
+#pragma once
+
+#include "devices/ble_manager.hpp"
+
+#include <variant>
+
+namespace pelmora::devices {
+
+// A connected device of one role; a link drop leaves it here until a disconnect command.
+using DeviceSlot = central::PeripheralPtr;
+
+class ManagerSession {
+public:
+    ManagerSession(BleManager& manager, central::AdapterPtr adapter)
+        : manager_(manager), adapter_(std::move(adapter)) {}
+
+    // Commands first, as soon as they arrive, then central events in order.
+    Task<void> main_loop(central::Stream<central::CentralEvent> central_events);
+
+    void emit(BleEvent event) const { manager_.event_tx_.send(std::move(event)); }
+    Task<void> start_scan();
+    Task<void> handle_command(BleCommand command);
+    Task<void> handle_discovery(const std::string& id);
+    Task<void> try_reconnect_match(const ScannedDevice& device);
+    void handle_disconnection(const std::string& id) const;
+
+private:
+    enum class Role { Trainer, HeartRate };
+    struct CommandsArrived {};
+    struct CentralEventsEnded {};
+    using InboxItem = std::variant<CommandsArrived, central::CentralEvent, CentralEventsEnded>;
+
+    Task<void> run_pending_commands();
+    Task<void> connect_role(Role role, std::string id, bool from_plan);
+    Task<void> disconnect_role(Role role);
+    Task<void> write_trainer(std::vector<std::uint8_t> bytes);
+    Task<void> stop_scan_for_connect();
+    Task<std::string> device_name(central::Peripheral& peripheral);
+    void emit_status(Role role, ConnectionState state) const;
+
+    BleManager& manager_;
+    central::AdapterPtr adapter_;
+    DeviceSlot trainer_slot_;
+    DeviceSlot heart_rate_slot_;
+    bool scanning_ = false;
+    ReconnectPlan plan_;
+    bool trainer_reconnected_ = false;
+    bool hr_reconnected_ = false;
+    bool plan_active_ = false;
+};
+
+// True when the slot holds a peripheral whose identifier is `id`.
+bool peripheral_matches(const DeviceSlot& slot, const std::string& id);
+
+}  // namespace pelmora::devices

@@ -1,0 +1,71 @@
+#include "devices/trainer_link.hpp"
+
+#include "devices/parsers/control_point.hpp"
+#include "devices/parsers/gatt_ids.hpp"
+#include "devices/peripheral_lookup.hpp"
+#include "devices/trainer_metrics.hpp"
+
+#include <array>
+
+namespace pelmora::devices {
+
+using central::Failure;
+using central::Uuid;
+
+namespace {
+// In this order; each is optional.
+constexpr std::array<std::uint16_t, 5> kTrainerSubscriptions = {
+    gatt::kIndoorBikeData, gatt::kFitnessMachineStatus, gatt::kFitnessMachineControlPoint,
+    gatt::kCyclingPowerMeasurement, gatt::kCscMeasurement};
+}  // namespace
+
+Task<central::Done> write_control_point(central::Peripheral& peripheral,
+                                        std::vector<std::uint8_t> bytes) {
+    auto control_point =
+        find_characteristic(peripheral, Uuid::from_u16(gatt::kFitnessMachineControlPoint));
+    if (!control_point) co_return Failure{control_point.error()};
+    co_return co_await peripheral.write(*control_point, std::move(bytes));
+}
+
+Task<central::Done> ftms_set_target_power(central::Peripheral& peripheral, std::uint16_t watts) {
+    co_return co_await write_control_point(peripheral, encode_set_target_power(watts));
+}
+
+Task<central::Result<central::PeripheralPtr>> connect_trainer(central::Adapter& adapter,
+                                                              const std::string& id,
+                                                              EventSender events) {
+    auto found = co_await find_peripheral(adapter, id);
+    if (!found) co_return Failure{found.error()};
+    central::PeripheralPtr peripheral = *found;
+
+    if (auto r = co_await peripheral->connect(); !r) co_return Failure{r.error()};
+    if (auto r = co_await peripheral->discover_services(); !r) co_return Failure{r.error()};
+
+    for (std::uint16_t characteristic : kTrainerSubscriptions) {
+        auto r = co_await subscribe_characteristic(*peripheral, Uuid::from_u16(characteristic));
+        if (!r) co_return Failure{r.error()};
+    }
+    if (auto r = co_await write_control_point(*peripheral, encode_request_control()); !r) {
+        co_return Failure{r.error()};
+    }
+    if (auto r = co_await write_control_point(*peripheral, encode_start_or_resume()); !r) {
+        co_return Failure{r.error()};
+    }
+    asio::co_spawn(co_await asio::this_coro::executor,
+                   listen_trainer_notifications(peripheral, std::move(events)), asio::detached);
+    co_return peripheral;
+}
+
+Task<void> listen_trainer_notifications(central::PeripheralPtr peripheral, EventSender events) {
+    auto stream = co_await peripheral->notifications();
+    if (!stream) {
+        events.send(event::Error{"Trainer notification stream failed"});
+        co_return;
+    }
+    TrainerReadings readings;
+    while (auto notification = co_await (*stream)->pop()) {
+        if (auto data = merge_trainer_notification(readings, *notification)) events.send(*data);
+    }
+}
+
+}  // namespace pelmora::devices

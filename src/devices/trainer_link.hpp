@@ -1,0 +1,31 @@
+// Connecting a smart trainer, writing Fitness Machine Control Point messages to it, and the
+// task that turns its notifications into TrainerData events. Device thread only.
+#pragma once
+
+#include "devices/ble_messages.hpp"
+#include "devices/central/asio.hpp"
+#include "devices/central/central.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelmora::devices {
+
+// Finds, connects and discovers the trainer, subscribes what it has, requests control and
+// starts it, then starts its notification task. The first failure's text is returned; a
+// link already made is left as it is.
+Task<central::Result<central::PeripheralPtr>> connect_trainer(central::Adapter& adapter,
+                                                              const std::string& id,
+                                                              EventSender events);
+
+// One write with response to the control point; its indication is not awaited.
+Task<central::Done> write_control_point(central::Peripheral& peripheral,
+                                        std::vector<std::uint8_t> bytes);
+
+Task<central::Done> ftms_set_target_power(central::Peripheral& peripheral, std::uint16_t watts);
+
+// The notification task; runs until the peripheral's notification stream ends.
+Task<void> listen_trainer_notifications(central::PeripheralPtr peripheral, EventSender events);
+
+}  // namespace pelmora::devices

@@ -1,0 +1,226 @@
+// Event sequences of the device manager on the simulated central.
+#include "devices/parsers/gatt_ids.hpp"
+#include "sim_harness.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace pelmora::devices {
+namespace {
+
+using central::Uuid;
+using central::sim::kSimHeartRateId;
+using central::sim::kSimTrainerId;
+using testing::SimHarness;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string kTrainerFound = "DeviceDiscovered(5E:1A:00:00:00:01, Torvel Sim Trainer, Trainer)";
+const std::string kStrapFound = "DeviceDiscovered(5E:1A:00:00:00:02, Torvel Sim HR, HeartRate)";
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<Bytes> written(central::sim::SimDevice& device) {
+    std::vector<Bytes> out;
+    for (const auto& w : device.writes()) out.push_back(w.bytes);
+    return out;
+}
+
+TEST(BleManagerStartUp, ReportsTheAdapter) {
+    SimHarness h;
+    EXPECT_THAT(h.described(), ElementsAre("AdapterReady"));
+}
+
+TEST(BleManagerStartUp, Failures) {
+    struct Case {
+        central::sim::SimOptions options;
+        std::optional<std::string> events_error;
+        std::vector<std::string> expected;
+    };
+    auto options = [](std::size_t adapters, std::optional<std::string> error) {
+        auto o = SimHarness::quiet();
+        o.adapter_count = adapters;
+        o.adapters_error = std::move(error);
+        return o;
+    };
+    const std::vector<Case> cases = {
+        {options(0, {}), {}, {"AdapterUnavailable(No Bluetooth adapter found)"}},
+        {options(1, "Radio off"), {}, {"AdapterUnavailable(Radio off)"}},
+        {options(1, {}), "No event stream", {"AdapterReady", "AdapterUnavailable(No event stream)"}},
+    };
+    for (const auto& c : cases) {
+        SimHarness h(c.options);
+        h.world().faults.events_error = c.events_error;
+        EXPECT_EQ(h.described(), c.expected);
+        // The manager has ended: commands are no longer read.
+        h.send(command::StartScan{});
+        EXPECT_THAT(h.described(), IsEmpty());
+    }
+}
+
+TEST(BleManagerScan, StartTwiceStartsOnce) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.send(command::StartScan{});
+    EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "ScanStarted", kTrainerFound, kStrapFound));
+    h.send(command::StopScan{});
+    h.send(command::StopScan{});
+    EXPECT_THAT(h.described(), ElementsAre("ScanStopped"));
+}
+
+TEST(BleManagerScan, StopWithoutScanEmitsNothing) {
+    SimHarness h;
+    h.events();
+    h.send(command::StopScan{});
+    EXPECT_THAT(h.described(), IsEmpty());
+}
+
+TEST(BleManagerScan, StartFailureIsAnError) {
+    SimHarness h;
+    h.world().faults.scan_error = "Scan refused";
+    h.send(command::StartScan{});
+    EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "Error(Scan refused)"));
+}
+
+TEST(BleManagerConnect, TrainerDuringScan) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.events();
+    h.send(command::ConnectTrainer{kSimTrainerId});
+    EXPECT_THAT(h.described(),
+                ElementsAre("TrainerStatus(Connecting)", "ScanStopped", "TrainerStatus(Connected)",
+                            "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)"));
+    // Request Control, then Start or Resume.
+    EXPECT_THAT(written(*h.world().device(kSimTrainerId)), ElementsAre(Bytes{0x00}, Bytes{0x07}));
+    EXPECT_FALSE(h.world().scanning());
+}
+
+TEST(BleManagerConnect, RefusedTrainerDuringScan) {
+    SimHarness h;
+    h.world().device(kSimTrainerId)->faults.refuse_connection = "Connection refused";
+    h.send(command::StartScan{});
+    h.events();
+    h.send(command::ConnectTrainer{kSimTrainerId});
+    EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Connecting)", "ScanStopped",
+                                           "TrainerStatus(Disconnected)", "Error(Connection refused)"));
+}
+
+TEST(BleManagerConnect, UnknownIdIsNotFound) {
+    SimHarness h;
+    h.events();
+    h.send(command::ConnectTrainer{"AA:BB"});
+    EXPECT_THAT(h.described(),
+                ElementsAre("TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
+                            "Error(Device AA:BB not found \u2014 try scanning again)"));
+    h.send(command::ConnectHeartRate{"AA:BB"});
+    EXPECT_THAT(h.described(),
+                ElementsAre("HeartRateStatus(Connecting)", "HeartRateStatus(Disconnected)",
+                            "Error(Device AA:BB not found \u2014 try scanning again)"));
+}
+
+TEST(BleManagerConnect, DisconnectWithoutDeviceStillReportsDisconnected) {
+    SimHarness h;
+    h.events();
+    h.send(command::DisconnectTrainer{});
+    h.send(command::DisconnectHeartRate{});
+    EXPECT_THAT(h.described(),
+                ElementsAre("TrainerStatus(Disconnected)", "HeartRateStatus(Disconnected)"));
+}
+
+TEST(BleManagerConnect, TrainerCommandsWithoutTrainerDoNothing) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.events();
+    for (BleCommand c : std::vector<BleCommand>{command::SetTargetPower{200}, command::RequestControl{},
+                                                command::StartOrResume{}, command::Stop{}}) {
+        h.send(c);
+    }
+    EXPECT_THAT(h.described(), IsEmpty());
+    EXPECT_THAT(h.world().device(kSimTrainerId)->writes(), IsEmpty());
+}
+
+TEST(BleManagerConnect, TrainerCommandsWriteTheControlPoint) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.send(command::ConnectTrainer{kSimTrainerId});
+    h.events();
+    h.send(command::RequestControl{});
+    h.send(command::StartOrResume{});
+    h.send(command::SetTargetPower{250});
+    h.send(command::SetTargetPower{0x0123});
+    h.send(command::Stop{});
+    h.settle();
+    const auto writes = written(*h.world().device(kSimTrainerId));
+    ASSERT_EQ(writes.size(), 7u);
+    EXPECT_THAT(std::vector<Bytes>(writes.begin() + 2, writes.end()),
+                ElementsAre(Bytes{0x00}, Bytes{0x07}, Bytes{0x05, 0xFA, 0x00}, Bytes{0x05, 0x23, 0x01},
+                            Bytes{0x08, 0x01}));
+    for (const auto& w : h.world().device(kSimTrainerId)->writes()) {
+        EXPECT_EQ(w.characteristic, Uuid::from_u16(gatt::kFitnessMachineControlPoint));
+    }
+}
+
+TEST(BleManagerConnect, DisconnectReleasesTheSlot) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.send(command::ConnectHeartRate{kSimHeartRateId});
+    h.events();
+    h.send(command::DisconnectHeartRate{});
+    // The manager took the monitor out of its slot first, so the platform's own
+    // disconnection event does not report it a second time.
+    EXPECT_THAT(h.described(), ElementsAre("HeartRateStatus(Disconnected)"));
+    EXPECT_FALSE(h.world().device(kSimHeartRateId)->connected());
+}
+
+TEST(BleManagerLinkLoss, DropReportsDisconnectedAndWritesFailSilently) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.send(command::ConnectTrainer{kSimTrainerId});
+    h.events();
+    h.world().drop_link(kSimTrainerId);
+    EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));
+    h.send(command::SetTargetPower{180});
+    EXPECT_THAT(h.described(), IsEmpty());
+    EXPECT_EQ(h.world().device(kSimTrainerId)->writes().size(), 2u);  // only the connect's writes
+    // The peripheral is still held: a disconnect command releases it.
+    h.send(command::DisconnectTrainer{});
+    EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));
+}
+
+TEST(BleManagerCommands, RunAheadOfAFloodOfDiscoveries) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.send(command::ConnectTrainer{kSimTrainerId});
+    h.events();
+    auto trainer = h.world().device(kSimTrainerId);
+    std::optional<std::size_t> discoveries_at_write;
+    trainer->on_write = [&](const Uuid&, std::span<const std::uint8_t>) {
+        std::size_t count = 0;
+        for (const auto& e : h.take_sent_events()) count += std::holds_alternative<event::DeviceDiscovered>(e);
+        discoveries_at_write = count;
+    };
+    // A thousand advertisements are queued before the target arrives.
+    for (int i = 0; i < 1000; ++i) h.world().announce(kSimHeartRateId);
+    h.send(command::SetTargetPower{220});
+    h.settle();
+    ASSERT_TRUE(discoveries_at_write.has_value());
+    EXPECT_EQ(*discoveries_at_write, 0u);
+    EXPECT_EQ(trainer->writes().back().bytes, (Bytes{0x05, 0xDC, 0x00}));
+    std::size_t discovered = 0;
+    for (const auto& e : h.events()) discovered += std::holds_alternative<event::DeviceDiscovered>(e);
+    EXPECT_EQ(discovered, 1000u);
+}
+
+TEST(BleManagerCommands, ExecuteInArrivalOrder) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.send(command::StopScan{});
+    h.send(command::DisconnectTrainer{});
+    h.send(command::StartScan{});
+    EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "ScanStarted", "ScanStopped",
+                                           "TrainerStatus(Disconnected)", "ScanStarted", kTrainerFound,
+                                           kStrapFound, kTrainerFound, kStrapFound));
+}
+
+}  // namespace
+}  // namespace pelmora::devices

@@ -1,0 +1,88 @@
+// The heart-rate link on the simulated central.
+#include "devices/parsers/gatt_ids.hpp"
+#include "sim_harness.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace pelmora::devices {
+namespace {
+
+using central::Uuid;
+using central::sim::kSimHeartRateId;
+using testing::SimHarness;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+Uuid u(std::uint16_t v) { return Uuid::from_u16(v); }
+
+TEST(HeartRateLink, EightBitValuesBecomeReadings) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.send(command::ConnectHeartRate{kSimHeartRateId});
+    EXPECT_THAT(h.described(), ::testing::IsSupersetOf({"HeartRateStatus(Connected)",
+                                                        "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)"}));
+    auto strap = h.world().device(kSimHeartRateId);
+    const Uuid measurement = u(gatt::kHeartRateMeasurement);
+    strap->notify(measurement, {0x00, 0x48});
+    strap->notify(measurement, {0x00, 0x00});  // no skin contact
+    strap->notify(measurement, {0x01, 0xFA, 0x00});
+    strap->notify(measurement, {0x00, 0xFB});
+    strap->notify(Uuid::from_u16(0x2A19), {0x00, 0x50});
+    EXPECT_THAT(h.described(), ElementsAre("HeartRateReading(72)", "HeartRateReading(250)"));
+}
+
+TEST(HeartRateLink, MonitorWithoutMeasurementConnectsButNeverReads) {
+    SimHarness h;
+    const Uuid hrs = u(gatt::kHeartRateService);
+    auto device = h.world().add_device({"HR:09", "Bare Strap", {hrs}, {}});
+    h.world().announce("HR:09");
+    h.events();
+    h.send(command::ConnectHeartRate{"HR:09"});
+    EXPECT_THAT(h.described(), ElementsAre("HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
+                                           "HeartRateConnected(HR:09, Bare Strap)"));
+    device->notify(u(gatt::kHeartRateMeasurement), {0x00, 0x48});
+    EXPECT_THAT(h.described(), IsEmpty());
+    EXPECT_TRUE(device->writes().empty());
+}
+
+TEST(HeartRateLink, Failures) {
+    struct Case {
+        const char* what;
+        std::function<void(central::sim::SimDevice&)> fault;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"subscribe",
+         [](auto& d) { d.faults.subscribe_fails = u(gatt::kHeartRateMeasurement); },
+         {"HeartRateStatus(Connecting)", "HeartRateStatus(Disconnected)",
+          "Error(Subscribe 00002a37-0000-1000-8000-00805f9b34fb: Notify not permitted)"}},
+        {"connect",
+         [](auto& d) { d.faults.refuse_connection = "Page timeout"; },
+         {"HeartRateStatus(Connecting)", "HeartRateStatus(Disconnected)", "Error(Page timeout)"}},
+        {"notification stream",
+         [](auto& d) { d.faults.notifications_error = "No stream"; },
+         {"HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
+          "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "Error(HR notification stream failed)"}},
+    };
+    for (const auto& c : cases) {
+        SimHarness h;
+        c.fault(*h.world().device(kSimHeartRateId));
+        h.world().announce(kSimHeartRateId);
+        h.events();
+        h.send(command::ConnectHeartRate{kSimHeartRateId});
+        EXPECT_EQ(h.described(), c.expected) << c.what;
+    }
+}
+
+TEST(HeartRateLink, LinkDropIsReported) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.send(command::ConnectHeartRate{kSimHeartRateId});
+    h.events();
+    h.world().drop_link(kSimHeartRateId);
+    EXPECT_THAT(h.described(), ElementsAre("HeartRateStatus(Disconnected)"));
+}
+
+}  // namespace
+}  // namespace pelmora::devices
