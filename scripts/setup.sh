@@ -16,7 +16,7 @@ build_pkgs=(
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb x11-utils imagemagick
+  xvfb x11-utils xdotool imagemagick
   dbus python3 python3-dbusmock python3-websockets
   avahi-daemon avahi-utils iproute2
 )

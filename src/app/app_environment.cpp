@@ -2,6 +2,10 @@
 
 namespace pelmora::app {
 
-AppEnvironment AppEnvironment::from_process() { return AppEnvironment{}; }
+AppEnvironment AppEnvironment::from_process() {
+    AppEnvironment env;
+    env.config_location = storage::ConfigLocation::from_env();
+    return env;
+}
 
 }  // namespace pelmora::app

@@ -7,6 +7,7 @@
 namespace pelmora::app {
 
 void PelmoraApp::update(Viewport& viewport) {
+    viewport_ = &viewport;
     // 1. Close request: save before anything else can go wrong.
     if (viewport.close_requested()) save_config();
 
@@ -35,10 +36,11 @@ void PelmoraApp::update(Viewport& viewport) {
     const auto now = env_.monotonic_now();
     const double dt = std::chrono::duration<double>(now - last_frame_at).count();
     last_frame_at = now;
-    (void)dt;
 
-    // 8.-9. Ride tick and coach.
+    // 8.-9. Ride tick and coach. The tick ends a finished workout, and then the coach rests.
     if (session_active) {
+        ride_tick(now, dt);
+        if (session_active) coach_step(now, dt);
         viewport.request_repaint_after(std::chrono::milliseconds(250));
     }
 
@@ -51,6 +53,10 @@ void PelmoraApp::update(Viewport& viewport) {
     // 12. Profile edits are saved when the profile page is left.
     if (previous_page == Page::profile && page != Page::profile) save_config();
     previous_page = page;
+}
+
+void PelmoraApp::request_repaint_soon() {
+    if (viewport_) viewport_->request_repaint_after(std::chrono::milliseconds(33));
 }
 
 void PelmoraApp::drain_update_results() {

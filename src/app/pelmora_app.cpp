@@ -20,7 +20,12 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
 
     // 1. Theme and fonts.
     ui::setup_theme();
-    // 2.-4. Configuration, workout library and ride history: see load_persistent_data.
+    // 2. Configuration.
+    config = storage::AppConfig::load(env_.config_location);
+    // 3. Workout library.
+    reload_workouts();
+    // 4. Ride history; rides nobody owns yet go to the active rider.
+    rides = storage::load_ride_history(env_.config_location, config.active_profile());
     // 5. The companion bridge starts here once it exists.
     // 6. The first update check.
     start_update_thread();
@@ -39,13 +44,31 @@ ui::LayoutMetrics PelmoraApp::layout_metrics(float content_height) const {
     return ui::compute_layout_metrics(content_height, page == Page::riding, fullscreen);
 }
 
-void PelmoraApp::save_config() { ++config_saves_; }
+void PelmoraApp::save_config() {
+    config.save(env_.config_location);
+    ++config_saves_;
+}
 
-void PelmoraApp::auto_reconnect_saved_devices() {}
+void PelmoraApp::reload_workouts() {
+    workouts = storage::load_workouts_from(
+        env_.workout_directories(storage::config_dir(env_.config_location)));
+}
 
-void PelmoraApp::remember_trainer(const std::string&, const std::string&) { save_config(); }
+void PelmoraApp::auto_reconnect_saved_devices() {
+    devices::ReconnectPlan plan{config.saved_trainer, config.saved_hr};
+    if (!plan.trainer && !plan.heart_rate) return;
+    send_cmd(devices::command::ReconnectSaved{std::move(plan)});
+}
 
-void PelmoraApp::remember_heart_rate(const std::string&, const std::string&) { save_config(); }
+void PelmoraApp::remember_trainer(const std::string& id, const std::string& name) {
+    config.saved_trainer = storage::SavedDevice{id, name};
+    save_config();
+}
+
+void PelmoraApp::remember_heart_rate(const std::string& id, const std::string& name) {
+    config.saved_hr = storage::SavedDevice{id, name};
+    save_config();
+}
 
 void PelmoraApp::publish_companion_state() {}
 

@@ -8,7 +8,13 @@
 #include "app/viewport.hpp"
 #include "app/window_runner.hpp"
 #include "core/channel.hpp"
+#include "core/ride_coach.hpp"
+#include "core/ride_record.hpp"
+#include "core/workout.hpp"
 #include "devices/ble_messages.hpp"
+#include "storage/config.hpp"
+#include "storage/ride_history.hpp"
+#include "storage/workout_library.hpp"
 #include "ui/layout_metrics.hpp"
 #include "update/update_check.hpp"
 
@@ -48,13 +54,46 @@ public:
     void publish_companion_state();
     void publish_companion_sync();
 
+    // Keeps frames coming for a moment (an animation on screen), without input.
+    void request_repaint_soon();
+
     // Configuration saves go through here so that every moment that saves is one call.
     void save_config();
+
+    // --- Ride operations (ride setup page, ride-control bar, companion commands)
+    // Starts a ride without a target; clears the workout and zone choices.
+    void start_free_ride();
+    // Starts the workout chosen in the picker; "Select a workout first" when there is none.
+    void start_workout_ride();
+    // Starts a heart-rate-zone ride; zone 0 counts as 1 and above 5 as 5, the title keeps
+    // the number as passed.
+    void start_zone_ride(std::uint8_t zone);
+    // Begins a session on the current workout and zone choices.
+    void begin_ride_session(bool is_workout);
+    // The ride-control bar's buttons: change the state when they apply and always command
+    // the trainer (Stop / StartOrResume).
+    void pause_ride();
+    void resume_ride();
+    void toggle_pause();
+    // The companion's pause and resume: the same state change, no trainer command. True when
+    // the state changed.
+    bool companion_pause();
+    bool companion_resume();
+    // Jumps to the end of the current workout segment; in the last one the workout ends.
+    void skip_interval();
+    // Ends the session: stores the ride when it lasted 30 s or more, stops the trainer and
+    // goes back to the welcome page.
+    void end_workout_ride();
 
     // --- Channels and handles
     devices::CommandSender cmd_tx;
     devices::EventReceiver ble_events;
     core::Receiver<update::UpdateCheckResult> update_rx;
+
+    // --- Persistent data
+    storage::AppConfig config;
+    std::vector<storage::WorkoutEntry> workouts;
+    std::vector<core::RideRecord> rides;  // newest first
 
     // --- Device state
     std::vector<devices::ScannedDevice> scanned_devices;
@@ -83,6 +122,8 @@ public:
     bool session_active = false;
     bool session_paused = false;
     bool workout_ride = false;
+    std::optional<core::Workout> active_workout;
+    std::optional<core::RideSessionStats> session_stats;
     std::optional<MonotonicClock::time_point> ride_started_at;
     std::optional<MonotonicClock::time_point> pause_started_at;
     MonotonicClock::duration paused_total{};
@@ -92,6 +133,7 @@ public:
     std::optional<std::uint8_t> target_hr_zone;
     float last_elevation_distance_m = 0;
     MonotonicClock::time_point last_frame_at;
+    core::RideCoach coach;
     std::deque<PlotPoint> power_history;
     std::deque<PlotPoint> hr_history;
     std::deque<PlotPoint> speed_history;
@@ -111,10 +153,30 @@ public:
     std::optional<std::size_t> selected_workout;
 
     const AppEnvironment& env() const { return env_; }
+    const storage::ConfigLocation& config_location() const { return env_.config_location; }
+    // Reloads the workout library (the picker's "Refresh").
+    void reload_workouts();
     // How often the configuration was written since start (a diagnostic for tests and logs).
     std::uint64_t config_saves() const { return config_saves_; }
 
 private:
+    // --- Ride operations
+    // Ends the session; returns the Health failure text to show instead of the usual one.
+    std::optional<std::string> finish_ride();
+    void ride_tick(MonotonicClock::time_point now, double dt);
+    void coach_step(MonotonicClock::time_point now, double dt);
+    void update_workout_target();
+    void update_distance(double dt);
+    void sample_ride(double dt);
+    // Filled in by the Health and companion links; nothing happens while they are absent.
+    std::optional<std::string> export_ride_to_health(const core::RideRecord& ride);
+    void announce_ride_saved(const core::RideRecord& ride);
+    void offer_coach_cue(const std::optional<core::CoachCue>& cue);
+    // Distance for trainers without a distance field: integrated from speed until the
+    // trainer reports a total of its own in this ride.
+    float integrated_distance_m_ = 0;
+    bool trainer_reports_distance_ = false;
+
     void drain_update_results();
     void drain_device_events(Viewport& viewport);
     void handle_device_event(const devices::BleEvent& event, Viewport& viewport);
@@ -126,6 +188,7 @@ private:
     AppEnvironment env_;
     std::function<void()> wake_;
     std::uint64_t config_saves_ = 0;
+    Viewport* viewport_ = nullptr;  // the window of the frame being drawn
 };
 
 }  // namespace pelmora::app

@@ -30,6 +30,10 @@ AppHarness::AppHarness()
     env.monotonic_now = [this] { return now; };
     env.wall_now = [this] { return wall_now; };
     env.check_for_update = [] { return update::UpdateCheckResult{update::UpToDate{}}; };
+    env.config_location = storage::ConfigLocation::at(home / "config");
+    env.workout_directories = [this](const std::filesystem::path& config_dir) {
+        return std::vector<std::filesystem::path>{home / "workouts", config_dir / "workouts"};
+    };
     ui.frame([] {});  // a context with a built atlas, as the window runner has
     app = std::make_unique<app::PelmoraApp>(std::move(env), std::move(c.cmd_tx),
                                             std::move(c.event_rx), ui.viewport.waker());

@@ -53,6 +53,8 @@ void HeadlessUi::click_at(ImVec2 position, const std::function<void()>& draw) {
     frame(draw);
     io.MouseDown[0] = false;
     frame(draw);
+    // One more frame so that what the click changed is drawn (and probed) before the next step.
+    frame(draw);
 }
 
 bool HeadlessUi::click(std::string_view label, const std::function<void()>& draw) {

@@ -48,7 +48,7 @@ public:
 
     void move_mouse(ImVec2 position);
     // Presses and releases the primary button over `position`, one frame each (plus one
-    // frame to hover first), so the control sees a complete click.
+    // frame to hover first and one to draw the result), so the control sees a whole click.
     void click_at(ImVec2 position, const std::function<void()>& draw);
     // Clicks the centre of the last item drawn with this label; false when none was drawn.
     bool click(std::string_view label, const std::function<void()>& draw);

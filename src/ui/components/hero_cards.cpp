@@ -1,0 +1,141 @@
+// The three big metric cards of the ride screen: heart rate, power, cadence with the target.
+#include "ui/components.hpp"
+
+#include "core/hr_zones.hpp"
+#include "ui/palette.hpp"
+#include "ui/widget_math.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace pelmora::ui {
+namespace {
+
+// A big number followed by its unit, sharing a baseline-ish bottom edge.
+void value_with_unit(std::string_view value, const FontChoice& value_font, Color32 value_color,
+                     std::string_view unit, const FontChoice& unit_font, Color32 unit_color) {
+    ImGui::BeginGroup();
+    label(value, value_font, value_color);
+    const float bottom = ImGui::GetItemRectMax().y;
+    ImGui::SameLine(0, 6);
+    // Sit the unit on the number's baseline rather than its top.
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x,
+                                     bottom - unit_font.size - 0.12f * value_font.size));
+    label(unit, unit_font, unit_color);
+    ImGui::EndGroup();
+}
+
+}  // namespace
+
+void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const LayoutMetrics& m);
+void power_card_content(const LayoutMetrics& m, float power_w, float ftp);
+void cadence_card_content(const LayoutMetrics& m, float cadence_rpm,
+                          std::optional<float> target_power_w, float power_w);
+
+FrameStyle hero_card_frame(const LayoutMetrics& metrics) {
+    FrameStyle style;
+    style.fill = PANEL_BG;
+    style.rounding = 14;
+    style.margin_left = style.margin_right = 18;
+    style.margin_top = style.margin_bottom = 16;
+    style.border_width = 1.5f;
+    style.border = ACCENT.at_alpha(140);
+    style.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 36),
+                               metrics.hero_card_height);
+    return style;
+}
+
+void hr_hero_card(std::uint16_t heart_rate, std::uint16_t max_hr, const LayoutMetrics& m) {
+    framed(hero_card_frame(m), [&] { hr_card_content(heart_rate, max_hr, m); });
+}
+
+void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const LayoutMetrics& m) {
+    std::optional<int> zone;
+    float p = 0;
+    if (heart_rate > 0 && max_hr > 0) {
+        const float x = static_cast<float>(heart_rate) / static_cast<float>(max_hr);
+        zone = core::hr_zone_of_ratio(x);
+        p = 100 * x;
+    }
+    const Color32 zone_colour = zone ? zone_color(*zone) : TEXT_MUTED;
+    ImGui::BeginGroup();
+    card_header("HEART RATE", HR_RED);
+    space(8 - ImGui::GetStyle().ItemSpacing.y);
+    value_with_unit(heart_rate > 0 ? fmt::format("{}", heart_rate) : "--",
+                    font_black(m.hero_value_size), TEXT, "bpm", font_medium(m.unit_size),
+                    TEXT_MUTED);
+    if (zone) {
+        space(6 - ImGui::GetStyle().ItemSpacing.y);
+        label(fmt::format("ZONE {}", *zone), font_black(14), zone_colour);
+        ImGui::SameLine();
+        label(core::hr_zone_name(*zone), font_medium(12), TEXT_MUTED);
+    }
+    ImGui::EndGroup();
+
+    const float side = 0.55f * m.hero_card_height;
+    same_line_right(side);
+    const ImVec2 ring_min = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(side, side));
+    paint_hr_ring(ImGui::GetWindowDrawList(), ring_min, ImVec2(ring_min.x + side, ring_min.y + side),
+                  zone.has_value(), zone_colour, p);
+
+    space(6 - ImGui::GetStyle().ItemSpacing.y);
+    if (heart_rate > 0) {
+        zone_bar(zone_colour, zone_colour.faded(0.7f), TEXT_MUTED,
+                 std::clamp(p / 100.0f / 1.05f, 0.0f, 1.0f));
+        const FontChoice small{FontFamily::Proportional, 14};
+        label(fmt::format("{:.0f}% max", p), small, TEXT_MUTED);
+        if (zone) {
+            const std::string range = core::hr_zone_range_text(*zone, max_hr);
+            ScopedFont measure(small);
+            same_line_right(ImGui::CalcTextSize(range.c_str()).x);
+            label(range, small, zone_colour);
+        }
+    } else {
+        label("Connect HR monitor", FontChoice{FontFamily::Proportional, m.caption_size}, TEXT_MUTED);
+    }
+}
+
+void power_hero_card(const LayoutMetrics& m, float power_w, float ftp) {
+    framed(hero_card_frame(m), [&] { power_card_content(m, power_w, ftp); });
+}
+
+void power_card_content(const LayoutMetrics& m, float power_w, float ftp) {
+    card_header("POWER", POWER_ORANGE);
+    space(6 - ImGui::GetStyle().ItemSpacing.y);
+    value_with_unit(fmt::format("{:.0f}", power_w), font_black(m.hero_value_size), POWER_ORANGE,
+                    "W", font_medium(m.unit_size), TEXT);
+    space(4 - ImGui::GetStyle().ItemSpacing.y);
+    label(power_of_ftp_text(power_w, static_cast<std::uint16_t>(std::clamp(ftp, 0.0f, 65535.0f))),
+          FontChoice{FontFamily::Proportional, m.caption_size}, CADENCE_CYAN);
+}
+
+void cadence_target_card(const LayoutMetrics& m, float cadence_rpm,
+                         std::optional<float> target_power_w, float power_w) {
+    framed(hero_card_frame(m), [&] { cadence_card_content(m, cadence_rpm, target_power_w, power_w); });
+}
+
+void cadence_card_content(const LayoutMetrics& m, float cadence_rpm,
+                          std::optional<float> target_power_w, float power_w) {
+    const FontChoice caption{FontFamily::Proportional, m.caption_size};
+    card_header("CADENCE", CADENCE_CYAN);
+    space(4 - ImGui::GetStyle().ItemSpacing.y);
+    value_with_unit(fmt::format("{}", round_half_away(cadence_rpm)),
+                    font_black(0.85f * m.hero_value_size), CADENCE_CYAN, "rpm",
+                    font_medium(m.caption_size), TEXT_MUTED);
+    space(10 - ImGui::GetStyle().ItemSpacing.y);
+    label("TARGET", caption, TEXT_MUTED);
+    if (target_power_w) {
+        const float ratio = cadence_card_ratio(power_w, *target_power_w);
+        value_with_unit(fmt::format("{:.0f}", *target_power_w), font_black(m.label_size + 4),
+                        ZONE_YELLOW, "W", caption, TEXT_MUTED);
+        space(4 - ImGui::GetStyle().ItemSpacing.y);
+        zone_bar(ACCENT, ZONE_YELLOW, POWER_ORANGE, std::min(ratio / 150.0f, 1.0f));
+        label(fmt::format("{:.0f}%", ratio), caption, TEXT_MUTED);
+    } else {
+        label("--", FontChoice{FontFamily::Proportional, m.label_size}, TEXT_MUTED);
+    }
+}
+
+}  // namespace pelmora::ui

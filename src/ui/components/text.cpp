@@ -1,0 +1,42 @@
+#include "ui/components.hpp"
+
+#include "ui/item_probe.hpp"
+
+#include <string>
+
+namespace pelmora::ui {
+
+void label(std::string_view text, const FontChoice& font, Color32 color) {
+    ScopedFont f(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, color.to_imvec4());
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+    note_item(text);
+}
+
+void paint_text_centred(ImDrawList* painter, ImVec2 centre, std::string_view text,
+                        const FontChoice& font, Color32 color) {
+    ImFont* baked = resolve_font(font);
+    const ImVec2 size = baked->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(),
+                                             text.data() + text.size());
+    painter->AddText(baked, font.size, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2),
+                     color.to_imgui(), text.data(), text.data() + text.size());
+}
+
+// Extra vertical space on top of the usual item spacing.
+void space(float px) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + px); }
+
+bool checkbox(std::string_view text, bool* value) {
+    ScopedFont f(font_medium(14));
+    // The theme's roomy button padding would make the box huge.
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 4));
+    const std::string id(text);
+    const bool changed = ImGui::Checkbox(id.c_str(), value);
+    ImGui::PopStyleVar();
+    note_item(text);
+    return changed;
+}
+
+void card_header(std::string_view text, Color32 color) { label(text, font_black(13), color); }
+
+}  // namespace pelmora::ui

@@ -1,0 +1,47 @@
+// The page bodies the shell's router draws, and the pieces pages share. Main thread only.
+#pragma once
+
+#include "devices/ble_messages.hpp"
+#include "ui/color.hpp"
+#include "ui/layout_metrics.hpp"
+
+#include <chrono>
+#include <string_view>
+
+namespace pelmora::app {
+class PelmoraApp;
+}
+
+namespace pelmora::ui {
+
+// This frame's layout metrics, from the window height.
+LayoutMetrics frame_metrics(const app::PelmoraApp& app);
+
+void draw_home_page(app::PelmoraApp& app);
+void draw_ride_setup(app::PelmoraApp& app);
+void draw_dashboard(app::PelmoraApp& app);
+void draw_ride_bar(app::PelmoraApp& app);
+void draw_history_page(app::PelmoraApp& app);
+void draw_profile_page(app::PelmoraApp& app);
+void draw_settings_content(app::PelmoraApp& app);
+
+struct ProfileSwitcherOptions {
+    std::string_view badge_label;
+    float avatar_size = 36;
+    float tile_width = 112;
+    float tile_height = 96;
+};
+// The strip of rider tiles with the "Add Rider" tile (home and profile pages).
+void draw_profile_switcher(app::PelmoraApp& app, const ProfileSwitcherOptions& options);
+
+// The greeting for a local time of day.
+std::string_view greeting_for(std::chrono::seconds time_of_day);
+
+// How the home page names a connection state, and in which colour.
+struct StateLook {
+    std::string_view label;
+    Color32 color;
+};
+StateLook home_state_look(devices::ConnectionState state);
+
+}  // namespace pelmora::ui

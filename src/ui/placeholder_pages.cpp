@@ -1,0 +1,34 @@
+// Pages whose full versions are still to come: each shows its name and a way back.
+#include "app/pelmora_app.hpp"
+#include "ui/components.hpp"
+#include "ui/pages.hpp"
+#include "ui/palette.hpp"
+
+namespace pelmora::ui {
+namespace {
+
+void placeholder(std::string_view title, std::string_view line) {
+    label(title, font_black(28), TEXT);
+    label(line, font_medium(14), TEXT_MUTED);
+}
+
+}  // namespace
+
+void draw_ride_setup(app::PelmoraApp& app) {
+    if (top_bar_button("Back")) app.page = app::Page::welcome;
+    placeholder("Choose Your Ride", "Ride setup is on its way.");
+}
+
+void draw_dashboard(app::PelmoraApp&) { placeholder("Riding", ""); }
+
+void draw_ride_bar(app::PelmoraApp&) {}
+
+void draw_history_page(app::PelmoraApp&) {
+    placeholder("History", "Your finished rides will be listed here.");
+}
+
+void draw_profile_page(app::PelmoraApp&) {
+    placeholder("Profile", "Rider profile editing is on its way.");
+}
+
+}  // namespace pelmora::ui

@@ -1,0 +1,286 @@
+// The settings page: devices (state, saved devices, scanner, discoveries), the companion
+// switch with its connection hint, and Apple Health where it is available.
+#include "app/pelmora_app.hpp"
+#include "companion/net.hpp"
+#include "health/platform.hpp"
+#include "ui/components.hpp"
+#include "ui/pages.hpp"
+#include "ui/palette.hpp"
+
+#include <imgui.h>
+
+namespace pelmora::ui {
+
+using devices::ConnectionState;
+using devices::DeviceKind;
+
+namespace {
+
+float gap(float px) { return px - ImGui::GetStyle().ItemSpacing.y; }
+
+FrameStyle card_style() {
+    FrameStyle s;
+    s.fill = PANEL_BG;
+    s.rounding = 14;
+    s.margin_left = s.margin_right = 18;
+    s.margin_top = s.margin_bottom = 16;
+    s.border_width = 1.0f;
+    s.border = BORDER;
+    s.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 36), 0);
+    return s;
+}
+
+void card(const std::function<void()>& body) { framed(card_style(), body); }
+
+void section_header(std::string_view text) { label(text, font_black(13), TEXT_MUTED); }
+
+void section_title(std::string_view title, std::string_view subtitle) {
+    label(title, FontChoice{FontFamily::Proportional, 18}, TEXT);
+    if (!subtitle.empty()) {
+        space(gap(4));
+        label(subtitle, font_medium(13), TEXT_MUTED);
+    }
+}
+
+StateLook settings_state_look(ConnectionState state) {
+    switch (state) {
+        case ConnectionState::Connecting: return {"CONNECTING", WARNING_AMBER};
+        case ConnectionState::Connected: return {"CONNECTED", ACCENT};
+        case ConnectionState::Disconnected: break;
+    }
+    return {"OFFLINE", TEXT_MUTED};
+}
+
+void device_status_row(std::string_view text, ConnectionState state) {
+    const StateLook look = settings_state_look(state);
+    status_dot(state == ConnectionState::Connected, state == ConnectionState::Connected);
+    ImGui::SameLine(0, 8);
+    label(text, font_medium(14), TEXT);
+    ImGui::SameLine();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2);
+    label(look.label, font_medium(11), look.color);
+}
+
+void connections_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    card([&] {
+        section_header("CONNECTIONS");
+        space(gap(12));
+        device_status_row("Trainer", app.trainer_state);
+        space(gap(10));
+        device_status_row("Heart Rate", app.hr_state);
+        space(gap(16));
+        bool any = false;
+        if (app.trainer_state == ConnectionState::Connected) {
+            any = true;
+            if (action_button("Disconnect Trainer", false, metrics)) {
+                app.send_cmd(devices::command::DisconnectTrainer{});
+            }
+        }
+        if (app.hr_state == ConnectionState::Connected) {
+            if (any) ImGui::SameLine(0, 10);
+            if (action_button("Disconnect HR", false, metrics)) {
+                app.send_cmd(devices::command::DisconnectHeartRate{});
+            }
+        }
+    });
+}
+
+void saved_row(std::string_view role, const std::optional<storage::SavedDevice>& device) {
+    label(role, font_medium(13), TEXT_MUTED);
+    ImGui::SameLine();
+    label(device ? std::string_view(device->name) : std::string_view("None saved"),
+          font_medium(13), TEXT);
+}
+
+void saved_devices_card(app::PelmoraApp& app) {
+    card([&] {
+        section_header("SAVED DEVICES");
+        label("Auto-connect on launch", font_medium(12), TEXT_MUTED);
+        space(gap(10));
+        saved_row("Trainer", app.config.saved_trainer);
+        space(gap(6));
+        saved_row("Heart Rate", app.config.saved_hr);
+    });
+}
+
+void scanner_card(app::PelmoraApp& app) {
+    card([&] {
+        section_header("DEVICE SCANNER");
+        space(gap(8));
+        if (top_bar_button("Scan for Devices") && !app.scanning) {
+            app.send_cmd(devices::command::StartScan{});
+        }
+        if (app.scanning) {
+            ImGui::SameLine(0, 10);
+            const ImVec2 p = ImGui::GetCursorScreenPos();
+            ImGui::Dummy(ImVec2(16, 28));
+            const float t = static_cast<float>(ImGui::GetTime());
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            dl->PathArcTo(ImVec2(p.x + 8, p.y + 14), 6.5f, t * 6.0f, t * 6.0f + 4.5f, 20);
+            dl->PathStroke(TEXT_MUTED.to_imgui(), 0, 2.0f);
+            ImGui::SameLine(0, 10);
+            ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6);
+            label("Scanning\u2026", font_medium(13), TEXT_MUTED);
+            ImGui::SameLine(0, 10);
+            ImGui::SetCursorPosY(ImGui::GetCursorPosY() - 6);
+            if (top_bar_button("Stop")) app.send_cmd(devices::command::StopScan{});
+            app.request_repaint_soon();
+        }
+        ImGui::SameLine(0, 10);
+        if (top_bar_button("Reconnect Saved")) app.auto_reconnect_saved_devices();
+    });
+}
+
+void connect_as_trainer(app::PelmoraApp& app, const devices::ScannedDevice& d) {
+    // Remembered before the connection is known to work, so it is tried again at launch.
+    app.config.saved_trainer = storage::SavedDevice{d.id, d.name};
+    app.save_config();
+    app.send_cmd(devices::command::ConnectTrainer{d.id});
+}
+
+void connect_as_heart_rate(app::PelmoraApp& app, const devices::ScannedDevice& d) {
+    app.config.saved_hr = storage::SavedDevice{d.id, d.name};
+    app.save_config();
+    app.send_cmd(devices::command::ConnectHeartRate{d.id});
+}
+
+void discovered_row(app::PelmoraApp& app, const devices::ScannedDevice& d) {
+    FrameStyle row;
+    row.fill = Color32{0, 0, 0, 0};
+    row.rounding = 6;
+    row.margin_left = row.margin_right = 10;
+    row.margin_top = row.margin_bottom = 6;
+    row.border_width = 1;
+    row.border = BORDER;
+    row.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 20), 0);
+    framed(row, [&] {
+        ImGui::BeginGroup();
+        label(d.name, font_medium(14), TEXT);
+        label(devices::to_string(d.kind), FontChoice{FontFamily::Proportional, 11}, TEXT_MUTED);
+        ImGui::EndGroup();
+        const bool trainer_free = app.trainer_state != ConnectionState::Connected;
+        const bool hr_free = app.hr_state != ConnectionState::Connected;
+        switch (d.kind) {
+            case DeviceKind::Trainer:
+                if (trainer_free) {
+                    same_line_right(88);
+                    if (top_bar_button("Connect")) connect_as_trainer(app, d);
+                }
+                break;
+            case DeviceKind::HeartRate:
+                if (hr_free) {
+                    same_line_right(88);
+                    if (top_bar_button("Connect")) connect_as_heart_rate(app, d);
+                }
+                break;
+            case DeviceKind::Unknown:
+                same_line_right(88 * 2 + 28);
+                if (top_bar_button("As Trainer")) connect_as_trainer(app, d);
+                ImGui::SameLine(0, 10);
+                if (top_bar_button("As HR")) connect_as_heart_rate(app, d);
+                break;
+        }
+    });
+}
+
+void companion_card(app::PelmoraApp& app) {
+    card([&] {
+        label("Broadcast live ride data to the Pelmora iOS app on your local network",
+              font_medium(13), TEXT_MUTED);
+        space(gap(10));
+        bool enabled = app.config.companion_enabled;
+        if (checkbox("Enable companion server", &enabled)) {
+            app.config.companion_enabled = enabled;
+            app.save_config();
+            app.status_message = enabled
+                                     ? "Companion server enabled \u2014 restart Pelmora to apply"
+                                     : "Companion server disabled \u2014 restart Pelmora to apply";
+        }
+        space(gap(6));
+        const FontChoice small{FontFamily::Proportional, 12};
+        label("Service: _pelmora._tcp \u00b7 Port 9377", small, TEXT_MUTED);
+        space(gap(4));
+        label("iPhone manual connect: " + companion::companion_connection_hint(), small, ACCENT);
+    });
+}
+
+void health_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    card([&] {
+        label("Sync completed rides to Apple Health and import profile data", font_medium(13),
+              TEXT_MUTED);
+        space(gap(10));
+        bool enabled = app.config.health_sync_enabled;
+        if (checkbox("Save workouts to Apple Health", &enabled)) {
+            app.config.health_sync_enabled = enabled;
+            app.save_config();
+        }
+        space(gap(8));
+        if (action_button("Connect Apple Health", false, metrics)) {
+            if (auto error = health::HealthKit::request_authorization()) {
+                app.status_message = *error;
+            } else {
+                app.config.health_sync_enabled = true;
+                app.save_config();
+                app.status_message = "Apple Health connected";
+            }
+        }
+        space(gap(6));
+        label("Manage permissions in System Settings \u2192 Privacy & Security \u2192 Health",
+              FontChoice{FontFamily::Proportional, 11}, TEXT_MUTED);
+    });
+}
+
+}  // namespace
+
+void draw_settings_content(app::PelmoraApp& app) {
+    const LayoutMetrics metrics = frame_metrics(app);
+    section_title("Devices", "Pair your trainer and heart rate monitor");
+    space(gap(12));
+    if (!app.bluetooth_ready) {
+        card([] {
+            label("Bluetooth adapter not available. Enable Bluetooth in System Settings.",
+                  font_medium(14), ERROR_RED);
+        });
+    } else {
+        if (ImGui::BeginTable("##device_cards", 2, ImGuiTableFlags_SizingStretchSame)) {
+            ImGui::TableNextColumn();
+            connections_card(app, metrics);
+            ImGui::TableNextColumn();
+            saved_devices_card(app);
+            ImGui::EndTable();
+        }
+        space(gap(12));
+        scanner_card(app);
+        space(gap(12));
+        FrameStyle discovered = card_style();
+        framed(discovered, [&] {
+            section_header("DISCOVERED DEVICES");
+            space(gap(8));
+            if (app.scanned_devices.empty()) {
+                label("Run a scan to find trainers and heart rate monitors", font_medium(13),
+                      TEXT_MUTED);
+                return;
+            }
+            const float rows = static_cast<float>(app.scanned_devices.size());
+            ImGui::BeginChild("##discovered", ImVec2(0, std::min(280.0f, rows * 62.0f)), false);
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, 4));
+            for (std::size_t i = 0; i < app.scanned_devices.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                discovered_row(app, app.scanned_devices[i]);
+                ImGui::PopID();
+            }
+            ImGui::PopStyleVar();
+            ImGui::EndChild();
+        });
+    }
+    space(gap(20));
+    section_title("iOS Companion", "");
+    companion_card(app);
+    if (health::HealthKit::is_available()) {
+        space(gap(20));
+        section_title("Apple Health", "");
+        health_card(app, metrics);
+    }
+}
+
+}  // namespace pelmora::ui

@@ -1,0 +1,166 @@
+// The home page: greeting, who rides, the two device slots and the one sensible next step.
+#include "app/pelmora_app.hpp"
+#include "core/local_date_time.hpp"
+#include "ui/components.hpp"
+#include "ui/item_probe.hpp"
+#include "ui/pages.hpp"
+#include "ui/palette.hpp"
+
+#include <imgui.h>
+
+namespace pelmora::ui {
+
+using devices::ConnectionState;
+
+std::string_view greeting_for(std::chrono::seconds t) {
+    using namespace std::chrono_literals;
+    if (t >= 5h && t < 12h) return "Good morning";
+    if (t >= 12h && t < 17h) return "Good afternoon";
+    if (t >= 17h && t < 21h) return "Good evening";
+    return "Welcome back";
+}
+
+StateLook home_state_look(ConnectionState state) {
+    switch (state) {
+        case ConnectionState::Connecting: return {"CONNECTING", WARNING_AMBER};
+        case ConnectionState::Connected: return {"CONNECTED", ACCENT};
+        case ConnectionState::Disconnected: break;
+    }
+    return {"NOT CONNECTED", TEXT_MUTED};
+}
+
+LayoutMetrics frame_metrics(const app::PelmoraApp& app) {
+    return app.layout_metrics(ImGui::GetMainViewport()->Size.y);
+}
+
+namespace {
+
+float gap(float px) { return px - ImGui::GetStyle().ItemSpacing.y; }
+
+void device_slot(std::string_view title, const std::optional<storage::SavedDevice>& device,
+                 ConnectionState state) {
+    const StateLook look = home_state_look(state);
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    ImGui::BeginGroup();
+    ImGui::Dummy(ImVec2(256, 0));
+    ImGui::SetCursorScreenPos(start);
+    status_dot(state == ConnectionState::Connected, state == ConnectionState::Connected);
+    ImGui::SameLine(0, 6);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 1);
+    label(look.label, font_medium(11), look.color);
+    space(gap(10));
+    label(title, font_black(16), TEXT);
+    if (device && !device->name.empty()) label(device->name, font_medium(12), TEXT_MUTED);
+    ImGui::EndGroup();
+    // The slot keeps its 96 px height however few lines it holds.
+    const float used = ImGui::GetItemRectSize().y;
+    if (used < 96) {
+        ImGui::SetCursorScreenPos(ImVec2(start.x, start.y));
+        ImGui::Dummy(ImVec2(256, 96));
+    }
+}
+
+void devices_panel(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    FrameStyle style = hero_card_frame(metrics);
+    style.min_content = ImVec2(std::max(1.0f, std::max(560.0f, ImGui::GetContentRegionAvail().x) - 36), 0);
+    framed(style, [&] {
+        device_slot("Smart Trainer", app.config.saved_trainer, app.trainer_state);
+        ImGui::SameLine(0, 16);
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        ImGui::GetWindowDrawList()->AddLine(ImVec2(p.x + 6, p.y), ImVec2(p.x + 6, p.y + 96),
+                                            BORDER.to_imgui());
+        ImGui::Dummy(ImVec2(12, 96));
+        ImGui::SameLine(0, 16);
+        device_slot("Heart Rate", app.config.saved_hr, app.hr_state);
+    });
+}
+
+bool big_ride_button() {
+    ScopedFont font(font_black(24));
+    ImGui::PushStyleColor(ImGuiCol_Text, WHITE.to_imvec4());
+    ImGui::PushStyleColor(ImGuiCol_Button, ACCENT.to_imvec4());
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ACCENT.to_imvec4());
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ACCENT.to_imvec4());
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 12);
+    const bool clicked = ImGui::Button("Ride", ImVec2(360, 64));
+    if (ImGui::IsItemHovered()) {
+        ImGui::GetWindowDrawList()->AddRectFilled(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                                  IM_COL32(255, 255, 255, 24), 12);
+    }
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(4);
+    note_item("Ride");
+    return clicked;
+}
+
+void spinner(float radius, Color32 colour) {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(2 * radius, 2 * radius));
+    const float t = static_cast<float>(ImGui::GetTime());
+    const ImVec2 c(p.x + radius, p.y + radius);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PathArcTo(c, radius - 1.5f, t * 6.0f, t * 6.0f + 4.5f, 24);
+    dl->PathStroke(colour.to_imgui(), 0, 2.0f);
+}
+
+void draw_status_and_action(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    if (!app.bluetooth_ready) {
+        label("Enable Bluetooth in System Settings", font_medium(14), WARNING_AMBER);
+        return;
+    }
+    if (app.trainer_state == ConnectionState::Connecting ||
+        app.hr_state == ConnectionState::Connecting) {
+        spinner(8, WARNING_AMBER);
+        ImGui::SameLine();
+        label("Connecting to saved devices\u2026", font_medium(14), WARNING_AMBER);
+        return;
+    }
+    const bool trainer_connected = app.trainer_state == ConnectionState::Connected;
+    if (app.device_error) {
+        label(*app.device_error, font_medium(13), ERROR_RED);
+        space(gap(8));
+    } else if (!trainer_connected && app.status_message) {
+        label(*app.status_message, font_medium(13), ACCENT);
+        space(gap(8));
+    }
+    if (trainer_connected) {
+        if (big_ride_button()) app.page = app::Page::ride_setup;
+    } else {
+        label("Pair your trainer in Settings to get started", font_medium(14), TEXT_MUTED);
+        space(gap(12));
+        if (action_button("Open Settings", false, metrics)) app.page = app::Page::settings;
+    }
+}
+
+}  // namespace
+
+void draw_home_page(app::PelmoraApp& app) {
+    const LayoutMetrics metrics = frame_metrics(app);
+    const auto local = core::to_local(app.env().wall_now());
+    const auto c = core::civil(local);
+    const std::chrono::seconds time_of_day =
+        std::chrono::hours(c.hour) + std::chrono::minutes(c.minute) + std::chrono::seconds(c.second);
+
+    label(greeting_for(time_of_day), font_black(36), TEXT);
+    space(gap(16));
+    label("Who's riding?", font_medium(16), TEXT_MUTED);
+    space(gap(12));
+    FrameStyle rider_card = hero_card_frame(metrics);
+    rider_card.min_content = ImVec2(560 - 36, 0);
+    framed(rider_card, [&] { draw_profile_switcher(app, {"Riding", 36, 112, 96}); });
+    space(gap(20));
+    label("Connect your devices and start riding", font_medium(16), TEXT_MUTED);
+    space(gap(12));
+    devices_panel(app, metrics);
+    space(gap(20));
+    draw_status_and_action(app, metrics);
+    space(gap(12));
+    label("Heart rate monitor is optional", font_medium(12), TEXT_MUTED);
+    // The spinner turns: keep drawing while something is connecting.
+    if (app.trainer_state == ConnectionState::Connecting ||
+        app.hr_state == ConnectionState::Connecting) {
+        app.request_repaint_soon();
+    }
+}
+
+}  // namespace pelmora::ui

@@ -1,0 +1,192 @@
+#include "support/app_harness.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/pages.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::testing {
+namespace {
+
+using app::Page;
+using namespace devices;
+
+bool drawn(const AppHarness& h, std::string_view text) {
+    return h.ui.probe().find(text).has_value();
+}
+
+TEST(Shell, TabsNavigateAndAreGoneWhileRiding) {
+    AppHarness h;
+    h.frame();
+    ASSERT_TRUE(h.click("Settings"));
+    EXPECT_EQ(h.app->page, Page::settings);
+    ASSERT_TRUE(h.click("History"));
+    EXPECT_EQ(h.app->page, Page::history);
+    ASSERT_TRUE(h.click("Home"));
+    EXPECT_EQ(h.app->page, Page::welcome);
+
+    h.app->page = Page::riding;
+    h.frame();
+    EXPECT_TRUE(drawn(h, "RIDING"));
+    EXPECT_FALSE(drawn(h, "Home"));
+    EXPECT_FALSE(drawn(h, "Settings"));
+}
+
+TEST(Shell, FullscreenToggleAsksTheWindowBothWays) {
+    AppHarness h;
+    h.frame();
+    ASSERT_TRUE(h.click("Fullscreen"));
+    EXPECT_TRUE(h.app->fullscreen);
+    ASSERT_TRUE(h.click("Exit Fullscreen"));
+    EXPECT_FALSE(h.app->fullscreen);
+    EXPECT_EQ(h.ui.viewport.fullscreen_requests, (std::vector<bool>{true, false}));
+}
+
+TEST(HomePage, RideButtonOnlyWithTheTrainerConnected) {
+    AppHarness h;
+    h.send(event::AdapterReady{});
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(drawn(h, "Ride"));
+    EXPECT_TRUE(drawn(h, "Open Settings"));
+
+    h.send(event::TrainerStatus{ConnectionState::Connected});
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(drawn(h, "Open Settings"));
+    ASSERT_TRUE(h.click("Ride"));
+    EXPECT_EQ(h.app->page, Page::ride_setup);
+}
+
+TEST(HomePage, WhatTheStatusBlockShows) {
+    AppHarness h;
+    h.frame();
+    EXPECT_TRUE(drawn(h, "Enable Bluetooth in System Settings"));
+
+    h.send(event::AdapterReady{});
+    h.send(event::TrainerStatus{ConnectionState::Connecting});
+    h.send(event::HeartRateStatus{ConnectionState::Connected});
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(drawn(h, "Connecting to saved devices\u2026"));
+    EXPECT_FALSE(drawn(h, "Open Settings"));
+
+    // A status message shows only while the trainer is not connected; an error always.
+    h.send(event::TrainerStatus{ConnectionState::Connected});
+    h.send(event::Status{"Saved devices connected"});
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(drawn(h, "Saved devices connected"));
+    h.send(event::Error{"Trainer notification stream failed"});
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(drawn(h, "Trainer notification stream failed"));
+}
+
+TEST(HomePage, AddRiderNamesByCountAndActivates) {
+    AppHarness h;
+    h.frame();
+    ASSERT_TRUE(h.click("Add Rider"));  // 2 riders
+    ASSERT_TRUE(h.click("Add Rider"));  // 3 riders
+    ASSERT_EQ(h.app->config.profiles.size(), 3u);
+    h.app->config.profiles[1].name = "Rider 4";  // a rider may already carry the next name
+    ASSERT_TRUE(h.click("Add Rider"));
+    ASSERT_EQ(h.app->config.profiles.size(), 4u);
+    EXPECT_EQ(h.app->config.profiles.back().name, "Rider 4");
+    EXPECT_EQ(h.app->config.active_profile_id, h.app->config.profiles.back().id);
+    EXPECT_EQ(h.app->status_message, "New rider added");
+}
+
+TEST(HomePage, ClickingARiderSwitchesOnlyToAnotherOne) {
+    AppHarness h;
+    h.frame();
+    ASSERT_TRUE(h.click("Add Rider"));
+    const std::string first = h.app->config.profiles[0].id;
+    const std::string second = h.app->config.profiles[1].id;
+    EXPECT_EQ(h.app->config.active_profile_id, second);
+    ASSERT_TRUE(h.click(h.app->config.profiles[0].name));
+    EXPECT_EQ(h.app->config.active_profile_id, first);
+    const auto saved = read_file(h.home / "config" / "config.json");
+    EXPECT_NE(saved.find(first), std::string::npos);
+}
+
+TEST(SettingsPage, ScanButtonSendsOnlyWhenIdle) {
+    AppHarness h;
+    h.send(event::AdapterReady{});
+    h.app->page = Page::settings;
+    h.frame();
+    h.frame();
+    h.take_commands();
+    ASSERT_TRUE(h.click("Scan for Devices"));
+    auto sent = h.take_commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<command::StartScan>(sent[0]));
+
+    h.send(event::ScanStarted{});
+    h.frame();
+    EXPECT_TRUE(drawn(h, "Scanning\u2026"));
+    ASSERT_TRUE(h.click("Scan for Devices"));
+    EXPECT_TRUE(h.take_commands().empty());
+    ASSERT_TRUE(h.click("Stop"));
+    sent = h.take_commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<command::StopScan>(sent[0]));
+}
+
+TEST(SettingsPage, ConnectingAnUnknownDeviceAsHrSavesItFirst) {
+    AppHarness h;
+    h.send(event::AdapterReady{});
+    h.send(event::DeviceDiscovered{{"AA:BB", "Strap X", DeviceKind::Unknown}});
+    h.app->page = Page::settings;
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(drawn(h, "As Trainer"));
+    ASSERT_TRUE(h.click("As HR"));
+    EXPECT_EQ(h.app->config.saved_hr, (storage::SavedDevice{"AA:BB", "Strap X"}));
+    const auto saved = read_file(h.home / "config" / "config.json");
+    EXPECT_NE(saved.find("Strap X"), std::string::npos);  // on disk before the command
+    auto sent = h.take_commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::get<command::ConnectHeartRate>(sent[0]).id, "AA:BB");
+    h.frame();
+    EXPECT_TRUE(drawn(h, "Strap X"));
+}
+
+TEST(SettingsPage, ConnectButtonsFollowTheRolesState) {
+    AppHarness h;
+    h.send(event::AdapterReady{});
+    h.send(event::DeviceDiscovered{{"HR1", "Tickr", DeviceKind::HeartRate}});
+    h.send(event::DeviceDiscovered{{"U1", "Mystery", DeviceKind::Unknown}});
+    h.send(event::HeartRateStatus{ConnectionState::Connected});
+    h.app->page = Page::settings;
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(drawn(h, "Connect"));     // the HR role is taken
+    EXPECT_TRUE(drawn(h, "As HR"));        // unknown devices always offer both
+    EXPECT_TRUE(drawn(h, "Disconnect HR"));
+}
+
+TEST(SettingsPage, BluetoothUnavailableShowsOnlyTheErrorCard) {
+    AppHarness h;
+    h.app->page = Page::settings;
+    h.frame();
+    EXPECT_TRUE(drawn(h, "Bluetooth adapter not available. Enable Bluetooth in System Settings."));
+    EXPECT_FALSE(drawn(h, "Scan for Devices"));
+    EXPECT_TRUE(drawn(h, "Enable companion server"));
+}
+
+TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
+    AppHarness h;
+    h.app->page = Page::settings;
+    h.frame();
+    ASSERT_TRUE(h.app->config.companion_enabled);
+    ASSERT_TRUE(h.click("Enable companion server"));
+    EXPECT_FALSE(h.app->config.companion_enabled);
+    EXPECT_EQ(h.app->status_message,
+              "Companion server disabled \u2014 restart Pelmora to apply");
+    EXPECT_NE(read_file(h.home / "config" / "config.json").find("\"companion_enabled\": false"),
+              std::string::npos);
+    EXPECT_TRUE(drawn(h, "Service: _pelmora._tcp \u00b7 Port 9377"));
+}
+
+}  // namespace
+}  // namespace pelmora::testing

@@ -1,0 +1,87 @@
+#include "ui/pages.hpp"
+#include "ui/widget_math.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace pelmora::ui {
+namespace {
+
+TEST(CoachFlash, FullyVisibleThenFadesOut) {
+    EXPECT_FLOAT_EQ(coach_flash_opacity(0), 1);
+    EXPECT_FLOAT_EQ(coach_flash_opacity(1.9f), 1);
+    EXPECT_NEAR(coach_flash_opacity(2.7f), 1 - 0.775 / 1.575, 1e-5);
+    EXPECT_EQ(coach_flash_opacity(3.5f), 0);
+    EXPECT_EQ(coach_flash_opacity(10), 0);
+    EXPECT_FLOAT_EQ(coach_flash_opacity(-1), 1);  // a clock step backwards saturates at 0 s
+}
+
+TEST(HrRing, SweepStopsShortOfAFullCircle) {
+    const RingSweep full = hr_ring_sweep(100);
+    EXPECT_NEAR(full.sweep, 2 * std::numbers::pi / 1.05, 1e-5);
+    EXPECT_EQ(full.segments, static_cast<int>(std::floor(full.sweep * 20)));
+    const RingSweep over = hr_ring_sweep(120);
+    EXPECT_EQ(over.sweep, full.sweep);
+    EXPECT_EQ(over.segments, full.segments);
+    const RingSweep none = hr_ring_sweep(0);
+    EXPECT_EQ(none.sweep, 0);
+    EXPECT_EQ(none.segments, 48);
+}
+
+TEST(HrRing, ZoneLabelThresholds) {
+    EXPECT_EQ(hr_ring_zone(59.9f), 1);
+    EXPECT_EQ(hr_ring_zone(60), 2);
+    EXPECT_EQ(hr_ring_zone(89.9f), 4);
+    EXPECT_EQ(hr_ring_zone(90), 5);
+}
+
+TEST(ZoneBar, ColoursByShareOfTheFilledLength) {
+    const ZoneBarRuns half = zone_bar_runs(0.5f, 200);
+    EXPECT_FLOAT_EQ(half.end, 100);
+    EXPECT_FALSE(half.has_b);
+    EXPECT_FALSE(half.has_c);
+    const ZoneBarRuns most = zone_bar_runs(0.81f, 200);
+    EXPECT_TRUE(most.has_b);
+    EXPECT_TRUE(most.has_c);
+    EXPECT_FLOAT_EQ(most.b_start, 81);
+    EXPECT_FLOAT_EQ(most.c_start, 129.6f);
+    EXPECT_FLOAT_EQ(zone_bar_runs(3, 200).end, 200);
+    EXPECT_FLOAT_EQ(zone_bar_runs(-1, 200).end, 0);
+}
+
+TEST(PowerCard, PercentOfFtpAndArrow) {
+    EXPECT_EQ(power_of_ftp_text(250, 0), "0% of FTP ");
+    EXPECT_EQ(power_of_ftp_text(250, 250), "100% of FTP \u2191");
+    EXPECT_EQ(power_of_ftp_text(248, 250), "99% of FTP ");
+}
+
+TEST(CadenceCard, RatioIsCappedAt200Percent) {
+    EXPECT_FLOAT_EQ(cadence_card_ratio(300, 200), 150);
+    EXPECT_FLOAT_EQ(cadence_card_ratio(500, 200), 200);
+    EXPECT_FLOAT_EQ(std::min(cadence_card_ratio(300, 200) / 150.0f, 1.0f), 1);  // full bar
+    EXPECT_EQ(round_half_away(89.5f), 90);
+    EXPECT_EQ(round_half_away(-0.5f), -1);
+}
+
+TEST(Greeting, ChangesAtItsBoundaries) {
+    using namespace std::chrono;
+    const struct {
+        seconds t;
+        const char* text;
+    } cases[] = {
+        {hours(4) + minutes(59) + seconds(59), "Welcome back"},
+        {hours(5), "Good morning"},
+        {hours(11) + minutes(59) + seconds(59), "Good morning"},
+        {hours(12), "Good afternoon"},
+        {hours(17), "Good evening"},
+        {hours(20) + minutes(59), "Good evening"},
+        {hours(21), "Welcome back"},
+        {seconds(0), "Welcome back"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(greeting_for(c.t), c.text) << c.t.count();
+}
+
+}  // namespace
+}  // namespace pelmora::ui
