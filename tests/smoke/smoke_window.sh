@@ -1,38 +1,65 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb with a fresh home, checks its window, takes a
-# screenshot, closes it like a window manager would and checks that it saved its settings.
+# Starts the real program under Xvfb, checks its window, takes a screenshot, closes it like a
+# window manager would and checks what it saved. Twice: with a fresh home, and with a home
+# holding only the older ~/.pelmora settings, which must move to the new folder.
 set -euo pipefail
 torvel=$1 close_tool=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb.sh"
 
 mkdir -p "$out"
-home=$(mktemp -d)
+home=""
 pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; }
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; [ -n "$home" ] && rm -rf "$home"; true; }
 trap cleanup EXIT
 start_xvfb
 
-# A loopback port nobody listens on: the update check fails fast and stays on this machine.
-HOME="$home" XDG_CONFIG_HOME= TORVEL_BLE=sim TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
-  "$torvel" >"$out/torvel.log" 2>&1 &
-pid=$!
+fail() { echo "FAIL ($run): $*"; [ -f "$out/$run.log" ] && cat "$out/$run.log"; exit 1; }
 
-info=$(wait_for_window Torvel) || { echo "FAIL: no window titled Torvel"; cat "$out/torvel.log"; exit 1; }
-width=$(awk '/Width:/ {print $2}' <<<"$info")
-height=$(awk '/Height:/ {print $2}' <<<"$info")
-[ "$width" = 1440 ] && [ "$height" = 900 ] || { echo "FAIL: window is ${width}x${height}"; exit 1; }
-sleep 1
-import -window root -crop 1440x900+0+0 "$out/window.png"
+# Runs the program once in $home; leaves its log in $out/$run.log and a screenshot beside it.
+run_once() {
+  # A loopback port nobody listens on: the update check fails fast and stays on this machine.
+  HOME="$home" XDG_CONFIG_HOME= TORVEL_BLE=sim TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
+    "$torvel" >"$out/$run.log" 2>&1 &
+  pid=$!
+  local info width height status
+  info=$(wait_for_window Torvel) || fail "no window titled Torvel"
+  width=$(awk '/Width:/ {print $2}' <<<"$info")
+  height=$(awk '/Height:/ {print $2}' <<<"$info")
+  [ "$width" = 1440 ] && [ "$height" = 900 ] || fail "window is ${width}x${height}"
+  sleep 1
+  import -window root -crop 1440x900+0+0 "$out/$run.png"
+  "$close_tool" Torvel
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "still running after the close request"
+  wait "$pid" && status=0 || status=$?
+  pid=""
+  [ "$status" = 0 ] || fail "exit status $status"
+}
 
-"$close_tool" Torvel
-for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then echo "FAIL: still running after the close request"; exit 1; fi
-wait "$pid" && status=0 || status=$?
-pid=""
-[ "$status" = 0 ] || { echo "FAIL: exit status $status"; cat "$out/torvel.log"; exit 1; }
-grep -q "Loaded bundled Barlow UI fonts (SIL OFL)" "$out/torvel.log" || echo "note: the default font was used"
-if [ -n "${TORVEL_SMOKE_EXPECT_CONFIG:-1}" ] && [ ! -s "$home/.config/Torvel/config.json" ]; then
-  echo "FAIL: no configuration saved on close"; exit 1
-fi
-echo "smoke_window: window 1440x900, screenshot $out/window.png, closed cleanly"
+run=fresh
+home=$(mktemp -d)
+run_once
+grep -q "Loaded bundled Barlow UI fonts (SIL OFL)" "$out/$run.log" || echo "note: the default font was used"
+[ -s "$home/.config/Torvel/config.json" ] || fail "no configuration saved on close"
+rm -rf "$home"
+
+run=legacy
+home=$(mktemp -d)
+mkdir -p "$home/.pelmora"
+cat >"$home/.pelmora/config.json" <<'JSON'
+{
+  "profiles": [
+    {"id": "legacy-rider-1", "name": "Léa Legacy", "avatar_id": 3, "ftp": 231, "weight_kg": 61.5,
+     "height_cm": 168, "sex": "female", "birth_year": 1990, "max_hr_bpm": null}
+  ],
+  "active_profile_id": "legacy-rider-1"
+}
+JSON
+run_once
+config="$home/.config/Torvel/config.json"
+[ -s "$config" ] || fail "no configuration in the new folder"
+grep -q '"name": "Léa Legacy"' "$config" || fail "the legacy rider did not move: $(cat "$config")"
+grep -q '"ftp": 231' "$config" || fail "the legacy rider's FTP was lost"
+rm -rf "$home"; home=""
+echo "smoke_window: 1440x900 window, screenshots in $out, closed cleanly, legacy settings moved"
