@@ -46,6 +46,7 @@ void PelmoraApp::start_workout_ride() {
         return;
     }
     active_workout = workouts[*selected_workout].workout;
+    target_hr_zone.reset();  // a workout rides to power, never to a heart-rate zone
     begin_ride_session(true);
 }
 

@@ -1,0 +1,76 @@
+// Helpers for driving rides through the whole application with the test clock: workouts
+// built in place, frames run over a stretch of riding time, and the trainer commands seen.
+#pragma once
+
+#include "support/app_harness.hpp"
+
+#include <chrono>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace pelmora::testing {
+
+using namespace std::chrono_literals;
+
+// (duration in seconds, power at start, power at end) per segment, laid end to end.
+inline core::Workout make_workout(std::string name,
+                                  std::vector<std::tuple<std::uint32_t, float, float>> parts) {
+    core::Workout w;
+    w.name = std::move(name);
+    std::uint32_t t = 0;
+    for (const auto& [duration, start, end] : parts) {
+        w.segments.push_back({"Steady", t, duration, start, end});
+        t += duration;
+    }
+    w.total_secs = t;
+    return w;
+}
+
+// A rider on the harness's application with this FTP and these workouts in the library.
+inline void set_up_rider(AppHarness& h, std::uint16_t ftp, std::vector<core::Workout> library) {
+    h.app->config.active_profile_mut().ftp = ftp;
+    h.app->workouts.clear();
+    for (auto& w : library) h.app->workouts.push_back({std::move(w)});
+}
+
+// Runs frames every `step` until `span` has passed.
+inline void ride_for(AppHarness& h, std::chrono::milliseconds span,
+                     std::chrono::milliseconds step = 250ms) {
+    for (auto done = 0ms; done < span; done += step) {
+        h.advance(step);
+        h.frame();
+    }
+}
+
+// The watts of the SetTargetPower commands among `commands`, in order.
+inline std::vector<std::uint16_t> targets_in(const std::vector<devices::BleCommand>& commands) {
+    std::vector<std::uint16_t> out;
+    for (const auto& c : commands) {
+        if (const auto* t = std::get_if<devices::command::SetTargetPower>(&c)) out.push_back(t->watts);
+    }
+    return out;
+}
+
+// The commands with the SetTargetPower ones left out: the session's control sequence.
+inline std::vector<devices::BleCommand> control_in(const std::vector<devices::BleCommand>& commands) {
+    std::vector<devices::BleCommand> out;
+    for (const auto& c : commands) {
+        if (!std::holds_alternative<devices::command::SetTargetPower>(c)) out.push_back(c);
+    }
+    return out;
+}
+
+inline core::RideRecord stored_ride(std::string title, std::uint64_t secs) {
+    core::RideRecord r;
+    r.id = "00000000-0000-4000-8000-" + std::to_string(100000000000 + secs).substr(0, 12);
+    r.profile_id = "rider-1";
+    r.profile_name = "Rider";
+    r.started_at = core::to_local(std::chrono::sys_days(std::chrono::year(2026) / 1 / 1) +
+                                  std::chrono::seconds(secs));
+    r.title = std::move(title);
+    r.duration_secs = secs;
+    return r;
+}
+
+}  // namespace pelmora::testing

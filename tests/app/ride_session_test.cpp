@@ -1,0 +1,296 @@
+#include "app/ride_script.hpp"
+
+#include "storage/ride_history.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace pelmora::testing {
+namespace {
+
+using devices::BleCommand;
+namespace cmd = devices::command;
+
+const std::vector<BleCommand> kStartCommands = {cmd::RequestControl{}, cmd::StartOrResume{}};
+
+TEST(RideSession, StartingEachKindOfRide) {
+    struct Case {
+        std::string_view what;
+        std::function<void(app::PelmoraApp&)> start;
+        std::string title;
+        core::RideKind kind;
+        std::optional<std::uint8_t> zone;
+        std::optional<std::string> status;
+        bool keeps_selection;
+    };
+    const Case cases[] = {
+        {"free", [](app::PelmoraApp& a) { a.start_free_ride(); }, "Free Ride",
+         core::RideKind::FreeRide, std::nullopt, std::nullopt, false},
+        {"workout", [](app::PelmoraApp& a) { a.start_workout_ride(); }, "Hill Repeats",
+         core::RideKind::Workout, std::nullopt, "Workout started: Hill Repeats", true},
+        {"zone 3", [](app::PelmoraApp& a) { a.start_zone_ride(3); }, "Zone 3 Ride",
+         core::RideKind::FreeRide, 3, std::nullopt, false},
+        {"zone 0", [](app::PelmoraApp& a) { a.start_zone_ride(0); }, "Zone 0 Ride",
+         core::RideKind::FreeRide, 1, std::nullopt, false},
+        {"zone 7", [](app::PelmoraApp& a) { a.start_zone_ride(7); }, "Zone 7 Ride",
+         core::RideKind::FreeRide, 5, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        AppHarness h;
+        set_up_rider(h, 250, {make_workout("Hill Repeats", {{60, 0.5f, 0.5f}})});
+        h.app->selected_workout = 0;
+        h.app->target_hr_zone = 4;  // a zone left from an earlier choice
+        h.frame();
+        c.start(*h.app);
+
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(h.app->session_active);
+        EXPECT_FALSE(h.app->session_paused);
+        EXPECT_EQ(h.app->page, app::Page::riding);
+        ASSERT_TRUE(h.app->session_stats);
+        EXPECT_EQ(h.app->session_stats->title, c.title);
+        EXPECT_EQ(h.app->session_stats->kind, c.kind);
+        EXPECT_EQ(h.app->session_stats->started_at, core::to_local(h.wall_now));
+        EXPECT_EQ(h.app->workout_ride, c.kind == core::RideKind::Workout);
+        EXPECT_EQ(h.app->active_workout.has_value(), c.kind == core::RideKind::Workout);
+        EXPECT_EQ(h.app->selected_workout.has_value(), c.keeps_selection);
+        EXPECT_EQ(h.app->ride_started_at, h.now);
+        EXPECT_EQ(h.app->status_message, c.status);
+        EXPECT_EQ(h.take_commands(), kStartCommands);
+        EXPECT_EQ(h.app->target_hr_zone, c.zone);
+    }
+}
+
+TEST(RideSession, AWorkoutRideNeedsASelectedWorkout) {
+    for (std::optional<std::size_t> selection : {std::optional<std::size_t>{}, {std::size_t{1}}}) {
+        AppHarness h;
+        set_up_rider(h, 250, {make_workout("Only One", {{60, 0.5f, 0.5f}})});
+        h.app->selected_workout = selection;  // none, or past the end of the library
+        h.app->start_workout_ride();
+        EXPECT_EQ(h.app->status_message, "Select a workout first");
+        EXPECT_FALSE(h.app->session_active);
+        EXPECT_FALSE(h.app->session_stats);
+        EXPECT_EQ(h.app->page, app::Page::welcome);
+        EXPECT_TRUE(h.take_commands().empty());
+    }
+}
+
+TEST(RideSession, BeginningClearsWhatTheLastRideLeft) {
+    AppHarness h;
+    h.app->power_history.push_back({1, 2});
+    h.app->hr_history.push_back({1, 2});
+    h.app->speed_history.push_back({1, 2});
+    h.app->elevation_history.push_back({1, 2});
+    h.app->distance_m = 4000;
+    h.app->elevation_m = 30;
+    h.app->last_elevation_distance_m = 12;
+    h.app->target_power_w = 180.0f;
+    h.app->last_sent_target_w = 180;
+    h.app->elapsed_secs = 2400;
+    h.app->paused_total = 5min;
+    h.app->coach.show("Dig in", core::CueTone::encourage, h.now);
+    h.app->start_free_ride();
+    EXPECT_TRUE(h.app->power_history.empty() && h.app->hr_history.empty() &&
+                h.app->speed_history.empty() && h.app->elevation_history.empty());
+    EXPECT_EQ(h.app->distance_m, 0.0f);
+    EXPECT_EQ(h.app->elevation_m, 0.0f);
+    EXPECT_EQ(h.app->last_elevation_distance_m, 0.0f);
+    EXPECT_FALSE(h.app->target_power_w);
+    EXPECT_FALSE(h.app->last_sent_target_w);
+    EXPECT_EQ(h.app->elapsed_secs, 0u);
+    EXPECT_EQ(h.app->paused_total, app::MonotonicClock::duration::zero());
+    EXPECT_FALSE(h.app->coach.message);
+    EXPECT_FALSE(h.app->coach.last_cue_at);
+}
+
+TEST(RideSession, AStopBeforeTheFirstTickDoesNotReuseTheLastRidingTime) {
+    AppHarness h;
+    h.frame();
+    h.app->start_free_ride();
+    ride_for(h, 40s);
+    h.app->end_workout_ride();
+    ASSERT_EQ(h.app->rides.size(), 1u);
+
+    h.app->start_free_ride();
+    h.app->end_workout_ride();  // e.g. a companion stop in the very next frame
+    EXPECT_EQ(h.app->rides.size(), 1u);
+}
+
+TEST(RideSession, PausesDoNotCountAsRidingTime) {
+    AppHarness h;
+    h.frame();
+    h.app->start_free_ride();
+    h.take_commands();
+    ride_for(h, 10s);
+    EXPECT_EQ(h.app->elapsed_secs, 10u);
+
+    h.app->toggle_pause();
+    EXPECT_TRUE(h.app->session_paused);
+    EXPECT_EQ(h.app->pause_started_at, h.now);
+    ride_for(h, 20s);
+    EXPECT_EQ(h.app->elapsed_secs, 10u);  // frozen while paused
+    h.app->toggle_pause();
+    ride_for(h, 5s);
+    EXPECT_EQ(h.app->elapsed_secs, 15u);  // 35 s on the clock, 20 of them paused
+
+    h.app->pause_ride();
+    ride_for(h, 7s);
+    h.app->resume_ride();
+    ride_for(h, 1s);
+    EXPECT_EQ(h.app->paused_total, 27s);  // the second pause adds to the first
+    EXPECT_EQ(h.app->elapsed_secs, 16u);
+    EXPECT_EQ(h.take_commands(),
+              (std::vector<BleCommand>{cmd::Stop{}, cmd::StartOrResume{}, cmd::Stop{},
+                                       cmd::StartOrResume{}}));
+}
+
+TEST(RideSession, ButtonsCommandTheTrainerOnEveryPressTheCompanionNever) {
+    AppHarness h;
+    h.frame();
+    // Without a session nothing changes, but the buttons still speak to the trainer.
+    EXPECT_FALSE(h.app->companion_pause());
+    h.app->pause_ride();
+    EXPECT_FALSE(h.app->session_paused);
+    EXPECT_EQ(h.take_commands(), std::vector<BleCommand>{cmd::Stop{}});
+
+    h.app->start_free_ride();
+    h.take_commands();
+    EXPECT_TRUE(h.app->companion_pause());
+    EXPECT_FALSE(h.app->companion_pause());  // already paused
+    h.advance(3s);
+    EXPECT_TRUE(h.app->companion_resume());
+    EXPECT_FALSE(h.app->companion_resume());
+    EXPECT_EQ(h.app->paused_total, 3s);
+    EXPECT_TRUE(h.take_commands().empty());
+
+    h.app->pause_ride();
+    h.app->pause_ride();
+    EXPECT_EQ(h.take_commands(), (std::vector<BleCommand>{cmd::Stop{}, cmd::Stop{}}));
+}
+
+TEST(RideSession, SkippingAnInterval) {
+    // Three minutes: 0-60 at 200 W, 60-120 and 120-180 both at 250 W (FTP 250).
+    struct Case {
+        std::chrono::seconds skip_at;
+        bool paused;
+        std::uint64_t elapsed_after;  // none: the ride ended
+        bool ends;
+    };
+    const Case cases[] = {
+        {75s, false, 120, false},
+        {75s, true, 120, false},  // a skip also ends a pause
+        {10s, false, 60, false},
+        {150s, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skip_at.count());
+        AppHarness h;
+        set_up_rider(h, 250, {make_workout("Threes", {{60, 0.8f, 0.8f}, {60, 1.0f, 1.0f},
+                                                      {60, 1.0f, 1.0f}})});
+        h.app->selected_workout = 0;
+        h.frame();
+        h.app->start_workout_ride();
+        ride_for(h, c.skip_at);
+        if (c.paused) h.app->pause_ride();
+        h.take_commands();
+
+        h.app->skip_interval();
+        if (c.ends) {
+            EXPECT_FALSE(h.app->session_active);
+            EXPECT_EQ(h.app->status_message, "Workout complete!");
+            EXPECT_EQ(h.app->page, app::Page::welcome);
+            EXPECT_EQ(h.take_commands(), std::vector<BleCommand>{cmd::Stop{}});
+            ASSERT_EQ(h.app->rides.size(), 1u);
+            continue;
+        }
+        EXPECT_FALSE(h.app->session_paused);
+        EXPECT_FALSE(h.app->pause_started_at);
+        EXPECT_EQ(h.app->paused_total, app::MonotonicClock::duration::zero());
+        EXPECT_FALSE(h.app->last_sent_target_w);
+        h.frame();  // same instant: riding time is exactly the segment's end
+        EXPECT_EQ(h.app->elapsed_secs, c.elapsed_after);
+        // The new segment's target goes out even when it equals the last one sent.
+        EXPECT_EQ(targets_in(h.take_commands()), std::vector<std::uint16_t>{250});
+        ride_for(h, 1s);
+        EXPECT_EQ(h.app->elapsed_secs, c.elapsed_after + 1);
+    }
+}
+
+TEST(RideSession, SkippingNeedsARunningWorkout) {
+    AppHarness h;
+    set_up_rider(h, 250, {make_workout("Twos", {{60, 0.5f, 0.5f}, {60, 0.6f, 0.6f}})});
+    h.frame();
+    h.app->start_free_ride();
+    ride_for(h, 10s);
+    h.app->skip_interval();  // a free ride has no intervals
+    h.frame();
+    EXPECT_EQ(h.app->elapsed_secs, 10u);
+
+    // After a workout ride ended its workout stays on show; a late skip does nothing.
+    h.app->selected_workout = 0;
+    h.app->start_workout_ride();
+    ride_for(h, 70s);
+    h.app->end_workout_ride();
+    h.take_commands();
+    h.app->page = app::Page::history;
+    h.app->skip_interval();
+    EXPECT_EQ(h.app->page, app::Page::history);
+    EXPECT_EQ(h.app->status_message, "Ride ended");
+    EXPECT_TRUE(h.take_commands().empty());
+    EXPECT_EQ(h.app->rides.size(), 1u);
+}
+
+TEST(RideSession, EndingStoresOnlyRidesOfThirtySecondsOrMore) {
+    struct Case {
+        std::chrono::seconds ridden;
+        bool stored;
+    };
+    for (const Case& c : {Case{29s, false}, Case{30s, true}}) {
+        SCOPED_TRACE(c.ridden.count());
+        AppHarness h;
+        h.frame();
+        h.app->start_zone_ride(2);
+        ride_for(h, c.ridden);
+        h.take_commands();
+        h.app->end_workout_ride();
+
+        EXPECT_EQ(h.app->rides.size(), c.stored ? 1u : 0u);
+        EXPECT_EQ(std::filesystem::exists(h.home / "config" / "ride_history.json"), c.stored);
+        EXPECT_EQ(h.app->status_message, "Ride ended");
+        EXPECT_EQ(h.app->page, app::Page::welcome);
+        EXPECT_EQ(h.take_commands(), std::vector<BleCommand>{cmd::Stop{}});
+        EXPECT_FALSE(h.app->session_active);
+        EXPECT_FALSE(h.app->session_stats);
+        EXPECT_FALSE(h.app->ride_started_at);
+        EXPECT_FALSE(h.app->target_hr_zone);
+        EXPECT_EQ(h.app->elapsed_secs, static_cast<std::uint64_t>(c.ridden.count()));  // kept
+        if (c.stored) {
+            EXPECT_EQ(h.app->rides[0].title, "Zone 2 Ride");
+            EXPECT_EQ(h.app->rides[0].duration_secs, 30u);
+            EXPECT_EQ(h.app->rides[0].profile_id, h.app->config.active_profile().id);
+        }
+    }
+}
+
+TEST(RideSession, TheTwoHundredAndFirstRidePushesTheOldestOut) {
+    AppHarness h;
+    for (std::uint64_t i = 0; i < storage::kRideHistoryLimit; ++i) {
+        h.app->rides.push_back(stored_ride("Old " + std::to_string(i), 100 + i));
+    }
+    const core::RideRecord second_oldest = h.app->rides[storage::kRideHistoryLimit - 2];
+    h.frame();
+    h.app->start_free_ride();
+    ride_for(h, 45s);
+    h.app->end_workout_ride();
+
+    ASSERT_EQ(h.app->rides.size(), storage::kRideHistoryLimit);
+    EXPECT_EQ(h.app->rides.front().title, "Free Ride");
+    EXPECT_EQ(h.app->rides.back(), second_oldest);
+    const auto file = storage::load_ride_history(h.app->config_location(),
+                                                 h.app->config.active_profile());
+    EXPECT_EQ(file, h.app->rides);
+}
+
+}  // namespace
+}  // namespace pelmora::testing
