@@ -67,7 +67,8 @@ void BM_SaveHistory200(benchmark::State& state) {
     const auto location = storage::ConfigLocation::at(folder.path / "Torvel");
     const auto list = rides(200);
     for (auto _ : state) storage::save_ride_history(location, list);
-    state.counters["bytes"] = static_cast<double>(fs::file_size(location.dir / "ride_history.json"));
+    state.counters["bytes"] =
+        static_cast<double>(fs::file_size(location.dir / "ride_history.json"));
 }
 
 void BM_LoadHistory200(benchmark::State& state) {

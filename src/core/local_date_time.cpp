@@ -8,13 +8,16 @@ using std::chrono::floor;
 using std::chrono::seconds;
 
 std::int32_t local_offset_at(SysNanos instant) {
-    const std::time_t secs = static_cast<std::time_t>(floor<seconds>(instant).time_since_epoch().count());
+    const std::time_t secs =
+        static_cast<std::time_t>(floor<seconds>(instant).time_since_epoch().count());
     std::tm parts{};
     if (localtime_r(&secs, &parts) == nullptr) return 0;
     return static_cast<std::int32_t>(parts.tm_gmtoff);
 }
 
-LocalDateTime to_local(SysNanos instant) { return {instant, local_offset_at(instant)}; }
+LocalDateTime to_local(SysNanos instant) {
+    return {instant, local_offset_at(instant)};
+}
 
 LocalDateTime local_now() {
     return to_local(std::chrono::time_point_cast<Nanos>(std::chrono::system_clock::now()));

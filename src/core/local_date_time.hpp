@@ -13,7 +13,7 @@ using Nanos = std::chrono::nanoseconds;
 using SysNanos = std::chrono::sys_time<Nanos>;
 
 struct LocalDateTime {
-    SysNanos instant{};           // the moment, as UTC
+    SysNanos instant{};            // the moment, as UTC
     std::int32_t offset_secs = 0;  // local time minus UTC at that moment, in seconds
 
     bool operator==(const LocalDateTime&) const = default;

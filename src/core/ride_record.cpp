@@ -59,9 +59,10 @@ RideRecord into_record(RideSessionStats stats, std::string profile_id, std::stri
     // Heart rate is truncated, unlike power and cadence.
     if (stats.hr_samples != 0) {
         const std::uint64_t mean = stats.hr_sum / stats.hr_samples;
-        record.avg_hr_bpm = static_cast<std::uint16_t>(
-            mean > std::numeric_limits<std::uint16_t>::max() ? std::numeric_limits<std::uint16_t>::max()
-                                                             : mean);
+        record.avg_hr_bpm =
+            static_cast<std::uint16_t>(mean > std::numeric_limits<std::uint16_t>::max()
+                                           ? std::numeric_limits<std::uint16_t>::max()
+                                           : mean);
     }
     record.max_hr_bpm = stats.max_hr_bpm;
     record.avg_cadence_rpm =

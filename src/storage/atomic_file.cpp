@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string error_text(const std::error_code& ec) { return ec.message(); }
+std::string error_text(const std::error_code& ec) {
+    return ec.message();
+}
 
 // Closes the descriptor on every path out.
 struct Fd {
@@ -139,7 +141,8 @@ KeptCopy keep_copy_aside(const fs::path& file, std::chrono::system_clock::time_p
     const std::string base = file.filename().string() + ".unreadable-" + utc_stamp(now);
     std::error_code ec;
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        fs::path copy = file.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
+        fs::path copy =
+            file.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
         if (fs::exists(fs::symlink_status(copy, ec))) continue;
         if (fs::copy_file(file, copy, fs::copy_options::none, ec)) {
             out.path = std::move(copy);

@@ -23,14 +23,16 @@ std::vector<RiderProfile> read_profiles(const Json& value) {
 AppConfig read_app_config(const Json& value) {
     const Json& obj = json::object(value, "struct AppConfig");
     AppConfig config;
-    config.profiles = json::defaulted_field(obj, "profiles", read_profiles, std::vector<RiderProfile>{});
+    config.profiles =
+        json::defaulted_field(obj, "profiles", read_profiles, std::vector<RiderProfile>{});
     config.active_profile_id =
         json::defaulted_field(obj, "active_profile_id", json::to_string, std::string{});
     config.wheel_circumference_mm = json::to_u16(json::required(obj, "wheel_circumference_mm"));
     config.saved_trainer = json::optional_field(obj, "saved_trainer", read_saved_device);
     config.saved_hr = json::optional_field(obj, "saved_hr", read_saved_device);
     config.use_kmh = json::to_bool(json::required(obj, "use_kmh"));
-    config.health_sync_enabled = json::defaulted_field(obj, "health_sync_enabled", json::to_bool, true);
+    config.health_sync_enabled =
+        json::defaulted_field(obj, "health_sync_enabled", json::to_bool, true);
     config.companion_enabled = json::defaulted_field(obj, "companion_enabled", json::to_bool, true);
     return config;
 }
@@ -42,7 +44,8 @@ LegacyConfig read_legacy_config(const Json& value) {
     legacy.weight_kg = json::optional_field(obj, "weight_kg", json::to_f32);
     legacy.height_cm = json::optional_field(obj, "height_cm", json::to_u16);
     legacy.sex = json::optional_field(obj, "sex", read_sex);
-    legacy.wheel_circumference_mm = json::optional_field(obj, "wheel_circumference_mm", json::to_u16);
+    legacy.wheel_circumference_mm =
+        json::optional_field(obj, "wheel_circumference_mm", json::to_u16);
     legacy.saved_trainer = json::optional_field(obj, "saved_trainer", read_saved_device);
     legacy.saved_hr = json::optional_field(obj, "saved_hr", read_saved_device);
     legacy.use_kmh = json::optional_field(obj, "use_kmh", json::to_bool);
@@ -110,9 +113,10 @@ AppConfig migrate_legacy(LegacyConfig legacy) {
     AppConfig config;
     if (legacy.profiles && !legacy.profiles->empty()) {
         config.profiles = std::move(*legacy.profiles);
-        const bool known = legacy.active_profile_id &&
-                           std::any_of(config.profiles.begin(), config.profiles.end(),
-                                       [&](const RiderProfile& p) { return p.id == *legacy.active_profile_id; });
+        const bool known =
+            legacy.active_profile_id &&
+            std::any_of(config.profiles.begin(), config.profiles.end(),
+                        [&](const RiderProfile& p) { return p.id == *legacy.active_profile_id; });
         config.active_profile_id = known ? *legacy.active_profile_id : config.profiles.front().id;
     } else {
         RiderProfile rider = RiderProfile::create("Rider");
@@ -127,7 +131,8 @@ AppConfig migrate_legacy(LegacyConfig legacy) {
     config.use_kmh = legacy.use_kmh.value_or(true);
     config.health_sync_enabled = legacy.health_sync_enabled.value_or(true);
     config.companion_enabled = true;
-    config.saved_trainer = device_from_id(std::move(legacy.saved_trainer), std::move(legacy.saved_trainer_id));
+    config.saved_trainer =
+        device_from_id(std::move(legacy.saved_trainer), std::move(legacy.saved_trainer_id));
     config.saved_hr = device_from_id(std::move(legacy.saved_hr), std::move(legacy.saved_hr_id));
     return config;
 }

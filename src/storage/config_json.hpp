@@ -34,7 +34,8 @@ json::Json to_json(const AppConfig& config);
 // The text as the current layout (one JSON object, no repeated keys, required keys present).
 // Nothing, with the reader's error text, otherwise. Not normalised.
 std::optional<AppConfig> parse_app_config(std::string_view text, std::string* error = nullptr);
-std::optional<LegacyConfig> parse_legacy_config(std::string_view text, std::string* error = nullptr);
+std::optional<LegacyConfig> parse_legacy_config(std::string_view text,
+                                                std::string* error = nullptr);
 
 // The configuration an older file stands for (not yet normalised).
 AppConfig migrate_legacy(LegacyConfig legacy);

@@ -14,13 +14,20 @@ constexpr const char* kDuplicateMark = "\x01duplicate key";
 
 std::string type_name(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "boolean";
-        case Json::value_t::string: return "string";
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        case Json::value_t::number_float: return "floating point";
-        default: return "integer";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "boolean";
+        case Json::value_t::string:
+            return "string";
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        case Json::value_t::number_float:
+            return "floating point";
+        default:
+            return "integer";
     }
 }
 
@@ -148,10 +155,18 @@ const Json& required(const Json& object, const char* key) {
     return *value;
 }
 
-std::uint8_t to_u8(const Json& value) { return to_unsigned<std::uint8_t>(value, "u8"); }
-std::uint16_t to_u16(const Json& value) { return to_unsigned<std::uint16_t>(value, "u16"); }
-std::uint32_t to_u32(const Json& value) { return to_unsigned<std::uint32_t>(value, "u32"); }
-std::uint64_t to_u64(const Json& value) { return to_unsigned<std::uint64_t>(value, "u64"); }
+std::uint8_t to_u8(const Json& value) {
+    return to_unsigned<std::uint8_t>(value, "u8");
+}
+std::uint16_t to_u16(const Json& value) {
+    return to_unsigned<std::uint16_t>(value, "u16");
+}
+std::uint32_t to_u32(const Json& value) {
+    return to_unsigned<std::uint32_t>(value, "u32");
+}
+std::uint64_t to_u64(const Json& value) {
+    return to_unsigned<std::uint64_t>(value, "u64");
+}
 
 float to_f32(const Json& value) {
     if (!value.is_number()) invalid_type(value, "f32");

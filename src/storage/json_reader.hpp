@@ -16,7 +16,7 @@ namespace pelmora::storage::json {
 // Raised by the field readers; the storage functions turn it into an error text before it
 // could leave the module.
 class ReadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -25,7 +25,8 @@ bool keep_unusable_file(const ConfigLocation& location, const fs::path& path) {
     if (!fs::is_regular_file(path, ec)) return true;  // nothing a save could replace
     const KeptCopy copy = keep_copy_aside(path, location.hooks.now());
     if (copy.path) {
-        logging::warn(kTarget, "Kept a copy of the unusable ride history at {}", copy.path->string());
+        logging::warn(kTarget, "Kept a copy of the unusable ride history at {}",
+                      copy.path->string());
         return true;
     }
     logging::warn(kTarget, "Could not keep a copy of the ride history at {}: {}", path.string(),

@@ -21,7 +21,8 @@ RideKind read_kind(const Json& value) {
     if (value.is_string()) return kind_from_name(value.get<std::string>());
     if (value.is_object()) {
         const Json& obj = json::object(value, "enum RideKind");
-        if (obj.size() == 1 && obj.begin().value().is_null()) return kind_from_name(obj.begin().key());
+        if (obj.size() == 1 && obj.begin().value().is_null())
+            return kind_from_name(obj.begin().key());
         throw json::ReadError("invalid type: map, expected a unit variant of enum RideKind");
     }
     throw json::ReadError("invalid type: expected enum RideKind");
@@ -30,7 +31,8 @@ RideKind read_kind(const Json& value) {
 core::LocalDateTime read_started_at(const Json& value) {
     const std::string text = json::to_string(value);
     if (auto at = core::parse_rfc3339(text)) return *at;
-    throw json::ReadError("input contains invalid characters: `" + text + "` is not an RFC 3339 date-time");
+    throw json::ReadError("input contains invalid characters: `" + text +
+                          "` is not an RFC 3339 date-time");
 }
 
 core::RideRecord read_ride_record(const Json& value) {
@@ -38,7 +40,8 @@ core::RideRecord read_ride_record(const Json& value) {
     core::RideRecord record;
     record.id = json::to_string(json::required(obj, "id"));
     record.profile_id = json::defaulted_field(obj, "profile_id", json::to_string, std::string{});
-    record.profile_name = json::defaulted_field(obj, "profile_name", json::to_string, std::string{});
+    record.profile_name =
+        json::defaulted_field(obj, "profile_name", json::to_string, std::string{});
     record.profile_avatar_id =
         json::defaulted_field(obj, "profile_avatar_id", json::to_u8, std::uint8_t{0});
     record.started_at = read_started_at(json::required(obj, "started_at"));

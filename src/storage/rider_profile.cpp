@@ -10,9 +10,12 @@ namespace pelmora::storage {
 
 std::string_view sex_name(Sex sex) {
     switch (sex) {
-        case Sex::Female: return "female";
-        case Sex::Other: return "other";
-        case Sex::Male: break;
+        case Sex::Female:
+            return "female";
+        case Sex::Other:
+            return "other";
+        case Sex::Male:
+            break;
     }
     return "male";
 }
@@ -31,7 +34,9 @@ RiderProfile RiderProfile::create(std::string name) {
     return profile;
 }
 
-std::string RiderProfile::initial() const { return unicode::initial_of(name); }
+std::string RiderProfile::initial() const {
+    return unicode::initial_of(name);
+}
 
 std::optional<std::uint16_t> RiderProfile::age(std::optional<std::uint16_t> current_year) const {
     if (!birth_year || !current_year) return std::nullopt;

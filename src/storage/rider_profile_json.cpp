@@ -6,7 +6,9 @@ namespace pelmora::storage {
 
 using json::Json;
 
-Json to_json(Sex sex) { return std::string(sex_name(sex)); }
+Json to_json(Sex sex) {
+    return std::string(sex_name(sex));
+}
 
 Json to_json(const RiderProfile& profile) {
     Json out = Json::object();
@@ -35,7 +37,8 @@ Sex read_sex(const Json& value) {
     }
     const auto& text = value.get_ref<const std::string&>();
     if (const auto sex = sex_from_name(text)) return *sex;
-    throw json::ReadError("unknown variant `" + text + "`, expected one of `male`, `female`, `other`");
+    throw json::ReadError("unknown variant `" + text +
+                          "`, expected one of `male`, `female`, `other`");
 }
 
 RiderProfile read_rider_profile(const Json& value) {

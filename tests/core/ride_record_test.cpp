@@ -1,5 +1,5 @@
-#include "core/rfc3339.hpp"
 #include "core/ride_record.hpp"
+#include "core/rfc3339.hpp"
 #include "core/uuid.hpp"
 
 #include <gmock/gmock.h>
@@ -19,7 +19,7 @@ using namespace std::chrono;
 
 // Pins the process's time zone for one test (POSIX rules, so no zone database is needed).
 class ScopedTz {
-public:
+  public:
     explicit ScopedTz(const char* tz) {
         if (const char* old = std::getenv("TZ")) old_ = old;
         setenv("TZ", tz, 1);
@@ -34,7 +34,7 @@ public:
         tzset();
     }
 
-private:
+  private:
     std::optional<std::string> old_;
 };
 
@@ -64,8 +64,8 @@ RideRecord record_of(RideSessionStats s) {
 
 TEST(IntoRecord, RoundsPowerButTruncatesHeartRate) {
     const RideRecord r = record_of(stats_with({100, 101, 101}, {150, 151}, {90, 91}));
-    EXPECT_EQ(r.avg_power_w, 101);    // 100.67 rounded
-    EXPECT_EQ(r.avg_hr_bpm, 150);     // 150.5 truncated
+    EXPECT_EQ(r.avg_power_w, 101);     // 100.67 rounded
+    EXPECT_EQ(r.avg_hr_bpm, 150);      // 150.5 truncated
     EXPECT_EQ(r.avg_cadence_rpm, 91);  // 90.5 rounded away from zero
     EXPECT_EQ(r.max_power_w, 101);
     EXPECT_EQ(r.max_hr_bpm, 151);
@@ -92,7 +92,8 @@ TEST(IntoRecord, EnergyAndCalories) {
         std::uint32_t kj;
         std::uint32_t kcal;
     };
-    for (const Case& c : std::vector<Case>{{612400, 612, 588}, {0, 0, 0}, {500, 1, 0}, {1500, 2, 1}}) {
+    for (const Case& c :
+         std::vector<Case>{{612400, 612, 588}, {0, 0, 0}, {500, 1, 0}, {1500, 2, 1}}) {
         RideSessionStats s = stats_with({}, {}, {});
         s.energy_j = c.energy_j;
         const RideRecord r = record_of(s);
@@ -156,9 +157,9 @@ TEST(Rfc3339, WritesTheFewestExactFractionDigits) {
 TEST(Rfc3339, ReadsAnyOffsetIntoLocalTime) {
     const ScopedTz tz("UTC-3");  // three hours east of UTC
     const auto expected = at_local(sys_days{2025y / 3 / 14}, 10h + 250ms, 3h);
-    for (const char* text : {"2025-03-14T10:00:00.250+03:00", "2025-03-14T07:00:00.25Z",
-                             "2025-03-14t07:00:00.250z", "2025-03-14 02:00:00.250-05:00",
-                             "2025-03-14T12:30:00.2500000001+05:30"}) {
+    for (const char* text :
+         {"2025-03-14T10:00:00.250+03:00", "2025-03-14T07:00:00.25Z", "2025-03-14t07:00:00.250z",
+          "2025-03-14 02:00:00.250-05:00", "2025-03-14T12:30:00.2500000001+05:30"}) {
         const auto parsed = parse_rfc3339(text);
         ASSERT_TRUE(parsed) << text;
         EXPECT_EQ(*parsed, expected) << text;
@@ -175,11 +176,11 @@ TEST(Rfc3339, TakesTheLocalOffsetOfThatMoment) {
 
 TEST(Rfc3339, RejectsWhatIsNotADateTimeWithOffset) {
     for (const char* text :
-         {"", "2025-03-14", "2025-03-14T10:00:00", "2025-03-14T10:00+03:00",
-          "2025-02-30T10:00:00Z", "2025-13-01T10:00:00Z", "2025-03-14T24:00:00Z",
-          "2025-03-14T10:60:00Z", "2025-03-14T10:00:00.Z", "2025-03-14T10:00:00+3:00",
-          "2025-03-14T10:00:00+03:00 ", "2025-03-14X10:00:00Z", "25-03-14T10:00:00Z",
-          "2025-03-14T10:00:00+24:00", "not a date"}) {
+         {"", "2025-03-14", "2025-03-14T10:00:00", "2025-03-14T10:00+03:00", "2025-02-30T10:00:00Z",
+          "2025-13-01T10:00:00Z", "2025-03-14T24:00:00Z", "2025-03-14T10:60:00Z",
+          "2025-03-14T10:00:00.Z", "2025-03-14T10:00:00+3:00", "2025-03-14T10:00:00+03:00 ",
+          "2025-03-14X10:00:00Z", "25-03-14T10:00:00Z", "2025-03-14T10:00:00+24:00",
+          "not a date"}) {
         EXPECT_FALSE(parse_rfc3339(text)) << text;
     }
 }

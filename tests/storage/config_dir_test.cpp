@@ -37,9 +37,10 @@ TEST(ConfigLocation, FollowsXdgThenHomeThenPasswdThenCurrentFolder) {
 }
 
 class ConfigDirTest : public ::testing::Test {
-protected:
+  protected:
     TempDir home;
-    ConfigLocation location = ConfigLocation::from_environment({std::nullopt, home.path().string(), std::nullopt});
+    ConfigLocation location =
+        ConfigLocation::from_environment({std::nullopt, home.path().string(), std::nullopt});
     fs::path legacy = home / ".pelmora";
     fs::path dir = home / ".config" / "Torvel";
 };
@@ -64,7 +65,8 @@ TEST_F(ConfigDirTest, MigratesConfigHistoryAndExactlyZwoWorkouts) {
     EXPECT_EQ(read_file(dir / "ride_history.json"), "[]");
     EXPECT_EQ(read_file(dir / "workouts" / "a.zwo"), "A");
     std::vector<fs::path> workouts;
-    for (const auto& entry : fs::directory_iterator(dir / "workouts")) workouts.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir / "workouts"))
+        workouts.push_back(entry.path().filename());
     EXPECT_EQ(workouts, std::vector<fs::path>{"a.zwo"});
     // The legacy folder is left as it was.
     EXPECT_EQ(read_file(legacy / "config.json"), "{\"old\": 1}");

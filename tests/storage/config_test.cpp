@@ -47,7 +47,7 @@ constexpr std::string_view kDefaultConfigFile = R"({
 })";
 
 class ConfigTest : public ::testing::Test {
-protected:
+  protected:
     TempDir root;
     ConfigLocation location = ConfigLocation::at(root / "Torvel");
     fs::path file = root / "Torvel" / "config.json";
@@ -65,7 +65,8 @@ protected:
     std::vector<fs::path> kept_copies() const {
         std::vector<fs::path> out;
         for (const auto& entry : fs::directory_iterator(root / "Torvel")) {
-            if (entry.path().filename().string().starts_with("config.json.unreadable-")) out.push_back(entry.path());
+            if (entry.path().filename().string().starts_with("config.json.unreadable-"))
+                out.push_back(entry.path());
         }
         return out;
     }
@@ -86,9 +87,10 @@ TEST_F(ConfigTest, SavedDevicesAndFloatsKeepTheirForms) {
     const std::string text = read_file(file);
     EXPECT_NE(text.find("\"weight_kg\": 68.1,"), std::string::npos) << text;
     EXPECT_NE(text.find("\"birth_year\": 1990,"), std::string::npos);
-    EXPECT_NE(text.find("  \"saved_trainer\": {\n    \"id\": \"AA:BB\",\n    \"name\": \"KICKR\"\n  },\n"
-                        "  \"saved_hr\": null,\n  \"use_kmh\": false,"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("  \"saved_trainer\": {\n    \"id\": \"AA:BB\",\n    \"name\": \"KICKR\"\n  },\n"
+                  "  \"saved_hr\": null,\n  \"use_kmh\": false,"),
+        std::string::npos)
         << text;
     EXPECT_EQ(AppConfig::load(location), config);
 }
@@ -118,7 +120,8 @@ TEST_F(ConfigTest, EmptyProfilesAreRepaired) {
 }
 
 TEST_F(ConfigTest, DanglingActiveIdAndNullDevicesAndUnknownKeys) {
-    const AppConfig config = load_text(R"({"profiles": [{"id": "a", "name": "A", "ftp": 1, "weight_kg": 2},
+    const AppConfig config =
+        load_text(R"({"profiles": [{"id": "a", "name": "A", "ftp": 1, "weight_kg": 2},
         {"id": "b", "name": "B", "ftp": 1, "weight_kg": 2}], "active_profile_id": "zzz",
         "wheel_circumference_mm": 2100, "saved_trainer": null, "use_kmh": false,
         "companion_enabled": false, "theme": "dark"})");
@@ -135,7 +138,8 @@ TEST_F(ConfigTest, MissingRequiredKeyFallsBackToTheLegacyLayout) {
         std::string text = R"({"profiles": [{"id": "a", "name": "A", "ftp": 1, "weight_kg": 2},
             {"id": "b", "name": "B", "ftp": 1, "weight_kg": 2}], "active_profile_id": "b",
             "saved_hr": {"id": "H", "name": "Strap"}, "companion_enabled": false)";
-        text += std::string(missing) == "use_kmh" ? R"(, "wheel_circumference_mm": 2000})" : R"(, "use_kmh": false})";
+        text += std::string(missing) == "use_kmh" ? R"(, "wheel_circumference_mm": 2000})"
+                                                  : R"(, "use_kmh": false})";
         const AppConfig config = load_text(text);
         ASSERT_EQ(config.profiles.size(), 2u) << missing;
         EXPECT_EQ(config.active_profile_id, "b");
@@ -146,7 +150,8 @@ TEST_F(ConfigTest, MissingRequiredKeyFallsBackToTheLegacyLayout) {
 }
 
 TEST_F(ConfigTest, LegacySingleRiderMigration) {
-    const AppConfig config = load_text(R"({"ftp": 250, "weight_kg": 68.5, "saved_trainer_id": "X"})");
+    const AppConfig config =
+        load_text(R"({"ftp": 250, "weight_kg": 68.5, "saved_trainer_id": "X"})");
     ASSERT_EQ(config.profiles.size(), 1u);
     const RiderProfile& rider = config.profiles[0];
     EXPECT_EQ(rider.name, "Rider");
@@ -158,13 +163,16 @@ TEST_F(ConfigTest, LegacySingleRiderMigration) {
     EXPECT_EQ(config.saved_trainer, (SavedDevice{"X", ""}));
     EXPECT_FALSE(config.saved_hr);
     EXPECT_EQ(config.wheel_circumference_mm, 2096);
-    EXPECT_EQ(read_file(file), R"({"ftp": 250, "weight_kg": 68.5, "saved_trainer_id": "X"})");  // written only by save
+    EXPECT_EQ(
+        read_file(file),
+        R"({"ftp": 250, "weight_kg": 68.5, "saved_trainer_id": "X"})");  // written only by save
 }
 
 TEST_F(ConfigTest, LegacyDetails) {
     // Explicit devices win over bare ids; null means not given; the legacy active id is dropped
     // when there is no profile list.
-    const AppConfig a = load_text(R"({"saved_trainer": {"id": "T", "name": "Trainer"}, "saved_trainer_id": "X",
+    const AppConfig a =
+        load_text(R"({"saved_trainer": {"id": "T", "name": "Trainer"}, "saved_trainer_id": "X",
         "saved_hr_id": "H", "height_cm": null, "sex": "female", "use_kmh": false,
         "health_sync_enabled": false, "active_profile_id": "gone", "profiles": []})");
     EXPECT_EQ(a.saved_trainer, (SavedDevice{"T", "Trainer"}));
@@ -175,7 +183,8 @@ TEST_F(ConfigTest, LegacyDetails) {
     EXPECT_FALSE(a.use_kmh);
     EXPECT_FALSE(a.health_sync_enabled);
 
-    const AppConfig b = load_text(R"({"profiles": [{"id": "p", "name": "P", "ftp": 1, "weight_kg": 2},
+    const AppConfig b =
+        load_text(R"({"profiles": [{"id": "p", "name": "P", "ftp": 1, "weight_kg": 2},
         {"id": "q", "name": "Q", "ftp": 1, "weight_kg": 2}], "active_profile_id": "nobody"})");
     EXPECT_EQ(b.active_profile_id, "p");
 }
@@ -193,7 +202,8 @@ TEST_F(ConfigTest, UnusableFilesFallBackWarnAndKeepTheRidersBytes) {
         {"profile without ftp",
          R"({"profiles": [{"id": "a", "name": "A", "weight_kg": 2}], "wheel_circumference_mm": 1, "use_kmh": true})",
          "parse"},
-        {"duplicate key", R"({"wheel_circumference_mm": 2096, "use_kmh": true, "use_kmh": false})", "parse"},
+        {"duplicate key", R"({"wheel_circumference_mm": 2096, "use_kmh": true, "use_kmh": false})",
+         "parse"},
         {"array", "[]", "parse"},
         {"trailing text", R"({"wheel_circumference_mm": 2096, "use_kmh": true} x)", "parse"},
         {"empty", "", "parse"},
@@ -207,14 +217,16 @@ TEST_F(ConfigTest, UnusableFilesFallBackWarnAndKeepTheRidersBytes) {
         ASSERT_EQ(config.profiles.size(), 1u);
         EXPECT_EQ(config.profiles[0].name, "Rider");
         const std::string message =
-            std::string(std::string_view(c.warning) == "read" ? "Could not read config at " : "Could not parse config at ") +
+            std::string(std::string_view(c.warning) == "read" ? "Could not read config at "
+                                                              : "Could not parse config at ") +
             file.string();
         EXPECT_TRUE(log.has(warn, kTarget, message));
         EXPECT_EQ(read_file(file), c.text);
         const auto copies = kept_copies();
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(read_file(copies[0]), c.text);
-        EXPECT_TRUE(log.has(warn, kTarget, "Kept a copy of the unusable config at " + copies[0].string()));
+        EXPECT_TRUE(
+            log.has(warn, kTarget, "Kept a copy of the unusable config at " + copies[0].string()));
 
         // Saving the defaults now replaces config.json, but the rider's bytes stay in the copy.
         config.save(location);
@@ -223,7 +235,9 @@ TEST_F(ConfigTest, UnusableFilesFallBackWarnAndKeepTheRidersBytes) {
 }
 
 TEST_F(ConfigTest, KeptCopiesAreStampedInUtcAndNeverOverwritten) {
-    location.hooks.now = [] { return std::chrono::sys_days{std::chrono::year{2025} / 3 / 14} + std::chrono::hours{7}; };
+    location.hooks.now = [] {
+        return std::chrono::sys_days{std::chrono::year{2025} / 3 / 14} + std::chrono::hours{7};
+    };
     load_text("{");
     load_text("{");
     EXPECT_EQ(read_file(root / "Torvel" / "config.json.unreadable-20250314T070000Z"), "{");
@@ -248,7 +262,8 @@ TEST_F(ConfigTest, SaveReportsAFolderThatCannotBeCreated) {
     const ConfigLocation blocked = ConfigLocation::at(root / "blocked" / "Torvel");
     LogCapture log;
     fixed_defaults().save(blocked);
-    EXPECT_TRUE(log.contains("Could not create config dir " + (root / "blocked" / "Torvel").string() + ": "));
+    EXPECT_TRUE(log.contains("Could not create config dir " +
+                             (root / "blocked" / "Torvel").string() + ": "));
     EXPECT_EQ(read_file(root / "blocked"), "a file");
 }
 
@@ -310,7 +325,7 @@ TEST_F(ConfigTest, ProfileOperations) {
 
     config.add_profile(location, "Cy");
     EXPECT_TRUE(config.remove_profile(location, config.active_profile_id));  // Cy was active
-    EXPECT_EQ(config.active_profile_id, kId);                                  // the first remaining
+    EXPECT_EQ(config.active_profile_id, kId);                                // the first remaining
     EXPECT_TRUE(config.remove_profile(location, kId));
     EXPECT_EQ(config.active_profile().name, "Bea");
     fs::remove(file);
@@ -333,7 +348,8 @@ TEST_F(ConfigTest, ActiveProfileLookups) {
 
 TEST_F(ConfigTest, LoadMigratesFromTheLegacyFolderAndTheFirstSaveEndsIt) {
     TempDir home;
-    const ConfigLocation real = ConfigLocation::from_environment({std::nullopt, home.path().string(), std::nullopt});
+    const ConfigLocation real =
+        ConfigLocation::from_environment({std::nullopt, home.path().string(), std::nullopt});
     write_file(home / ".pelmora" / "config.json", R"({"ftp": 280})");
     AppConfig config = AppConfig::load(real);
     EXPECT_EQ(config.active_profile().ftp, 280);

@@ -17,11 +17,21 @@ TEST(FormatF32, ShortestRoundTripWithADecimalPoint) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {75.0f, "75.0"},      {68.5f, "68.5"},         {0.1f, "0.1"},
-        {20.5f, "20.5"},      {0.0f, "0.0"},           {-0.0f, "-0.0"},
-        {-3.25f, "-3.25"},    {1.0f / 3.0f, "0.33333334"}, {123456.79f, "123456.79"},
-        {1e-6f, "0.000001"},  {1e-7f, "1e-7"},         {1.5e-7f, "1.5e-7"},
-        {1e12f, "1000000000000.0"}, {1e13f, "1e13"},   {1.25e20f, "1.25e20"},
+        {75.0f, "75.0"},
+        {68.5f, "68.5"},
+        {0.1f, "0.1"},
+        {20.5f, "20.5"},
+        {0.0f, "0.0"},
+        {-0.0f, "-0.0"},
+        {-3.25f, "-3.25"},
+        {1.0f / 3.0f, "0.33333334"},
+        {123456.79f, "123456.79"},
+        {1e-6f, "0.000001"},
+        {1e-7f, "1e-7"},
+        {1.5e-7f, "1.5e-7"},
+        {1e12f, "1000000000000.0"},
+        {1e13f, "1e13"},
+        {1.25e20f, "1.25e20"},
         {16777216.0f, "16777216.0"},
         {std::numeric_limits<float>::max(), "3.4028235e38"},
         {std::numeric_limits<float>::denorm_min(), "1e-45"},
@@ -103,7 +113,8 @@ TEST(FieldReaders, NumbersMustFitTheirType) {
 
 TEST(Utf8, ValidatesStrictly) {
     EXPECT_TRUE(is_valid_utf8("plain é 日本 🚴"));
-    for (const char* bad : {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "a\x80"}) {
+    for (const char* bad :
+         {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "a\x80"}) {
         EXPECT_FALSE(is_valid_utf8(bad)) << bad;
     }
 }

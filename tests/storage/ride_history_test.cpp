@@ -1,8 +1,8 @@
-#include "core/rfc3339.hpp"
 #include "storage/ride_history.hpp"
-#include "storage/ride_record_json.hpp"
-#include "storage/json_reader.hpp"
+#include "core/rfc3339.hpp"
 #include "scoped_tz.hpp"
+#include "storage/json_reader.hpp"
+#include "storage/ride_record_json.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -72,25 +72,55 @@ LocalDateTime at(sys_days day, nanoseconds time_of_day, seconds offset) {
 }
 
 std::vector<RideRecord> two_rides() {
-    RideRecord workout{"aaaaaaaa-0000-4000-8000-000000000002", "p1", "Anna", 3,
-                       at(sys_days{2025y / 3 / 14}, 10h + 250ms, 3h), "Sweet Spot", RideKind::Workout,
-                       3600, 30.1f, 0.0f, 231, 402, 148, 171, 88, 798, 831};
-    RideRecord free{"aaaaaaaa-0000-4000-8000-000000000001", "p1", "Anna", 3,
-                    at(sys_days{2025y / 3 / 13}, 18h + 30min, 0s), "Free Ride", RideKind::FreeRide,
-                    45, 0.25f, 12.5f, 150, 160, 0, 0, 0, 6, 7};
+    RideRecord workout{"aaaaaaaa-0000-4000-8000-000000000002",
+                       "p1",
+                       "Anna",
+                       3,
+                       at(sys_days{2025y / 3 / 14}, 10h + 250ms, 3h),
+                       "Sweet Spot",
+                       RideKind::Workout,
+                       3600,
+                       30.1f,
+                       0.0f,
+                       231,
+                       402,
+                       148,
+                       171,
+                       88,
+                       798,
+                       831};
+    RideRecord free{"aaaaaaaa-0000-4000-8000-000000000001",
+                    "p1",
+                    "Anna",
+                    3,
+                    at(sys_days{2025y / 3 / 13}, 18h + 30min, 0s),
+                    "Free Ride",
+                    RideKind::FreeRide,
+                    45,
+                    0.25f,
+                    12.5f,
+                    150,
+                    160,
+                    0,
+                    0,
+                    0,
+                    6,
+                    7};
     return {workout, free};
 }
 
-std::string record_text(const std::string& id, const std::string& owner_keys, const std::string& tail = "") {
+std::string record_text(const std::string& id, const std::string& owner_keys,
+                        const std::string& tail = "") {
     return R"({"id": ")" + id + "\", " + owner_keys +
            R"("started_at": "2025-03-14T07:00:00Z", "title": "T", "kind": "FreeRide",
            "duration_secs": 60, "distance_km": 1, "elevation_m": 0, "avg_power_w": 100,
            "max_power_w": 120, "avg_hr_bpm": 0, "max_hr_bpm": 0, "avg_cadence_rpm": 0,
-           "calories_kcal": 6)" + tail + R"(, "energy_kj": 6})";
+           "calories_kcal": 6)" +
+           tail + R"(, "energy_kj": 6})";
 }
 
 class RideHistoryTest : public ::testing::Test {
-protected:
+  protected:
     ScopedTz tz{"UTC-3"};
     TempDir root;
     ConfigLocation location = ConfigLocation::at(root / "Torvel");
@@ -105,7 +135,8 @@ protected:
     std::vector<fs::path> kept_copies() const {
         std::vector<fs::path> out;
         for (const auto& entry : fs::directory_iterator(root / "Torvel")) {
-            if (entry.path().filename().string().starts_with("ride_history.json.unreadable-")) out.push_back(entry.path());
+            if (entry.path().filename().string().starts_with("ride_history.json.unreadable-"))
+                out.push_back(entry.path());
         }
         return out;
     }
@@ -134,8 +165,9 @@ TEST_F(RideHistoryTest, EmptyHistoryIsWrittenAsBrackets) {
 }
 
 TEST_F(RideHistoryTest, UnownedRidesGoToTheActiveRiderAndTheFileIsRewrittenOnce) {
-    const std::string original = "[" + record_text("r1", "") + ", " +
-                                 record_text("r2", R"("profile_id": "p1", "profile_name": "Anna", )") + "]";
+    const std::string original =
+        "[" + record_text("r1", "") + ", " +
+        record_text("r2", R"("profile_id": "p1", "profile_name": "Anna", )") + "]";
     write_file(file, original);
     auto rides = load_ride_history(location, active);
     ASSERT_EQ(rides.size(), 2u);
@@ -145,7 +177,8 @@ TEST_F(RideHistoryTest, UnownedRidesGoToTheActiveRiderAndTheFileIsRewrittenOnce)
     EXPECT_EQ(rides[1].profile_id, "p1");
     const std::string rewritten = read_file(file);
     EXPECT_NE(rewritten, original);
-    EXPECT_NE(rewritten.find("\"profile_id\": \"active\",\n    \"profile_name\": \"Bea\""), std::string::npos);
+    EXPECT_NE(rewritten.find("\"profile_id\": \"active\",\n    \"profile_name\": \"Bea\""),
+              std::string::npos);
 
     // The second start finds everything owned and leaves the file alone.
     const auto mtime = fs::last_write_time(file);
@@ -186,7 +219,8 @@ TEST_F(RideHistoryTest, RecordFieldRules) {
     text.replace(text.find(R"(, "energy_kj": 6)"), 16, "");
     EXPECT_FALSE(ride_record_from_json(*json::parse(text), &error));
     EXPECT_EQ(error, "missing field `energy_kj`");
-    EXPECT_FALSE(ride_record_from_json(*json::parse(record_text("r", "", R"(, "title": "again")")), &error));
+    EXPECT_FALSE(
+        ride_record_from_json(*json::parse(record_text("r", "", R"(, "title": "again")")), &error));
     EXPECT_EQ(error, "duplicate field `title`");
     std::string bad_date = record_text("r", "");
     bad_date.replace(bad_date.find("2025-03-14T07:00:00Z"), 20, "2025-03-14 07:00");
@@ -252,7 +286,8 @@ TEST_F(RideHistoryTest, UnusableFilesGiveAnEmptyHistoryAndKeepTheRidersBytes) {
         const auto copies = kept_copies();
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(read_file(copies[0]), c.text);
-        EXPECT_TRUE(log.contains("Kept a copy of the unusable ride history at " + copies[0].string()));
+        EXPECT_TRUE(
+            log.contains("Kept a copy of the unusable ride history at " + copies[0].string()));
 
         // The next ride replaces the file; the copy still holds the old bytes.
         save_ride_history(location, two_rides());
@@ -262,8 +297,7 @@ TEST_F(RideHistoryTest, UnusableFilesGiveAnEmptyHistoryAndKeepTheRidersBytes) {
 
 TEST_F(RideHistoryTest, RecordsThatCannotBeReadAreSkippedNotTheWholeHistory) {
     const std::string text = "[" + record_text("good-1", R"("profile_id": "p1", )") + ", " +
-                             R"({"id": "no-energy"}, 42, )" +
-                             record_text("good-2", "") + "]";
+                             R"({"id": "no-energy"}, 42, )" + record_text("good-2", "") + "]";
     write_file(file, text);
     LogCapture log;
     const auto rides = load_ride_history(location, active);
@@ -274,7 +308,7 @@ TEST_F(RideHistoryTest, RecordsThatCannotBeReadAreSkippedNotTheWholeHistory) {
     EXPECT_TRUE(log.contains("Skipped 2 unreadable rides in " + file.string()));
     const auto copies = kept_copies();
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(read_file(copies[0]), text);  // the skipped rides survive in the copy
+    EXPECT_EQ(read_file(copies[0]), text);                  // the skipped rides survive in the copy
     EXPECT_EQ(load_ride_history(location, active), rides);  // the rewrite kept the good ones
 }
 

@@ -1,5 +1,5 @@
-#include "storage/json_reader.hpp"
 #include "storage/rider_profile.hpp"
+#include "storage/json_reader.hpp"
 #include "storage/rider_profile_json.hpp"
 #include "storage/unicode_text.hpp"
 
@@ -42,11 +42,16 @@ TEST(RiderProfile, InitialIsTheFirstAlphanumericUpperCased) {
         const char* initial;
     };
     const std::vector<Case> cases = {
-        {"  anna", "A"},  {"\xc3\x9f" "ven", "SS"},  // the German sharp s
-        {"-", "?"},       {"", "?"},
-        {"...9lives", "9"}, {"\xc3\xa9lise", "\xc3\x89"},    // é -> É
+        {"  anna", "A"},
+        {"\xc3\x9f"
+         "ven",
+         "SS"},  // the German sharp s
+        {"-", "?"},
+        {"", "?"},
+        {"...9lives", "9"},
+        {"\xc3\xa9lise", "\xc3\x89"},                                   // é -> É
         {"\xe2\x80\x94 \xd0\xb6\xd0\xb5\xd0\xbd\xd1\x8f", "\xd0\x96"},  // "— женя" -> Ж
-        {"\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5"},  // CJK has no case
+        {"\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5"},                   // CJK has no case
         {"\xef\xac\x81sh", "FI"},                    // the fi ligature upper-cases to two letters
         {"\xc2\xbd", "\xc2\xbd"},                    // ½ is a number (No)
         {"\xff\xfe zoe", "Z"},                       // stray bytes are skipped
@@ -87,7 +92,8 @@ TEST(RiderProfile, AgeAndEffectiveMaximumHeartRate) {
 }
 
 TEST(RiderProfileJson, MissingOptionalKeysTakeTheirDefaults) {
-    const auto p = read(R"({"id": "x", "name": "Anna", "ftp": 250, "weight_kg": 61, "extra": [1]})");
+    const auto p =
+        read(R"({"id": "x", "name": "Anna", "ftp": 250, "weight_kg": 61, "extra": [1]})");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->id, "x");
     EXPECT_EQ(p->ftp, 250);
@@ -109,7 +115,8 @@ TEST(RiderProfileJson, RequiredKeysAndBadValuesFail) {
         {R"({"id": "x", "ftp": 200, "weight_kg": 70})", "missing field `name`"},
         {R"({"id": "x", "name": "A", "weight_kg": 70})", "missing field `ftp`"},
         {R"({"id": "x", "name": "A", "ftp": 200})", "missing field `weight_kg`"},
-        {R"({"id": "x", "name": "A", "ftp": 200, "weight_kg": 70, "ftp": 210})", "duplicate field `ftp`"},
+        {R"({"id": "x", "name": "A", "ftp": 200, "weight_kg": 70, "ftp": 210})",
+         "duplicate field `ftp`"},
         {R"({"id": "x", "name": "A", "ftp": 200, "weight_kg": 70, "sex": "Male"})", nullptr},
         {R"({"id": "x", "name": "A", "ftp": 200, "weight_kg": 70, "sex": null})", nullptr},
         {R"({"id": "x", "name": "A", "ftp": -1, "weight_kg": 70})", nullptr},
@@ -130,9 +137,10 @@ TEST(RiderProfileJson, RequiredKeysAndBadValuesFail) {
 TEST(RiderProfileJson, SexStrings) {
     for (const auto& [text, sex] : std::vector<std::pair<const char*, Sex>>{
              {"male", Sex::Male}, {"female", Sex::Female}, {"other", Sex::Other}}) {
-        const auto p = read((std::string(R"({"id": "x", "name": "A", "ftp": 1, "weight_kg": 1, "sex": ")") +
-                             text + "\"}")
-                                .c_str());
+        const auto p =
+            read((std::string(R"({"id": "x", "name": "A", "ftp": 1, "weight_kg": 1, "sex": ")") +
+                  text + "\"}")
+                     .c_str());
         ASSERT_TRUE(p) << text;
         EXPECT_EQ(p->sex, sex);
         EXPECT_EQ(sex_name(sex), text);

@@ -9,7 +9,7 @@
 namespace pelmora::storage {
 
 class ScopedTz {
-public:
+  public:
     explicit ScopedTz(const char* tz) {
         if (const char* old = std::getenv("TZ")) old_ = old;
         setenv("TZ", tz, 1);
@@ -26,7 +26,7 @@ public:
     ScopedTz(const ScopedTz&) = delete;
     ScopedTz& operator=(const ScopedTz&) = delete;
 
-private:
+  private:
     std::optional<std::string> old_;
 };
 
