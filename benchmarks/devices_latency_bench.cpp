@@ -53,7 +53,8 @@ Figures measure(int flood_burst, int samples) {
 
     auto [cmd_tx, cmd_rx] = pelmora::core::channel<BleCommand>();
     auto [event_tx, event_rx] = pelmora::core::channel<BleEvent>();
-    asio::co_spawn(io, BleManager::run(BleManager(std::move(cmd_rx), event_tx), central), asio::detached);
+    asio::co_spawn(io, BleManager::run(BleManager(std::move(cmd_rx), event_tx), central),
+                   asio::detached);
     std::thread device_thread([&io] { io.run(); });
 
     auto wait_writes = [&](int count) {
@@ -89,7 +90,8 @@ Figures measure(int flood_burst, int samples) {
     device_thread.join();
 
     std::sort(latencies.begin(), latencies.end());
-    return {latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100], latencies.back()};
+    return {latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100],
+            latencies.back()};
 }
 
 }  // namespace
@@ -98,11 +100,12 @@ int main() {
     constexpr int kSamples = 2000;
     const Figures quiet = measure(0, kSamples);
     const Figures flooded = measure(50, kSamples);  // about 50 000 discovery events per second
-    std::printf("SetTargetPower -> control-point write (simulated trainer), %d samples each\n", kSamples);
-    std::printf("  quiet:          median %8.1f us   p99 %8.1f us   max %8.1f us\n", quiet.median_us,
-                quiet.p99_us, quiet.max_us);
-    std::printf("  discovery flood: median %8.1f us   p99 %8.1f us   max %8.1f us\n", flooded.median_us,
-                flooded.p99_us, flooded.max_us);
+    std::printf("SetTargetPower -> control-point write (simulated trainer), %d samples each\n",
+                kSamples);
+    std::printf("  quiet:          median %8.1f us   p99 %8.1f us   max %8.1f us\n",
+                quiet.median_us, quiet.p99_us, quiet.max_us);
+    std::printf("  discovery flood: median %8.1f us   p99 %8.1f us   max %8.1f us\n",
+                flooded.median_us, flooded.p99_us, flooded.max_us);
     const bool ok = quiet.p99_us < 5000 && flooded.p99_us < 5000;
     std::printf("  goal p99 < 5 ms: %s\n", ok ? "met" : "MISSED");
     return 0;

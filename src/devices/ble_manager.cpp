@@ -21,7 +21,8 @@ void run_device_thread(CommandReceiver commands, EventSender events) {
     try {
         asio::io_context io(1);
         auto central = central::make_central(io.get_executor());
-        asio::co_spawn(io, BleManager::run(BleManager(std::move(commands), std::move(events)), central),
+        asio::co_spawn(io,
+                       BleManager::run(BleManager(std::move(commands), std::move(events)), central),
                        [](std::exception_ptr failure) {
                            if (!failure) return;
                            try {

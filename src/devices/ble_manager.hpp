@@ -13,7 +13,7 @@
 namespace pelmora::devices {
 
 class BleManager {
-public:
+  public:
     BleManager(CommandReceiver commands, EventSender events)
         : cmd_rx_(std::move(commands)), event_tx_(std::move(events)) {}
 
@@ -27,7 +27,7 @@ public:
     // unusable. Tests run it on an injected central.
     static Task<void> run(BleManager manager, std::shared_ptr<central::Central> central);
 
-private:
+  private:
     friend class ManagerSession;
     CommandReceiver cmd_rx_;
     EventSender event_tx_;

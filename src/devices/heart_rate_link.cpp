@@ -36,7 +36,8 @@ Task<void> listen_hr_notifications(central::PeripheralPtr peripheral, EventSende
     const Uuid measurement = Uuid::from_u16(gatt::kHeartRateMeasurement);
     while (auto notification = co_await (*stream)->pop()) {
         if (notification->uuid != measurement) continue;
-        if (auto bpm = parse_heart_rate(notification->value)) events.send(event::HeartRateReading{*bpm});
+        if (auto bpm = parse_heart_rate(notification->value))
+            events.send(event::HeartRateReading{*bpm});
     }
 }
 

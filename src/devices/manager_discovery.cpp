@@ -30,7 +30,8 @@ Task<void> ManagerSession::handle_discovery(const std::string& id) {
 
 void ManagerSession::handle_disconnection(const std::string& id) const {
     // The slots keep their peripherals: only a disconnect command empties them.
-    if (peripheral_matches(trainer_slot_, id)) emit(event::TrainerStatus{ConnectionState::Disconnected});
+    if (peripheral_matches(trainer_slot_, id))
+        emit(event::TrainerStatus{ConnectionState::Disconnected});
     if (peripheral_matches(heart_rate_slot_, id)) {
         emit(event::HeartRateStatus{ConnectionState::Disconnected});
     }

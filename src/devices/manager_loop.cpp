@@ -10,7 +10,7 @@ namespace {
 // loop is gone, `disarm` makes later sends leave the io_context alone.
 template <class Inbox, class Marker>
 class CommandWaker {
-public:
+  public:
     CommandWaker(asio::any_io_executor executor, std::weak_ptr<Inbox> inbox)
         : executor_(std::move(executor)), inbox_(std::move(inbox)) {}
 
@@ -27,7 +27,7 @@ public:
         executor_.reset();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::optional<asio::any_io_executor> executor_;
     std::weak_ptr<Inbox> inbox_;
@@ -52,9 +52,10 @@ Task<void> ManagerSession::main_loop(central::Stream<central::CentralEvent> cent
     auto inbox = Inbox::create(executor);
     auto waker = std::make_shared<CommandWaker<Inbox, CommandsArrived>>(executor, inbox);
     manager_.cmd_rx_.set_waker([waker] { waker->notify(); });
-    asio::co_spawn(executor,
-                   forward_central_events<Inbox, CentralEventsEnded>(std::move(central_events), inbox),
-                   asio::detached);
+    asio::co_spawn(
+        executor,
+        forward_central_events<Inbox, CentralEventsEnded>(std::move(central_events), inbox),
+        asio::detached);
 
     for (;;) {
         co_await run_pending_commands();

@@ -13,7 +13,7 @@ namespace pelmora::devices {
 using DeviceSlot = central::PeripheralPtr;
 
 class ManagerSession {
-public:
+  public:
     ManagerSession(BleManager& manager, central::AdapterPtr adapter)
         : manager_(manager), adapter_(std::move(adapter)) {}
 
@@ -27,7 +27,7 @@ public:
     Task<void> try_reconnect_match(const ScannedDevice& device);
     void handle_disconnection(const std::string& id) const;
 
-private:
+  private:
     enum class Role { Trainer, HeartRate };
     struct CommandsArrived {};
     struct CentralEventsEnded {};

@@ -11,11 +11,12 @@ namespace {
 using central::Uuid;
 using central::sim::kSimHeartRateId;
 using central::sim::kSimTrainerId;
-using testing::SimHarness;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::SimHarness;
 
-const std::string kTrainerFound = "DeviceDiscovered(5E:1A:00:00:00:01, Torvel Sim Trainer, Trainer)";
+const std::string kTrainerFound =
+    "DeviceDiscovered(5E:1A:00:00:00:01, Torvel Sim Trainer, Trainer)";
 const std::string kStrapFound = "DeviceDiscovered(5E:1A:00:00:00:02, Torvel Sim HR, HeartRate)";
 
 using Bytes = std::vector<std::uint8_t>;
@@ -46,7 +47,9 @@ TEST(BleManagerStartUp, Failures) {
     const std::vector<Case> cases = {
         {options(0, {}), {}, {"AdapterUnavailable(No Bluetooth adapter found)"}},
         {options(1, "Radio off"), {}, {"AdapterUnavailable(Radio off)"}},
-        {options(1, {}), "No event stream", {"AdapterReady", "AdapterUnavailable(No event stream)"}},
+        {options(1, {}),
+         "No event stream",
+         {"AdapterReady", "AdapterUnavailable(No event stream)"}},
     };
     for (const auto& c : cases) {
         SimHarness h(c.options);
@@ -62,7 +65,8 @@ TEST(BleManagerScan, StartTwiceStartsOnce) {
     SimHarness h;
     h.send(command::StartScan{});
     h.send(command::StartScan{});
-    EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "ScanStarted", kTrainerFound, kStrapFound));
+    EXPECT_THAT(h.described(),
+                ElementsAre("AdapterReady", "ScanStarted", kTrainerFound, kStrapFound));
     h.send(command::StopScan{});
     h.send(command::StopScan{});
     EXPECT_THAT(h.described(), ElementsAre("ScanStopped"));
@@ -101,8 +105,9 @@ TEST(BleManagerConnect, RefusedTrainerDuringScan) {
     h.send(command::StartScan{});
     h.events();
     h.send(command::ConnectTrainer{kSimTrainerId});
-    EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Connecting)", "ScanStopped",
-                                           "TrainerStatus(Disconnected)", "Error(Connection refused)"));
+    EXPECT_THAT(h.described(),
+                ElementsAre("TrainerStatus(Connecting)", "ScanStopped",
+                            "TrainerStatus(Disconnected)", "Error(Connection refused)"));
 }
 
 TEST(BleManagerConnect, UnknownIdIsNotFound) {
@@ -131,8 +136,9 @@ TEST(BleManagerConnect, TrainerCommandsWithoutTrainerDoNothing) {
     SimHarness h;
     h.send(command::StartScan{});
     h.events();
-    for (BleCommand c : std::vector<BleCommand>{command::SetTargetPower{200}, command::RequestControl{},
-                                                command::StartOrResume{}, command::Stop{}}) {
+    for (BleCommand c :
+         std::vector<BleCommand>{command::SetTargetPower{200}, command::RequestControl{},
+                                 command::StartOrResume{}, command::Stop{}}) {
         h.send(c);
     }
     EXPECT_THAT(h.described(), IsEmpty());
@@ -153,8 +159,8 @@ TEST(BleManagerConnect, TrainerCommandsWriteTheControlPoint) {
     const auto writes = written(*h.world().device(kSimTrainerId));
     ASSERT_EQ(writes.size(), 7u);
     EXPECT_THAT(std::vector<Bytes>(writes.begin() + 2, writes.end()),
-                ElementsAre(Bytes{0x00}, Bytes{0x07}, Bytes{0x05, 0xFA, 0x00}, Bytes{0x05, 0x23, 0x01},
-                            Bytes{0x08, 0x01}));
+                ElementsAre(Bytes{0x00}, Bytes{0x07}, Bytes{0x05, 0xFA, 0x00},
+                            Bytes{0x05, 0x23, 0x01}, Bytes{0x08, 0x01}));
     for (const auto& w : h.world().device(kSimTrainerId)->writes()) {
         EXPECT_EQ(w.characteristic, Uuid::from_u16(gatt::kFitnessMachineControlPoint));
     }
@@ -196,7 +202,8 @@ TEST(BleManagerCommands, RunAheadOfAFloodOfDiscoveries) {
     std::optional<std::size_t> discoveries_at_write;
     trainer->on_write = [&](const Uuid&, std::span<const std::uint8_t>) {
         std::size_t count = 0;
-        for (const auto& e : h.take_sent_events()) count += std::holds_alternative<event::DeviceDiscovered>(e);
+        for (const auto& e : h.take_sent_events())
+            count += std::holds_alternative<event::DeviceDiscovered>(e);
         discoveries_at_write = count;
     };
     // A thousand advertisements are queued before the target arrives.
@@ -207,7 +214,8 @@ TEST(BleManagerCommands, RunAheadOfAFloodOfDiscoveries) {
     EXPECT_EQ(*discoveries_at_write, 0u);
     EXPECT_EQ(trainer->writes().back().bytes, (Bytes{0x05, 0xDC, 0x00}));
     std::size_t discovered = 0;
-    for (const auto& e : h.events()) discovered += std::holds_alternative<event::DeviceDiscovered>(e);
+    for (const auto& e : h.events())
+        discovered += std::holds_alternative<event::DeviceDiscovered>(e);
     EXPECT_EQ(discovered, 1000u);
 }
 
@@ -218,8 +226,8 @@ TEST(BleManagerCommands, ExecuteInArrivalOrder) {
     h.send(command::DisconnectTrainer{});
     h.send(command::StartScan{});
     EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "ScanStarted", "ScanStopped",
-                                           "TrainerStatus(Disconnected)", "ScanStarted", kTrainerFound,
-                                           kStrapFound, kTrainerFound, kStrapFound));
+                                           "TrainerStatus(Disconnected)", "ScanStarted",
+                                           kTrainerFound, kStrapFound, kTrainerFound, kStrapFound));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ std::string full(const char* short_uuid) {
 
 // The manager on the BlueZ backend, in this thread.
 class BluezRun {
-public:
+  public:
     BluezRun() {
         auto [cmd_tx, cmd_rx] = core::channel<BleCommand>();
         auto [event_tx, event_rx] = core::channel<BleEvent>();
@@ -64,7 +64,7 @@ public:
         return condition();
     }
 
-private:
+  private:
     asio::io_context io_;
     std::unique_ptr<CommandSender> commands_;
     std::unique_ptr<EventReceiver> events_;
@@ -72,7 +72,8 @@ private:
 
 std::vector<std::vector<std::uint8_t>> written_bytes(BluezMock& mock, const std::string& path) {
     std::vector<std::vector<std::uint8_t>> out;
-    for (const auto& args : mock.calls(path, "WriteValue")) out.push_back(args.at(0).get<std::vector<std::uint8_t>>());
+    for (const auto& args : mock.calls(path, "WriteValue"))
+        out.push_back(args.at(0).get<std::vector<std::uint8_t>>());
     return out;
 }
 
@@ -82,7 +83,8 @@ TEST(BluezBackend, UnreachableBusMakesTheAdapterUnavailable) {
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/torvel-test-bus", 1);
     BluezRun run;
     const auto events = run.wait_for(1);
-    saved ? ::setenv("DBUS_SYSTEM_BUS_ADDRESS", restore.c_str(), 1) : ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    saved ? ::setenv("DBUS_SYSTEM_BUS_ADDRESS", restore.c_str(), 1)
+          : ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_THAT(events[0], ::testing::StartsWith("AdapterUnavailable("));
     EXPECT_NE(events[0], "AdapterUnavailable(No Bluetooth adapter found)");
@@ -137,7 +139,10 @@ TEST(BluezBackend, ScanConnectNotifyAndWrite) {
     // Request Control, then Start or Resume, each a write with response.
     EXPECT_THAT(written_bytes(mock, control_point),
                 ElementsAre(std::vector<std::uint8_t>{0x00}, std::vector<std::uint8_t>{0x07}));
-    const auto options = mock.calls(control_point, "WriteValue").at(0).at(1).get<std::map<std::string, sdbus::Variant>>();
+    const auto options = mock.calls(control_point, "WriteValue")
+                             .at(0)
+                             .at(1)
+                             .get<std::map<std::string, sdbus::Variant>>();
     EXPECT_EQ(options.at("type").get<std::string>(), "request");
 
     mock.notify(bike_data, {0x54, 0x00, 0xC4, 0x09, 0xB4, 0x00, 0x10, 0x27, 0x00, 0xFA, 0x00});
@@ -145,7 +150,8 @@ TEST(BluezBackend, ScanConnectNotifyAndWrite) {
 
     run.send(command::SetTargetPower{250});
     EXPECT_TRUE(run.run_until([&] { return written_bytes(mock, control_point).size() == 3; }));
-    EXPECT_EQ(written_bytes(mock, control_point).back(), (std::vector<std::uint8_t>{0x05, 0xFA, 0x00}));
+    EXPECT_EQ(written_bytes(mock, control_point).back(),
+              (std::vector<std::uint8_t>{0x05, 0xFA, 0x00}));
 
     // The link drops: reported, and the notification stream ends.
     mock.update(device, "org.bluez.Device1", {{"Connected", sdbus::Variant(false)}});

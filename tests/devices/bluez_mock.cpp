@@ -25,7 +25,8 @@ using Method = sdbus::Struct<std::string, std::string, std::string, std::string>
 pid_t launch(const std::vector<std::string>& argv, int out_fd, bool quiet_errors = false) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (quiet_errors) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (quiet_errors)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (out_fd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
     } else {
@@ -58,7 +59,8 @@ BluezMock::BluezMock() {
 }
 
 void BluezMock::start() {
-    if (::access("/usr/bin/dbus-daemon", X_OK) != 0 && std::system("command -v dbus-daemon >/dev/null 2>&1") != 0) {
+    if (::access("/usr/bin/dbus-daemon", X_OK) != 0 &&
+        std::system("command -v dbus-daemon >/dev/null 2>&1") != 0) {
         failure_ = "dbus-daemon is missing: run scripts/setup.sh test (package dbus)";
         return;
     }
@@ -71,7 +73,8 @@ void BluezMock::start() {
         failure_ = "pipe failed";
         return;
     }
-    bus_pid_ = launch({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, pipe_fds[1], true);
+    bus_pid_ =
+        launch({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, pipe_fds[1], true);
     ::close(pipe_fds[1]);
     std::string address;
     char c;
@@ -87,7 +90,10 @@ void BluezMock::start() {
     auto bus = sdbus::createProxy(*connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     for (int i = 0; i < 200; ++i) {
         bool owned = false;
-        bus->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments("org.bluez").storeResultsTo(owned);
+        bus->callMethod("NameHasOwner")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments("org.bluez")
+            .storeResultsTo(owned);
         if (owned) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -111,37 +117,57 @@ std::unique_ptr<sdbus::IProxy> BluezMock::proxy(const std::string& path) {
 
 std::string BluezMock::add_adapter(const std::string& name) {
     std::string path;
-    proxy("/")->callMethod("AddAdapter").onInterface("org.bluez.Mock").withArguments(name, "torvel-test").storeResultsTo(path);
+    proxy("/")
+        ->callMethod("AddAdapter")
+        .onInterface("org.bluez.Mock")
+        .withArguments(name, "torvel-test")
+        .storeResultsTo(path);
     return path;
 }
 
-std::string BluezMock::add_device(const std::string& adapter, const std::string& address, const std::string& alias) {
+std::string BluezMock::add_device(const std::string& adapter, const std::string& address,
+                                  const std::string& alias) {
     std::string path;
-    proxy("/")->callMethod("AddDevice").onInterface("org.bluez.Mock").withArguments(adapter, address, alias).storeResultsTo(path);
+    proxy("/")
+        ->callMethod("AddDevice")
+        .onInterface("org.bluez.Mock")
+        .withArguments(adapter, address, alias)
+        .storeResultsTo(path);
     return path;
 }
 
 void BluezMock::make_connectable(const std::string& device) {
     auto p = proxy(device);
-    const std::string set = "self.UpdateProperties('org.bluez.Device1', {'Connected': dbus.Boolean(%s, variant_level=1), 'ServicesResolved': dbus.Boolean(%s, variant_level=1)})";
+    const std::string set =
+        "self.UpdateProperties('org.bluez.Device1', {'Connected': dbus.Boolean(%s, "
+        "variant_level=1), 'ServicesResolved': dbus.Boolean(%s, variant_level=1)})";
     auto code = [&](const char* value) {
         std::string s = set;
         for (int i = 0; i < 2; ++i) s.replace(s.find("%s"), 2, value);
         return s;
     };
-    p->callMethod("AddMethod").onInterface(kMockInterface).withArguments("org.bluez.Device1", "Connect", "", "", code("True"));
-    p->callMethod("AddMethod").onInterface(kMockInterface).withArguments("org.bluez.Device1", "Disconnect", "", "", code("False"));
+    p->callMethod("AddMethod")
+        .onInterface(kMockInterface)
+        .withArguments("org.bluez.Device1", "Connect", "", "", code("True"));
+    p->callMethod("AddMethod")
+        .onInterface(kMockInterface)
+        .withArguments("org.bluez.Device1", "Disconnect", "", "", code("False"));
 }
 
-void BluezMock::add_service(const std::string& path, const std::string& uuid, const std::string& device) {
-    std::map<std::string, sdbus::Variant> props{{"UUID", sdbus::Variant(uuid)},
-                                                {"Primary", sdbus::Variant(true)},
-                                                {"Device", sdbus::Variant(sdbus::ObjectPath(device))}};
-    proxy("/")->callMethod("AddObject").onInterface(kMockInterface)
+void BluezMock::add_service(const std::string& path, const std::string& uuid,
+                            const std::string& device) {
+    std::map<std::string, sdbus::Variant> props{
+        {"UUID", sdbus::Variant(uuid)},
+        {"Primary", sdbus::Variant(true)},
+        {"Device", sdbus::Variant(sdbus::ObjectPath(device))}};
+    proxy("/")
+        ->callMethod("AddObject")
+        .onInterface(kMockInterface)
         .withArguments(path, "org.bluez.GattService1", props, std::vector<Method>{});
 }
 
-void BluezMock::add_characteristic(const std::string& path, const std::string& uuid, const std::string& service) {
+void BluezMock::add_characteristic(const std::string& path, const std::string& uuid,
+                                   const std::string& service) {
     std::map<std::string, sdbus::Variant> props{
         {"UUID", sdbus::Variant(uuid)},
         {"Service", sdbus::Variant(sdbus::ObjectPath(service))},
@@ -150,22 +176,33 @@ void BluezMock::add_characteristic(const std::string& path, const std::string& u
         {"Flags", sdbus::Variant(std::vector<std::string>{"notify", "write", "indicate"})}};
     std::vector<Method> methods{Method{"StartNotify", "", "", ""}, Method{"StopNotify", "", "", ""},
                                 Method{"WriteValue", "aya{sv}", "", ""}};
-    proxy("/")->callMethod("AddObject").onInterface(kMockInterface)
+    proxy("/")
+        ->callMethod("AddObject")
+        .onInterface(kMockInterface)
         .withArguments(path, "org.bluez.GattCharacteristic1", props, methods);
 }
 
 void BluezMock::update(const std::string& path, const std::string& interface,
                        const std::map<std::string, sdbus::Variant>& properties) {
-    proxy(path)->callMethod("UpdateProperties").onInterface(kMockInterface).withArguments(interface, properties);
+    proxy(path)
+        ->callMethod("UpdateProperties")
+        .onInterface(kMockInterface)
+        .withArguments(interface, properties);
 }
 
 void BluezMock::notify(const std::string& characteristic, std::vector<std::uint8_t> value) {
-    update(characteristic, "org.bluez.GattCharacteristic1", {{"Value", sdbus::Variant(std::move(value))}});
+    update(characteristic, "org.bluez.GattCharacteristic1",
+           {{"Value", sdbus::Variant(std::move(value))}});
 }
 
-std::vector<std::vector<sdbus::Variant>> BluezMock::calls(const std::string& path, const std::string& method) {
+std::vector<std::vector<sdbus::Variant>> BluezMock::calls(const std::string& path,
+                                                          const std::string& method) {
     std::vector<sdbus::Struct<std::uint64_t, std::vector<sdbus::Variant>>> recorded;
-    proxy(path)->callMethod("GetMethodCalls").onInterface(kMockInterface).withArguments(method).storeResultsTo(recorded);
+    proxy(path)
+        ->callMethod("GetMethodCalls")
+        .onInterface(kMockInterface)
+        .withArguments(method)
+        .storeResultsTo(recorded);
     std::vector<std::vector<sdbus::Variant>> out;
     for (const auto& call : recorded) out.push_back(std::get<1>(call));
     return out;

@@ -17,7 +17,7 @@
 namespace pelmora::devices::testing {
 
 class BluezMock {
-public:
+  public:
     BluezMock();
     ~BluezMock();
     BluezMock(const BluezMock&) = delete;
@@ -27,19 +27,22 @@ public:
     const std::optional<std::string>& failure() const { return failure_; }
 
     std::string add_adapter(const std::string& name);
-    std::string add_device(const std::string& adapter, const std::string& address, const std::string& alias);
+    std::string add_device(const std::string& adapter, const std::string& address,
+                           const std::string& alias);
     // Connect and Disconnect that also update Connected and ServicesResolved.
     void make_connectable(const std::string& device);
     void add_service(const std::string& path, const std::string& uuid, const std::string& device);
-    void add_characteristic(const std::string& path, const std::string& uuid, const std::string& service);
+    void add_characteristic(const std::string& path, const std::string& uuid,
+                            const std::string& service);
     void update(const std::string& path, const std::string& interface,
                 const std::map<std::string, sdbus::Variant>& properties);
     void notify(const std::string& characteristic, std::vector<std::uint8_t> value);
 
     // Arguments of each recorded call of a method on an object.
-    std::vector<std::vector<sdbus::Variant>> calls(const std::string& path, const std::string& method);
+    std::vector<std::vector<sdbus::Variant>> calls(const std::string& path,
+                                                   const std::string& method);
 
-private:
+  private:
     std::unique_ptr<sdbus::IProxy> proxy(const std::string& path);
     void start();
 

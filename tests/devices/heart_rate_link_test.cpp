@@ -10,18 +10,21 @@ namespace {
 
 using central::Uuid;
 using central::sim::kSimHeartRateId;
-using testing::SimHarness;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::SimHarness;
 
-Uuid u(std::uint16_t v) { return Uuid::from_u16(v); }
+Uuid u(std::uint16_t v) {
+    return Uuid::from_u16(v);
+}
 
 TEST(HeartRateLink, EightBitValuesBecomeReadings) {
     SimHarness h;
     h.send(command::StartScan{});
     h.send(command::ConnectHeartRate{kSimHeartRateId});
-    EXPECT_THAT(h.described(), ::testing::IsSupersetOf({"HeartRateStatus(Connected)",
-                                                        "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)"}));
+    EXPECT_THAT(h.described(),
+                ::testing::IsSupersetOf({"HeartRateStatus(Connected)",
+                                         "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)"}));
     auto strap = h.world().device(kSimHeartRateId);
     const Uuid measurement = u(gatt::kHeartRateMeasurement);
     strap->notify(measurement, {0x00, 0x48});
@@ -39,8 +42,9 @@ TEST(HeartRateLink, MonitorWithoutMeasurementConnectsButNeverReads) {
     h.world().announce("HR:09");
     h.events();
     h.send(command::ConnectHeartRate{"HR:09"});
-    EXPECT_THAT(h.described(), ElementsAre("HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
-                                           "HeartRateConnected(HR:09, Bare Strap)"));
+    EXPECT_THAT(h.described(),
+                ElementsAre("HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
+                            "HeartRateConnected(HR:09, Bare Strap)"));
     device->notify(u(gatt::kHeartRateMeasurement), {0x00, 0x48});
     EXPECT_THAT(h.described(), IsEmpty());
     EXPECT_TRUE(device->writes().empty());
@@ -63,7 +67,8 @@ TEST(HeartRateLink, Failures) {
         {"notification stream",
          [](auto& d) { d.faults.notifications_error = "No stream"; },
          {"HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
-          "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "Error(HR notification stream failed)"}},
+          "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)",
+          "Error(HR notification stream failed)"}},
     };
     for (const auto& c : cases) {
         SimHarness h;

@@ -28,8 +28,7 @@ IndoorBikeData fields(std::optional<float> speed, std::optional<std::uint16_t> c
 INSTANTIATE_TEST_SUITE_P(
     Payloads, IndoorBikeDataTest,
     ::testing::Values(
-        IndoorBikeCase{"Empty", {}, {}},
-        IndoorBikeCase{"OneByte", {0x44}, {}},
+        IndoorBikeCase{"Empty", {}, {}}, IndoorBikeCase{"OneByte", {0x44}, {}},
         // Speed is flagged present (bit 0 clear) but the payload ends after the flags.
         IndoorBikeCase{"FlagsOnly", {0x00, 0x00}, {}},
         IndoorBikeCase{"SpeedCadencePower",
@@ -40,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {0x44, 0x00, 0xE1, 0x2E, 0xB4, 0x00, 0xC8, 0x00},
                        fields(std::nullopt, 90, std::nullopt, 200)},
         IndoorBikeCase{"SpeedAtLimit", {0x00, 0x00, 0xE0, 0x2E}, fields(120.0f, {}, {}, {})},
-        IndoorBikeCase{"PowerAboveLimit", {0x41, 0x00, 0xB9, 0x0B}, fields({}, {}, {}, std::nullopt)},
+        IndoorBikeCase{
+            "PowerAboveLimit", {0x41, 0x00, 0xB9, 0x0B}, fields({}, {}, {}, std::nullopt)},
         IndoorBikeCase{"PowerAtLimit", {0x41, 0x00, 0xB8, 0x0B}, fields({}, {}, {}, 3000)},
         IndoorBikeCase{"NegativePower", {0x41, 0x00, 0xFF, 0xFF}, {}},
         IndoorBikeCase{"PowerOnly", {0x41, 0x00, 0xC8, 0x00}, fields({}, {}, {}, 200)},
@@ -54,17 +54,20 @@ INSTANTIATE_TEST_SUITE_P(
         IndoorBikeCase{"AverageCadenceSkipped",
                        {0x4D, 0x00, 0x64, 0x00, 0xFF, 0xFF, 0x96, 0x00},
                        fields({}, 50, {}, 150)},
-        IndoorBikeCase{"Distance",
-                       {0x51, 0x00, 0x10, 0x27, 0x01, 0x2C, 0x01},
-                       fields({}, {}, 0x012710, 300)},
+        IndoorBikeCase{
+            "Distance", {0x51, 0x00, 0x10, 0x27, 0x01, 0x2C, 0x01}, fields({}, {}, 0x012710, 300)},
         // Ends inside the distance field: no distance, and the power is not read from it.
         IndoorBikeCase{"DistanceCutShort", {0x51, 0x00, 0x10, 0x27}, {}},
-        IndoorBikeCase{"DistanceCutShortOneByte", {0x51, 0x00, 0x10, 0x27, 0x01, 0xC8}, fields({}, {}, 0x012710, std::nullopt)},
+        IndoorBikeCase{"DistanceCutShortOneByte",
+                       {0x51, 0x00, 0x10, 0x27, 0x01, 0xC8},
+                       fields({}, {}, 0x012710, std::nullopt)},
         // Bit 5: the resistance level moves the power two bytes further on.
-        IndoorBikeCase{"ResistanceSkipped", {0x61, 0x00, 0x05, 0x00, 0xC8, 0x00}, fields({}, {}, {}, 200)},
+        IndoorBikeCase{
+            "ResistanceSkipped", {0x61, 0x00, 0x05, 0x00, 0xC8, 0x00}, fields({}, {}, {}, 200)},
         IndoorBikeCase{"NoResistance", {0x41, 0x00, 0x05, 0x00, 0xC8, 0x00}, fields({}, {}, {}, 5)},
         // High flag byte is never examined: heart rate etc. are not read.
-        IndoorBikeCase{"HighFlagsIgnored", {0x41, 0xFF, 0x64, 0x00, 0x01, 0x02}, fields({}, {}, {}, 100)}),
+        IndoorBikeCase{
+            "HighFlagsIgnored", {0x41, 0xFF, 0x64, 0x00, 0x01, 0x02}, fields({}, {}, {}, 100)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

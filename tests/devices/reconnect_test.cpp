@@ -13,10 +13,11 @@ using central::Uuid;
 using central::sim::kSimHeartRateId;
 using central::sim::kSimTrainerId;
 using storage::SavedDevice;
-using testing::SimHarness;
 using ::testing::ElementsAre;
+using testing::SimHarness;
 
-const std::string kTrainerFound = "DeviceDiscovered(5E:1A:00:00:00:01, Torvel Sim Trainer, Trainer)";
+const std::string kTrainerFound =
+    "DeviceDiscovered(5E:1A:00:00:00:01, Torvel Sim Trainer, Trainer)";
 const std::string kStrapFound = "DeviceDiscovered(5E:1A:00:00:00:02, Torvel Sim HR, HeartRate)";
 
 TEST(DeviceMatches, Rules) {
@@ -38,14 +39,16 @@ TEST(DeviceMatches, Rules) {
         {{"", "Caf\u00c9"}, {"BB", "caf\u00e9", DeviceKind::Unknown}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(device_matches(c.saved, c.scanned), c.expected) << c.saved.name << " / " << c.scanned.name;
+        EXPECT_EQ(device_matches(c.saved, c.scanned), c.expected)
+            << c.saved.name << " / " << c.scanned.name;
     }
 }
 
 TEST(ClassifyDevice, HeartRateWinsOverTrainerServices) {
     using namespace gatt;
     const auto u = [](std::uint16_t v) { return Uuid::from_u16(v); };
-    EXPECT_EQ(classify_device({u(kFitnessMachineService), u(kHeartRateService)}), DeviceKind::HeartRate);
+    EXPECT_EQ(classify_device({u(kFitnessMachineService), u(kHeartRateService)}),
+              DeviceKind::HeartRate);
     EXPECT_EQ(classify_device({u(kCyclingPowerService)}), DeviceKind::Trainer);
     EXPECT_EQ(classify_device({u(kCyclingSpeedCadenceService)}), DeviceKind::Trainer);
     EXPECT_EQ(classify_device({u(0x180F)}), DeviceKind::Unknown);
@@ -70,10 +73,11 @@ TEST(ReconnectSaved, OnlyHeartRateCompletesWhenTheMonitorConnects) {
 TEST(ReconnectSaved, BothEntriesByCaseInsensitiveName) {
     SimHarness h;
     h.events();
-    h.send(command::ReconnectSaved{{SavedDevice{"", "TORVEL sim trainer"}, SavedDevice{"", "torvel sim hr"}}});
+    h.send(command::ReconnectSaved{
+        {SavedDevice{"", "TORVEL sim trainer"}, SavedDevice{"", "torvel sim hr"}}});
     EXPECT_THAT(h.described(),
-                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, "TrainerStatus(Connecting)",
-                            "TrainerStatus(Connected)",
+                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound,
+                            "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
                             "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", kStrapFound,
                             "HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
                             "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "ScanStopped",
@@ -92,43 +96,49 @@ TEST(ReconnectSaved, WhileScanningStartsTheScanAgain) {
     h.send(command::StartScan{});
     h.events();
     h.send(command::ReconnectSaved{{SavedDevice{"nobody", "Nobody"}, std::nullopt}});
-    EXPECT_THAT(h.described(), ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, kStrapFound));
+    EXPECT_THAT(h.described(),
+                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, kStrapFound));
 }
 
 TEST(ReconnectSaved, DeviceWithHeartRateAndTrainerServicesIsNotTheTrainer) {
     SimHarness h;
     using namespace gatt;
-    h.world().add_device({"CC:01",
-                          "Combo",
-                          {Uuid::from_u16(kHeartRateService), Uuid::from_u16(kFitnessMachineService)},
-                          {}});
+    h.world().add_device(
+        {"CC:01",
+         "Combo",
+         {Uuid::from_u16(kHeartRateService), Uuid::from_u16(kFitnessMachineService)},
+         {}});
     h.events();
     h.send(command::ReconnectSaved{{SavedDevice{"CC:01", "Combo"}, std::nullopt}});
-    EXPECT_THAT(h.described(), ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, kStrapFound,
-                                           "DeviceDiscovered(CC:01, Combo, HeartRate)"));
+    EXPECT_THAT(h.described(),
+                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, kStrapFound,
+                            "DeviceDiscovered(CC:01, Combo, HeartRate)"));
 }
 
 TEST(ReconnectSaved, FailedAttemptReportsTheRoleDisconnected) {
     SimHarness h;
     h.world().device(kSimTrainerId)->faults.refuse_connection = "Connection refused";
     h.events();
-    h.send(command::ReconnectSaved{{SavedDevice{kSimTrainerId, "Torvel Sim Trainer"}, std::nullopt}});
-    EXPECT_THAT(h.described(),
-                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, "TrainerStatus(Connecting)",
-                            "TrainerStatus(Disconnected)", "Error(Connection refused)", kStrapFound));
+    h.send(
+        command::ReconnectSaved{{SavedDevice{kSimTrainerId, "Torvel Sim Trainer"}, std::nullopt}});
+    EXPECT_THAT(
+        h.described(),
+        ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, "TrainerStatus(Connecting)",
+                    "TrainerStatus(Disconnected)", "Error(Connection refused)", kStrapFound));
     // The plan stays active: the next sighting tries again and completes it.
     h.world().device(kSimTrainerId)->faults.refuse_connection.reset();
     h.world().announce(kSimTrainerId);
     EXPECT_THAT(h.described(),
                 ElementsAre(kTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
-                            "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", "ScanStopped",
-                            "Status(Saved devices connected)"));
+                            "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)",
+                            "ScanStopped", "Status(Saved devices connected)"));
 }
 
 TEST(ReconnectSaved, ExplicitConnectCountsTowardsThePlan) {
     SimHarness h;
     h.events();
-    h.send(command::ReconnectSaved{{SavedDevice{"gone", "Gone"}, SavedDevice{kSimHeartRateId, ""}}});
+    h.send(
+        command::ReconnectSaved{{SavedDevice{"gone", "Gone"}, SavedDevice{kSimHeartRateId, ""}}});
     h.events();  // the monitor is back; the trainer entry is still open
     h.send(command::ConnectTrainer{kSimTrainerId});
     h.events();
@@ -145,13 +155,15 @@ TEST(ReconnectSaved, SurvivesStopScan) {
     h.send(command::ReconnectSaved{{SavedDevice{"late", "Late Trainer"}, std::nullopt}});
     h.send(command::StopScan{});
     h.events();
-    h.world().add_device({"LL:01", "Late Trainer", {Uuid::from_u16(gatt::kCyclingPowerService)}, {}});
+    h.world().add_device(
+        {"LL:01", "Late Trainer", {Uuid::from_u16(gatt::kCyclingPowerService)}, {}});
     h.send(command::StartScan{});
     const auto events = h.described();
     // Found, but it has no control point: the attempt fails and the role is reported back.
     EXPECT_THAT(events, ::testing::Contains("TrainerStatus(Connecting)"));
-    EXPECT_THAT(events, ::testing::Contains(
-                            "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
+    EXPECT_THAT(events,
+                ::testing::Contains(
+                    "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(SimBackend, RidesATarget) {
 
     // Free ride: a plausible power without a target.
     Ride free_ride = collect((h.advance(std::chrono::seconds(10)), h.events()));
-    ASSERT_EQ(free_ride.trainer.size(), 40u);  // 4 Hz
+    ASSERT_EQ(free_ride.trainer.size(), 40u);     // 4 Hz
     ASSERT_EQ(free_ride.heart_rate.size(), 10u);  // 1 Hz
     EXPECT_NEAR(free_ride.trainer.back().power_w, SimTrainerModel::kFreeRidePowerW, 10);
 

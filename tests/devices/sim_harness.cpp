@@ -43,7 +43,9 @@ struct Describe {
 
 }  // namespace
 
-std::string describe(const BleEvent& event) { return std::visit(Describe{}, event); }
+std::string describe(const BleEvent& event) {
+    return std::visit(Describe{}, event);
+}
 
 SimHarness::SimHarness(central::sim::SimOptions options)
     : central_(std::make_shared<central::sim::SimCentral>(io_.get_executor(), options)),
@@ -65,7 +67,8 @@ void SimHarness::settle() {
 
 void SimHarness::advance(std::chrono::milliseconds elapsed) {
     settle();
-    for (auto done = std::chrono::milliseconds(0); done < elapsed; done += std::chrono::milliseconds(250)) {
+    for (auto done = std::chrono::milliseconds(0); done < elapsed;
+         done += std::chrono::milliseconds(250)) {
         world().advance(std::chrono::milliseconds(250));
         settle();
     }

@@ -14,7 +14,7 @@ namespace pelmora::devices::testing {
 std::string describe(const BleEvent& event);
 
 class SimHarness {
-public:
+  public:
     explicit SimHarness(central::sim::SimOptions options = quiet());
 
     static central::sim::SimOptions quiet() {
@@ -37,7 +37,7 @@ public:
 
     asio::io_context& io() { return io_; }
 
-private:
+  private:
     asio::io_context io_;
     std::shared_ptr<central::sim::SimCentral> central_;
     CommandSender commands_;

@@ -13,16 +13,24 @@ namespace {
 using central::Notification;
 using central::Uuid;
 using central::sim::kSimTrainerId;
-using testing::SimHarness;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::SimHarness;
 using B = std::vector<std::uint8_t>;
 
-Uuid u(std::uint16_t v) { return Uuid::from_u16(v); }
+Uuid u(std::uint16_t v) {
+    return Uuid::from_u16(v);
+}
 
-Notification ibd(B bytes) { return {u(gatt::kIndoorBikeData), std::move(bytes)}; }
-Notification cpm(B bytes) { return {u(gatt::kCyclingPowerMeasurement), std::move(bytes)}; }
-Notification csc(B bytes) { return {u(gatt::kCscMeasurement), std::move(bytes)}; }
+Notification ibd(B bytes) {
+    return {u(gatt::kIndoorBikeData), std::move(bytes)};
+}
+Notification cpm(B bytes) {
+    return {u(gatt::kCyclingPowerMeasurement), std::move(bytes)};
+}
+Notification csc(B bytes) {
+    return {u(gatt::kCscMeasurement), std::move(bytes)};
+}
 
 std::optional<event::TrainerData> data(float p, float c, float s, float d) {
     return event::TrainerData{p, c, s, d};
@@ -35,23 +43,31 @@ TEST(TrainerMetrics, NotificationsMergeIntoTheLatestReadings) {
         std::optional<event::TrainerData> expected;
     };
     const std::vector<Step> steps = {
-        {"full", ibd({0x54, 0x00, 0xC4, 0x09, 0xB4, 0x00, 0x10, 0x27, 0x00, 0xFA, 0x00}), data(250, 90, 25, 10000)},
+        {"full", ibd({0x54, 0x00, 0xC4, 0x09, 0xB4, 0x00, 0x10, 0x27, 0x00, 0xFA, 0x00}),
+         data(250, 90, 25, 10000)},
         {"power only", ibd({0x41, 0x00, 0xC8, 0x00}), data(200, 90, 25, 10000)},
         {"speed out of range only", ibd({0x00, 0x00, 0xE1, 0x2E}), std::nullopt},
         {"flags only", ibd({0x00, 0x00}), std::nullopt},
         {"power 3500, no crank", cpm({0x00, 0x00, 0xAC, 0x0D}), std::nullopt},
         {"cycling power 3 bytes", cpm({0x00, 0x00, 0xC8}), std::nullopt},
-        {"first crank sample sets no cadence", cpm({0x20, 0x00, 0xAC, 0x0D, 0x0A, 0x00, 0x00, 0x04}), std::nullopt},
-        {"crank one rev per second", cpm({0x20, 0x00, 0xAC, 0x0D, 0x0B, 0x00, 0x00, 0x08}), data(200, 60, 25, 10000)},
-        {"stopped pedalling keeps cadence", cpm({0x20, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x08}), data(0, 60, 25, 10000)},
-        {"csc shares the crank state", csc({0x02, 0x0D, 0x00, 0x00, 0x0C}), data(0, 120, 25, 10000)},
+        {"first crank sample sets no cadence",
+         cpm({0x20, 0x00, 0xAC, 0x0D, 0x0A, 0x00, 0x00, 0x04}), std::nullopt},
+        {"crank one rev per second", cpm({0x20, 0x00, 0xAC, 0x0D, 0x0B, 0x00, 0x00, 0x08}),
+         data(200, 60, 25, 10000)},
+        {"stopped pedalling keeps cadence", cpm({0x20, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x08}),
+         data(0, 60, 25, 10000)},
+        {"csc shares the crank state", csc({0x02, 0x0D, 0x00, 0x00, 0x0C}),
+         data(0, 120, 25, 10000)},
         {"csc without crank data", csc({0x01, 1, 2, 3, 4, 5, 6}), std::nullopt},
         {"status", {u(gatt::kFitnessMachineStatus), {0x04}}, std::nullopt},
-        {"control point response", {u(gatt::kFitnessMachineControlPoint), {0x80, 0x05, 0x01}}, std::nullopt},
+        {"control point response",
+         {u(gatt::kFitnessMachineControlPoint), {0x80, 0x05, 0x01}},
+         std::nullopt},
     };
     TrainerReadings readings;
     for (const auto& step : steps) {
-        EXPECT_EQ(merge_trainer_notification(readings, step.notification), step.expected) << step.what;
+        EXPECT_EQ(merge_trainer_notification(readings, step.notification), step.expected)
+            << step.what;
     }
 }
 
@@ -61,24 +77,28 @@ TEST(TrainerLink, NotificationsBecomeTrainerData) {
     h.send(command::ConnectTrainer{kSimTrainerId});
     h.events();
     auto trainer = h.world().device(kSimTrainerId);
-    trainer->notify(u(gatt::kIndoorBikeData), {0x54, 0x00, 0xC4, 0x09, 0xB4, 0x00, 0x10, 0x27, 0x00, 0xFA, 0x00});
+    trainer->notify(u(gatt::kIndoorBikeData),
+                    {0x54, 0x00, 0xC4, 0x09, 0xB4, 0x00, 0x10, 0x27, 0x00, 0xFA, 0x00});
     trainer->notify(u(gatt::kIndoorBikeData), {0x41, 0x00, 0xC8, 0x00});
     trainer->notify(u(gatt::kIndoorBikeData), {0x00, 0x00, 0xE1, 0x2E});
     trainer->notify(u(gatt::kFitnessMachineStatus), {0x04});
     trainer->notify(u(gatt::kCyclingPowerMeasurement), {0x00, 0x00, 0xAC, 0x0D});
-    EXPECT_THAT(h.described(), ElementsAre("TrainerData(250, 90, 25, 10000)", "TrainerData(200, 90, 25, 10000)"));
+    EXPECT_THAT(h.described(),
+                ElementsAre("TrainerData(250, 90, 25, 10000)", "TrainerData(200, 90, 25, 10000)"));
 }
 
 TEST(TrainerLink, WithoutControlPointFailsAfterTheSubscriptions) {
     SimHarness h;
     const Uuid ftms = u(gatt::kFitnessMachineService);
-    auto device = h.world().add_device({"NC:01", "No Control", {ftms}, {{u(gatt::kIndoorBikeData), ftms}}});
+    auto device =
+        h.world().add_device({"NC:01", "No Control", {ftms}, {{u(gatt::kIndoorBikeData), ftms}}});
     h.world().announce("NC:01");
     h.events();
     h.send(command::ConnectTrainer{"NC:01"});
-    EXPECT_THAT(h.described(),
-                ElementsAre("TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
-                            "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
+    EXPECT_THAT(
+        h.described(),
+        ElementsAre("TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
+                    "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
     EXPECT_TRUE(device->subscribed(u(gatt::kIndoorBikeData)));
     // The link already made is left as it is.
     EXPECT_TRUE(device->connected());
@@ -99,7 +119,8 @@ TEST(TrainerLink, FitnessMachineOnlyTrainerConnects) {
     h.send(command::ConnectTrainer{"FM:01"});
     EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Connecting)", "TrainerStatus(Connected)",
                                            "TrainerConnected(FM:01, Unknown Device)"));
-    for (auto c : {gatt::kIndoorBikeData, gatt::kFitnessMachineStatus, gatt::kFitnessMachineControlPoint}) {
+    for (auto c :
+         {gatt::kIndoorBikeData, gatt::kFitnessMachineStatus, gatt::kFitnessMachineControlPoint}) {
         EXPECT_TRUE(device->subscribed(u(c)));
     }
 }
@@ -117,7 +138,8 @@ TEST(TrainerLink, Failures) {
           "Error(Subscribe 00002ada-0000-1000-8000-00805f9b34fb: Notify not permitted)"}},
         {"discovery",
          [](auto& d) { d.faults.discovery_error = "Services unresolved"; },
-         {"TrainerStatus(Connecting)", "TrainerStatus(Disconnected)", "Error(Services unresolved)"}},
+         {"TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
+          "Error(Services unresolved)"}},
         {"write",
          [](auto& d) { d.faults.write_error = "Write refused"; },
          {"TrainerStatus(Connecting)", "TrainerStatus(Disconnected)", "Error(Write refused)"}},

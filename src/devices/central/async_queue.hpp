@@ -13,7 +13,7 @@ namespace pelmora::devices::central {
 
 template <class T>
 class AsyncQueue : public std::enable_shared_from_this<AsyncQueue<T>> {
-public:
+  public:
     explicit AsyncQueue(asio::any_io_executor executor)
         : timer_(executor, asio::steady_timer::time_point::max()) {}
 
@@ -55,7 +55,7 @@ public:
         co_return try_pop();
     }
 
-private:
+  private:
     asio::steady_timer timer_;
     std::deque<T> items_;
     bool closed_ = false;

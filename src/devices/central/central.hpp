@@ -42,7 +42,7 @@ template <class T>
 using Stream = std::shared_ptr<AsyncQueue<T>>;
 
 class Peripheral {
-public:
+  public:
     virtual ~Peripheral() = default;
     // The platform's identifier in its textual form (a Bluetooth address on Linux).
     virtual std::string id() const = 0;
@@ -65,7 +65,7 @@ public:
 using PeripheralPtr = std::shared_ptr<Peripheral>;
 
 class Adapter {
-public:
+  public:
     virtual ~Adapter() = default;
     // Scans for peripherals advertising any of the services; starting again while a scan
     // runs succeeds and applies the new filter.
@@ -79,7 +79,7 @@ public:
 using AdapterPtr = std::shared_ptr<Adapter>;
 
 class Central {
-public:
+  public:
     virtual ~Central() = default;
     virtual Task<Result<std::vector<AdapterPtr>>> adapters() = 0;
 };

@@ -14,7 +14,8 @@ std::shared_ptr<Central> make_central(asio::any_io_executor executor) {
     const std::string_view backend = choice ? choice : "bluez";
     if (backend == "sim") return std::make_shared<sim::SimCentral>(executor, sim::SimOptions{});
     if (backend != "bluez") {
-        logging::warn(logging::kCentralTarget, "Unknown TORVEL_BLE value \"{}\"; using bluez", backend);
+        logging::warn(logging::kCentralTarget, "Unknown TORVEL_BLE value \"{}\"; using bluez",
+                      backend);
     }
     return bluez::make_bluez_central(executor);
 }

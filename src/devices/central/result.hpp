@@ -14,7 +14,7 @@ struct Failure {
 
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : value_(std::in_place_index<0>, std::move(value)) {}
     Result(Failure failure) : value_(std::in_place_index<1>, std::move(failure.message)) {}
 
@@ -27,13 +27,15 @@ public:
     T* operator->() { return &value(); }
     const std::string& error() const { return std::get<1>(value_); }
 
-private:
+  private:
     std::variant<T, std::string> value_;
 };
 
 // For operations that only succeed or fail.
 using Done = Result<std::monostate>;
 
-inline Done done() { return std::monostate{}; }
+inline Done done() {
+    return std::monostate{};
+}
 
 }  // namespace pelmora::devices::central

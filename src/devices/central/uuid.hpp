@@ -13,7 +13,7 @@
 namespace pelmora::devices::central {
 
 class Uuid {
-public:
+  public:
     constexpr Uuid() = default;
     constexpr explicit Uuid(const std::array<std::uint8_t, 16>& bytes) : bytes_(bytes) {}
 
@@ -28,7 +28,7 @@ public:
     const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
     auto operator<=>(const Uuid&) const = default;
 
-private:
+  private:
     std::array<std::uint8_t, 16> bytes_{};
 };
 

@@ -10,11 +10,17 @@ constexpr std::uint8_t kOpStopOrPause = 0x08;
 constexpr std::uint8_t kParamStop = 0x01;
 }  // namespace
 
-std::vector<std::uint8_t> encode_request_control() { return {kOpRequestControl}; }
+std::vector<std::uint8_t> encode_request_control() {
+    return {kOpRequestControl};
+}
 
-std::vector<std::uint8_t> encode_start_or_resume() { return {kOpStartOrResume}; }
+std::vector<std::uint8_t> encode_start_or_resume() {
+    return {kOpStartOrResume};
+}
 
-std::vector<std::uint8_t> encode_stop() { return {kOpStopOrPause, kParamStop}; }
+std::vector<std::uint8_t> encode_stop() {
+    return {kOpStopOrPause, kParamStop};
+}
 
 std::vector<std::uint8_t> encode_set_target_power(std::uint16_t watts) {
     return {kOpSetTargetPower, static_cast<std::uint8_t>(watts & 0xFF),

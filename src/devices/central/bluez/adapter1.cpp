@@ -35,8 +35,12 @@ Task<Done> Adapter1::call_plain(const char* method) {
     co_return done();
 }
 
-Task<Done> Adapter1::start_discovery() { return call_plain("StartDiscovery"); }
+Task<Done> Adapter1::start_discovery() {
+    return call_plain("StartDiscovery");
+}
 
-Task<Done> Adapter1::stop_discovery() { return call_plain("StopDiscovery"); }
+Task<Done> Adapter1::stop_discovery() {
+    return call_plain("StopDiscovery");
+}
 
 }  // namespace pelmora::devices::central::bluez

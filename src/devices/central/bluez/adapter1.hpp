@@ -10,7 +10,7 @@
 namespace pelmora::devices::central::bluez {
 
 class Adapter1 {
-public:
+  public:
     Adapter1(std::shared_ptr<DbusConnection> bus, std::string path);
     ~Adapter1();
 
@@ -20,7 +20,7 @@ public:
     Task<Done> start_discovery();
     Task<Done> stop_discovery();
 
-private:
+  private:
     Task<Done> call_plain(const char* method);
 
     std::shared_ptr<DbusConnection> bus_;

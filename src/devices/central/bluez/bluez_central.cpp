@@ -8,14 +8,15 @@ namespace pelmora::devices::central::bluez {
 namespace {
 
 class BluezAdapter : public Adapter {
-public:
+  public:
     BluezAdapter(std::shared_ptr<BluezContext> context, std::string path)
         : context_(std::move(context)), adapter_(context_->bus(), std::move(path)) {}
 
     Task<Done> start_scan(std::vector<Uuid> services) override {
         std::vector<std::string> uuids;
         for (const auto& s : services) uuids.push_back(s.to_string());
-        if (auto r = co_await adapter_.set_discovery_filter(std::move(uuids), "le"); !r) co_return r;
+        if (auto r = co_await adapter_.set_discovery_filter(std::move(uuids), "le"); !r)
+            co_return r;
         // Discovery already running for us: the new filter applies to it.
         if (discovering_) co_return done();
         auto started = co_await adapter_.start_discovery();
@@ -47,10 +48,11 @@ public:
         co_return make_peripheral(*path);
     }
 
-private:
+  private:
     PeripheralPtr make_peripheral(const std::string& path) {
         const DeviceInfo* info = context_->tree().device(path);
-        return std::make_shared<BluezPeripheral>(context_, path, info ? info->address : std::string());
+        return std::make_shared<BluezPeripheral>(context_, path,
+                                                 info ? info->address : std::string());
     }
 
     std::shared_ptr<BluezContext> context_;
@@ -59,7 +61,7 @@ private:
 };
 
 class BluezCentral : public Central {
-public:
+  public:
     explicit BluezCentral(asio::any_io_executor executor) : executor_(std::move(executor)) {}
 
     Task<Result<std::vector<AdapterPtr>>> adapters() override {
@@ -75,7 +77,7 @@ public:
         co_return out;
     }
 
-private:
+  private:
     asio::any_io_executor executor_;
     std::shared_ptr<BluezContext> context_;
 };

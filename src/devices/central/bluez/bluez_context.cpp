@@ -28,13 +28,13 @@ Task<Result<std::shared_ptr<BluezContext>>> BluezContext::open(asio::any_io_exec
     if (!bus) co_return Failure{bus.error()};
     auto context = std::make_shared<BluezContext>(*bus);
     std::weak_ptr<BluezContext> weak = context;
-    auto watched = context->objects_->watch(ObjectListener{
-        [weak](const ObjectUpdate& update, bool added) {
-            if (auto c = weak.lock()) c->on_updated(update, added);
-        },
-        [weak](const std::string& path, const std::vector<std::string>& interfaces) {
-            if (auto c = weak.lock()) c->tree_.remove(path, interfaces);
-        }});
+    auto watched = context->objects_->watch(
+        ObjectListener{[weak](const ObjectUpdate& update, bool added) {
+                           if (auto c = weak.lock()) c->on_updated(update, added);
+                       },
+                       [weak](const std::string& path, const std::vector<std::string>& interfaces) {
+                           if (auto c = weak.lock()) c->tree_.remove(path, interfaces);
+                       }});
     if (!watched) co_return Failure{watched.error()};
     if (auto r = co_await context->refresh(); !r) co_return Failure{r.error()};
     co_return context;
@@ -84,8 +84,10 @@ void BluezContext::on_updated(const ObjectUpdate& update, bool added) {
         const auto& patch = *update.device;
         const std::string adapter = info->adapter;
         const std::string address = info->address;
-        if (added || patch.advertisement) emit(adapter, {CentralEvent::Type::DeviceDiscovered, address});
-        if (!added && patch.connected == true) emit(adapter, {CentralEvent::Type::DeviceConnected, address});
+        if (added || patch.advertisement)
+            emit(adapter, {CentralEvent::Type::DeviceDiscovered, address});
+        if (!added && patch.connected == true)
+            emit(adapter, {CentralEvent::Type::DeviceConnected, address});
         if (patch.services_resolved == true) wake_resolve_waiters(update.path, true);
         if (!added && patch.connected == false) {
             end_link(update.path);
@@ -97,7 +99,8 @@ void BluezContext::on_updated(const ObjectUpdate& update, bool added) {
             auto uuid = Uuid::parse(owner->second);
             if (!uuid) return;
             Notification n{*uuid, *update.characteristic->value};
-            for_each_live(notification_streams_, owner->first, [&](auto& stream) { stream.push(n); });
+            for_each_live(notification_streams_, owner->first,
+                          [&](auto& stream) { stream.push(n); });
         }
     }
 }

@@ -13,7 +13,7 @@
 namespace pelmora::devices::central::bluez {
 
 class BluezContext : public std::enable_shared_from_this<BluezContext> {
-public:
+  public:
     // Connects to the bus, watches BlueZ's object tree and reads it once.
     static Task<Result<std::shared_ptr<BluezContext>>> open(asio::any_io_executor executor);
 
@@ -31,7 +31,7 @@ public:
     // nothing happens within the time limit.
     Task<bool> wait_services_resolved(const std::string& device);
 
-private:
+  private:
     void on_updated(const ObjectUpdate& update, bool added);
     void emit(const std::string& adapter, CentralEvent event);
     void end_link(const std::string& device);

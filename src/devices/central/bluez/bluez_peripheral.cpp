@@ -24,7 +24,8 @@ Task<Result<std::optional<PeripheralProperties>>> BluezPeripheral::properties() 
 Task<Done> BluezPeripheral::connect() {
     auto connected = co_await device_.connect();
     // Another program (or an earlier run) may hold the link already: that is what we want.
-    if (!connected && connected.error().starts_with("org.bluez.Error.AlreadyConnected")) co_return done();
+    if (!connected && connected.error().starts_with("org.bluez.Error.AlreadyConnected"))
+        co_return done();
     co_return connected;
 }
 
@@ -40,7 +41,8 @@ Task<Done> BluezPeripheral::discover_services() {
     for (const auto& entry : context_->tree().characteristics(path_)) {
         auto uuid = Uuid::parse(entry.uuid);
         auto service = Uuid::parse(entry.service_uuid);
-        if (uuid && service) characteristics_.push_back({entry.path, Characteristic{*uuid, *service}});
+        if (uuid && service)
+            characteristics_.push_back({entry.path, Characteristic{*uuid, *service}});
     }
     co_return done();
 }
@@ -51,7 +53,8 @@ std::vector<Characteristic> BluezPeripheral::characteristics() const {
     return out;
 }
 
-std::optional<std::string> BluezPeripheral::characteristic_path(const Characteristic& wanted) const {
+std::optional<std::string> BluezPeripheral::characteristic_path(
+    const Characteristic& wanted) const {
     for (const auto& [path, characteristic] : characteristics_) {
         if (characteristic == wanted) return path;
     }
@@ -60,14 +63,17 @@ std::optional<std::string> BluezPeripheral::characteristic_path(const Characteri
 
 Task<Done> BluezPeripheral::subscribe(const Characteristic& characteristic) {
     auto path = characteristic_path(characteristic);
-    if (!path) co_return Failure{"Characteristic " + characteristic.uuid.to_string() + " not found"};
+    if (!path)
+        co_return Failure{"Characteristic " + characteristic.uuid.to_string() + " not found"};
     GattCharacteristic1 gatt(context_->bus(), *path);
     co_return co_await gatt.start_notify();
 }
 
-Task<Done> BluezPeripheral::write(const Characteristic& characteristic, std::vector<std::uint8_t> bytes) {
+Task<Done> BluezPeripheral::write(const Characteristic& characteristic,
+                                  std::vector<std::uint8_t> bytes) {
     auto path = characteristic_path(characteristic);
-    if (!path) co_return Failure{"Characteristic " + characteristic.uuid.to_string() + " not found"};
+    if (!path)
+        co_return Failure{"Characteristic " + characteristic.uuid.to_string() + " not found"};
     GattCharacteristic1 gatt(context_->bus(), *path);
     co_return co_await gatt.write_value(std::move(bytes));
 }
@@ -76,6 +82,8 @@ Task<Result<Stream<Notification>>> BluezPeripheral::notifications() {
     co_return context_->open_notifications(path_);
 }
 
-Task<Done> BluezPeripheral::disconnect() { co_return co_await device_.disconnect(); }
+Task<Done> BluezPeripheral::disconnect() {
+    co_return co_await device_.disconnect();
+}
 
 }  // namespace pelmora::devices::central::bluez

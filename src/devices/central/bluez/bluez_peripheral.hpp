@@ -8,7 +8,7 @@
 namespace pelmora::devices::central::bluez {
 
 class BluezPeripheral : public Peripheral {
-public:
+  public:
     BluezPeripheral(std::shared_ptr<BluezContext> context, std::string path, std::string address);
 
     std::string id() const override { return address_; }
@@ -17,11 +17,12 @@ public:
     Task<Done> discover_services() override;
     std::vector<Characteristic> characteristics() const override;
     Task<Done> subscribe(const Characteristic& characteristic) override;
-    Task<Done> write(const Characteristic& characteristic, std::vector<std::uint8_t> bytes) override;
+    Task<Done> write(const Characteristic& characteristic,
+                     std::vector<std::uint8_t> bytes) override;
     Task<Result<Stream<Notification>>> notifications() override;
     Task<Done> disconnect() override;
 
-private:
+  private:
     std::optional<std::string> characteristic_path(const Characteristic& characteristic) const;
 
     std::shared_ptr<BluezContext> context_;

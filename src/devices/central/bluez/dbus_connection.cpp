@@ -15,9 +15,11 @@ std::string error_text(const sdbus::Error& error) {
     return error.getName() + ": " + error.getMessage();
 }
 
-Result<std::shared_ptr<DbusConnection>> DbusConnection::open_system_bus(asio::any_io_executor executor) {
+Result<std::shared_ptr<DbusConnection>> DbusConnection::open_system_bus(
+    asio::any_io_executor executor) {
     try {
-        auto connection = std::make_shared<DbusConnection>(executor, sdbus::createSystemBusConnection());
+        auto connection =
+            std::make_shared<DbusConnection>(executor, sdbus::createSystemBusConnection());
         connection->start();
         return connection;
     } catch (const sdbus::Error& e) {
@@ -41,7 +43,9 @@ std::unique_ptr<sdbus::IProxy> DbusConnection::proxy(const std::string& path) {
     return sdbus::createProxy(*connection_, kBluezService, path);
 }
 
-void DbusConnection::start() { arm(); }
+void DbusConnection::start() {
+    arm();
+}
 
 void DbusConnection::kick() {
     if (kick_posted_) return;
@@ -90,7 +94,8 @@ void DbusConnection::arm() {
     }
     // sd-bus gives an absolute CLOCK_MONOTONIC deadline (what steady_clock reads on Linux).
     if (poll_data.timeout_usec != UINT64_MAX) {
-        timer_.expires_at(asio::steady_timer::time_point(std::chrono::microseconds(poll_data.timeout_usec)));
+        timer_.expires_at(
+            asio::steady_timer::time_point(std::chrono::microseconds(poll_data.timeout_usec)));
         timer_.async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
             if (auto self = weak.lock(); self && !ec) self->process();
         });
@@ -100,11 +105,12 @@ void DbusConnection::arm() {
 }
 
 Task<Result<std::shared_ptr<sdbus::MethodReply>>> DbusConnection::call(sdbus::IProxy& proxy,
-                                                                      sdbus::MethodCall call) {
+                                                                       sdbus::MethodCall call) {
     using Reply = Result<std::shared_ptr<sdbus::MethodReply>>;
     auto box = AsyncQueue<Reply>::create(executor_);
     try {
-        proxy.callMethod(call, [weak = std::weak_ptr(box)](sdbus::MethodReply& reply, const sdbus::Error* error) {
+        proxy.callMethod(call, [weak = std::weak_ptr(box)](sdbus::MethodReply& reply,
+                                                           const sdbus::Error* error) {
             auto target = weak.lock();
             if (!target) return;
             if (error) {

@@ -27,7 +27,7 @@ inline constexpr const char* kBluezService = "org.bluez";
 std::string error_text(const sdbus::Error& error);
 
 class DbusConnection : public std::enable_shared_from_this<DbusConnection> {
-public:
+  public:
     static Result<std::shared_ptr<DbusConnection>> open_system_bus(asio::any_io_executor executor);
 
     DbusConnection(asio::any_io_executor executor, std::unique_ptr<sdbus::IConnection> connection);
@@ -40,12 +40,13 @@ public:
     std::unique_ptr<sdbus::IProxy> proxy(const std::string& path);
 
     // Sends the call and waits for its reply without blocking the thread.
-    Task<Result<std::shared_ptr<sdbus::MethodReply>>> call(sdbus::IProxy& proxy, sdbus::MethodCall call);
+    Task<Result<std::shared_ptr<sdbus::MethodReply>>> call(sdbus::IProxy& proxy,
+                                                           sdbus::MethodCall call);
 
     // Handles whatever has arrived and waits for more; call after sending anything.
     void kick();
 
-private:
+  private:
     void start();
     void process();
     void arm();

@@ -21,8 +21,12 @@ Task<Done> Device1::call_plain(const char* method) {
     co_return done();
 }
 
-Task<Done> Device1::connect() { return call_plain("Connect"); }
+Task<Done> Device1::connect() {
+    return call_plain("Connect");
+}
 
-Task<Done> Device1::disconnect() { return call_plain("Disconnect"); }
+Task<Done> Device1::disconnect() {
+    return call_plain("Disconnect");
+}
 
 }  // namespace pelmora::devices::central::bluez

@@ -9,14 +9,14 @@
 namespace pelmora::devices::central::bluez {
 
 class Device1 {
-public:
+  public:
     Device1(std::shared_ptr<DbusConnection> bus, std::string path);
     ~Device1();
 
     Task<Done> connect();
     Task<Done> disconnect();
 
-private:
+  private:
     Task<Done> call_plain(const char* method);
 
     std::shared_ptr<DbusConnection> bus_;

@@ -13,7 +13,8 @@ GattCharacteristic1::~GattCharacteristic1() = default;
 
 Task<Done> GattCharacteristic1::start_notify() {
     try {
-        auto reply = co_await bus_->call(*proxy_, proxy_->createMethodCall(kGattCharacteristic1, "StartNotify"));
+        auto reply = co_await bus_->call(
+            *proxy_, proxy_->createMethodCall(kGattCharacteristic1, "StartNotify"));
         if (!reply) co_return Failure{reply.error()};
     } catch (const sdbus::Error& e) {
         co_return Failure{error_text(e)};
@@ -24,7 +25,8 @@ Task<Done> GattCharacteristic1::start_notify() {
 Task<Done> GattCharacteristic1::write_value(std::vector<std::uint8_t> bytes) {
     try {
         auto call = proxy_->createMethodCall(kGattCharacteristic1, "WriteValue");
-        std::map<std::string, sdbus::Variant> options{{"type", sdbus::Variant(std::string("request"))}};
+        std::map<std::string, sdbus::Variant> options{
+            {"type", sdbus::Variant(std::string("request"))}};
         call << bytes << options;
         auto reply = co_await bus_->call(*proxy_, std::move(call));
         if (!reply) co_return Failure{reply.error()};

@@ -12,7 +12,7 @@
 namespace pelmora::devices::central::bluez {
 
 class GattCharacteristic1 {
-public:
+  public:
     GattCharacteristic1(std::shared_ptr<DbusConnection> bus, std::string path);
     ~GattCharacteristic1();
 
@@ -20,7 +20,7 @@ public:
     // WriteValue with {"type": "request"}: the peripheral acknowledges the write.
     Task<Done> write_value(std::vector<std::uint8_t> bytes);
 
-private:
+  private:
     std::shared_ptr<DbusConnection> bus_;
     std::string path_;
     std::unique_ptr<sdbus::IProxy> proxy_;

@@ -46,8 +46,9 @@ void decode(ObjectUpdate& update, const std::string& interface, const Properties
     } else if (interface == kGattService1) {
         update.service = ServicePatch{take<std::string>(p, "UUID"), take_path(p, "Device")};
     } else if (interface == kGattCharacteristic1) {
-        update.characteristic = CharacteristicPatch{take<std::string>(p, "UUID"), take_path(p, "Service"),
-                                                    take<std::vector<std::uint8_t>>(p, "Value")};
+        update.characteristic =
+            CharacteristicPatch{take<std::string>(p, "UUID"), take_path(p, "Service"),
+                                take<std::vector<std::uint8_t>>(p, "Value")};
     }
 }
 
@@ -75,24 +76,27 @@ Done ObjectManager::watch(ObjectListener listener) {
             });
         proxy_->uponSignal("InterfacesRemoved")
             .onInterface(kObjectManager)
-            .call([weak](const sdbus::ObjectPath& path, const std::vector<std::string>& interfaces) {
-                if (auto l = weak.lock()) l->removed(path, interfaces);
-            });
+            .call(
+                [weak](const sdbus::ObjectPath& path, const std::vector<std::string>& interfaces) {
+                    if (auto l = weak.lock()) l->removed(path, interfaces);
+                });
         proxy_->finishRegistration();
-        properties_match_ = bus_->connection().addMatch(kPropertiesMatch, [weak](sdbus::Message& message) {
-            auto l = weak.lock();
-            if (!l) return;
-            try {
-                std::string interface;
-                Properties changed;
-                message >> interface >> changed;
-                ObjectUpdate update{message.getPath(), {}, {}, {}, {}};
-                decode(update, interface, changed);
-                l->updated(update, false);
-            } catch (const sdbus::Error& e) {
-                logging::warn(logging::kCentralTarget, "Unreadable PropertiesChanged: {}", error_text(e));
-            }
-        });
+        properties_match_ =
+            bus_->connection().addMatch(kPropertiesMatch, [weak](sdbus::Message& message) {
+                auto l = weak.lock();
+                if (!l) return;
+                try {
+                    std::string interface;
+                    Properties changed;
+                    message >> interface >> changed;
+                    ObjectUpdate update{message.getPath(), {}, {}, {}, {}};
+                    decode(update, interface, changed);
+                    l->updated(update, false);
+                } catch (const sdbus::Error& e) {
+                    logging::warn(logging::kCentralTarget, "Unreadable PropertiesChanged: {}",
+                                  error_text(e));
+                }
+            });
     } catch (const sdbus::Error& e) {
         return Failure{error_text(e)};
     }
@@ -103,7 +107,8 @@ Done ObjectManager::watch(ObjectListener listener) {
 Task<Result<std::vector<ObjectUpdate>>> ObjectManager::get_managed_objects() {
     std::map<sdbus::ObjectPath, Interfaces> objects;
     try {
-        auto reply = co_await bus_->call(*proxy_, proxy_->createMethodCall(kObjectManager, "GetManagedObjects"));
+        auto reply = co_await bus_->call(
+            *proxy_, proxy_->createMethodCall(kObjectManager, "GetManagedObjects"));
         if (!reply) co_return Failure{reply.error()};
         **reply >> objects;
     } catch (const sdbus::Error& e) {

@@ -14,11 +14,12 @@ namespace pelmora::devices::central::bluez {
 
 struct ObjectListener {
     std::function<void(const ObjectUpdate& update, bool added)> updated;
-    std::function<void(const std::string& path, const std::vector<std::string>& interfaces)> removed;
+    std::function<void(const std::string& path, const std::vector<std::string>& interfaces)>
+        removed;
 };
 
 class ObjectManager {
-public:
+  public:
     explicit ObjectManager(std::shared_ptr<DbusConnection> bus);
     ~ObjectManager();
 
@@ -26,7 +27,7 @@ public:
     Done watch(ObjectListener listener);
     Task<Result<std::vector<ObjectUpdate>>> get_managed_objects();
 
-private:
+  private:
     std::shared_ptr<DbusConnection> bus_;
     std::unique_ptr<sdbus::IProxy> proxy_;
     std::shared_ptr<ObjectListener> listener_;

@@ -28,7 +28,7 @@ struct GattEntry {
 };
 
 class ObjectTree {
-public:
+  public:
     void apply(const ObjectUpdate& update);
     void remove(const std::string& path, const std::vector<std::string>& interfaces);
     void clear();
@@ -36,13 +36,15 @@ public:
     std::vector<std::string> adapters() const;  // object paths, sorted
     const DeviceInfo* device(const std::string& path) const;
     std::vector<std::string> devices_of(const std::string& adapter) const;
-    std::optional<std::string> device_path(const std::string& adapter, const std::string& address) const;
+    std::optional<std::string> device_path(const std::string& adapter,
+                                           const std::string& address) const;
     // The device's characteristics, in object path order.
     std::vector<GattEntry> characteristics(const std::string& device) const;
     // The device a characteristic belongs to, and the characteristic's UUID.
-    std::optional<std::pair<std::string, std::string>> characteristic_owner(const std::string& path) const;
+    std::optional<std::pair<std::string, std::string>> characteristic_owner(
+        const std::string& path) const;
 
-private:
+  private:
     struct Service {
         std::string uuid;
         std::string device;

@@ -7,7 +7,7 @@ namespace pelmora::devices::central::sim {
 namespace {
 
 class SimAdapter : public Adapter {
-public:
+  public:
     explicit SimAdapter(std::shared_ptr<SimWorld> world) : world_(std::move(world)) {}
 
     Task<Done> start_scan(std::vector<Uuid> services) override {
@@ -38,7 +38,7 @@ public:
         co_return Failure{"Device not found"};
     }
 
-private:
+  private:
     std::shared_ptr<SimWorld> world_;
 };
 

@@ -23,14 +23,14 @@ struct SimOptions {
 };
 
 class SimCentral : public Central {
-public:
+  public:
     SimCentral(asio::any_io_executor executor, SimOptions options);
 
     Task<Result<std::vector<AdapterPtr>>> adapters() override;
 
     SimWorld& world() { return *world_; }
 
-private:
+  private:
     std::shared_ptr<SimWorld> world_;
     SimOptions options_;
 };

@@ -35,7 +35,7 @@ struct SimWrite {
 };
 
 class SimDevice {
-public:
+  public:
     explicit SimDevice(SimDeviceSpec spec) : spec_(std::move(spec)) {}
 
     const SimDeviceSpec& spec() const { return spec_; }
@@ -59,7 +59,7 @@ public:
     // How the device reacts to a write (the trainer answers control-point messages).
     std::function<void(const Uuid&, Bytes)> on_write;
 
-private:
+  private:
     SimDeviceSpec spec_;
     bool connected_ = false;
     bool resolved_ = false;

@@ -8,7 +8,7 @@
 namespace pelmora::devices::central::sim {
 
 class SimHeartRateModel {
-public:
+  public:
     static constexpr double kRestingBpm = 62.0;
     static constexpr double kResponseSeconds = 20.0;
 
@@ -19,7 +19,7 @@ public:
 
     double bpm() const { return bpm_; }
 
-private:
+  private:
     double bpm_ = kRestingBpm;
 };
 

@@ -15,7 +15,9 @@ Task<Done> SimPeripheral::connect() {
     co_return result;
 }
 
-Task<Done> SimPeripheral::discover_services() { co_return device_->discover_services(); }
+Task<Done> SimPeripheral::discover_services() {
+    co_return device_->discover_services();
+}
 
 std::vector<Characteristic> SimPeripheral::characteristics() const {
     return device_->characteristics();

@@ -7,7 +7,7 @@
 namespace pelmora::devices::central::sim {
 
 class SimPeripheral : public Peripheral {
-public:
+  public:
     SimPeripheral(std::shared_ptr<SimWorld> world, std::shared_ptr<SimDevice> device)
         : world_(std::move(world)), device_(std::move(device)) {}
 
@@ -17,11 +17,12 @@ public:
     Task<Done> discover_services() override;
     std::vector<Characteristic> characteristics() const override;
     Task<Done> subscribe(const Characteristic& characteristic) override;
-    Task<Done> write(const Characteristic& characteristic, std::vector<std::uint8_t> bytes) override;
+    Task<Done> write(const Characteristic& characteristic,
+                     std::vector<std::uint8_t> bytes) override;
     Task<Result<Stream<Notification>>> notifications() override;
     Task<Done> disconnect() override;
 
-private:
+  private:
     std::shared_ptr<SimWorld> world_;
     std::shared_ptr<SimDevice> device_;
 };

@@ -38,7 +38,9 @@ void SimTrainerModel::step(double seconds) {
 std::vector<std::uint8_t> SimTrainerModel::control_point(Bytes message) {
     if (message.empty()) return {kResponseCode, 0x00, kNotSupported};
     const std::uint8_t op = message[0];
-    auto reply = [op](std::uint8_t result) { return std::vector<std::uint8_t>{kResponseCode, op, result}; };
+    auto reply = [op](std::uint8_t result) {
+        return std::vector<std::uint8_t>{kResponseCode, op, result};
+    };
     if (op == 0x00) {
         has_control_ = true;
         return reply(kSuccess);

@@ -14,7 +14,7 @@
 namespace pelmora::devices::central::sim {
 
 class SimTrainerModel {
-public:
+  public:
     static constexpr double kFreeRidePowerW = 150.0;
     static constexpr double kLagSeconds = 1.0;  // time constant of the ERG response
 
@@ -35,7 +35,7 @@ public:
     std::optional<std::uint16_t> target_w() const { return target_w_; }
     bool stopped() const { return stopped_; }
 
-private:
+  private:
     double noise(double amplitude);
 
     std::mt19937 random_;

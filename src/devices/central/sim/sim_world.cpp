@@ -8,10 +8,12 @@ namespace pelmora::devices::central::sim {
 
 namespace {
 
-constexpr std::chrono::milliseconds kTick{250};  // Indoor Bike Data rate: 4 Hz
+constexpr std::chrono::milliseconds kTick{250};        // Indoor Bike Data rate: 4 Hz
 constexpr std::uint64_t kTicksPerHeartBeatReport = 4;  // Heart Rate Measurement: 1 Hz
 
-Uuid u(std::uint16_t assigned) { return Uuid::from_u16(assigned); }
+Uuid u(std::uint16_t assigned) {
+    return Uuid::from_u16(assigned);
+}
 
 }  // namespace
 
@@ -66,10 +68,11 @@ Done SimWorld::start_scan(const std::vector<Uuid>& services) {
     scanning_ = true;
     for (const auto& d : devices_) {
         const auto& advertised = d->spec().advertised;
-        const bool wanted = services.empty() ||
-                            std::any_of(advertised.begin(), advertised.end(), [&](const Uuid& s) {
-                                return std::find(services.begin(), services.end(), s) != services.end();
-                            });
+        const bool wanted =
+            services.empty() ||
+            std::any_of(advertised.begin(), advertised.end(), [&](const Uuid& s) {
+                return std::find(services.begin(), services.end(), s) != services.end();
+            });
         if (wanted) announce(d->spec().id);
     }
     return done();

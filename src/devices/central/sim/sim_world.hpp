@@ -29,7 +29,7 @@ struct SimAdapterFaults {
 };
 
 class SimWorld {
-public:
+  public:
     SimWorld(asio::any_io_executor executor, std::uint32_t seed, bool with_default_devices);
 
     asio::any_io_executor executor() const { return executor_; }
@@ -56,7 +56,7 @@ public:
 
     SimAdapterFaults faults;
 
-private:
+  private:
     void add_default_devices();
     void tick();
 
