@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace pelmora::storage {
@@ -59,6 +61,35 @@ std::string utc_stamp(std::chrono::system_clock::time_point now) {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &parts);
     return buf;
+}
+
+std::optional<std::string> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// A copy kept earlier with the same bytes, so that a file left unusable across several starts
+// is kept once rather than once per start.
+std::optional<fs::path> identical_copy(const fs::path& file, const std::string& prefix) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec) return std::nullopt;
+    std::optional<std::string> bytes;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code entry_ec;
+        if (!it->path().filename().string().starts_with(prefix) || !it->is_regular_file(entry_ec) ||
+            it->file_size(entry_ec) != size) {
+            continue;
+        }
+        if (!bytes) bytes = read_bytes(file);
+        if (!bytes) return std::nullopt;
+        if (read_bytes(it->path()) == bytes) return it->path();
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -138,7 +169,12 @@ std::optional<std::string> write_file_atomically(const fs::path& path, std::stri
 
 KeptCopy keep_copy_aside(const fs::path& file, std::chrono::system_clock::time_point now) {
     KeptCopy out;
-    const std::string base = file.filename().string() + ".unreadable-" + utc_stamp(now);
+    const std::string prefix = file.filename().string() + ".unreadable-";
+    if (auto existing = identical_copy(file, prefix)) {
+        out.path = std::move(existing);
+        return out;
+    }
+    const std::string base = prefix + utc_stamp(now);
     std::error_code ec;
     for (int attempt = 1; attempt <= 100; ++attempt) {
         fs::path copy =

@@ -32,7 +32,8 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& pa
                                                  const StorageHooks& hooks = {});
 
 // Copies a regular file to "<name>.unreadable-<UTC yyyymmddThhmmssZ>" in its folder (moving
-// it there when it cannot be copied). Returns the copy's path, or the error text.
+// it there when it cannot be copied), unless a copy with the same bytes is there already.
+// Returns the copy's path, or the error text.
 struct KeptCopy {
     std::optional<std::filesystem::path> path;
     std::string error;

@@ -234,14 +234,16 @@ TEST_F(ConfigTest, UnusableFilesFallBackWarnAndKeepTheRidersBytes) {
     }
 }
 
-TEST_F(ConfigTest, KeptCopiesAreStampedInUtcAndNeverOverwritten) {
+TEST_F(ConfigTest, KeptCopiesAreStampedInUtcNeverOverwrittenNorRepeated) {
     location.hooks.now = [] {
         return std::chrono::sys_days{std::chrono::year{2025} / 3 / 14} + std::chrono::hours{7};
     };
     load_text("{");
-    load_text("{");
+    load_text("{");  // the same bytes again: kept once
+    load_text("[");
+    EXPECT_EQ(kept_copies().size(), 2u);
     EXPECT_EQ(read_file(root / "Torvel" / "config.json.unreadable-20250314T070000Z"), "{");
-    EXPECT_EQ(read_file(root / "Torvel" / "config.json.unreadable-20250314T070000Z-2"), "{");
+    EXPECT_EQ(read_file(root / "Torvel" / "config.json.unreadable-20250314T070000Z-2"), "[");
 }
 
 TEST_F(ConfigTest, AFolderWhereTheFileShouldBe) {

@@ -312,6 +312,13 @@ TEST_F(RideHistoryTest, RecordsThatCannotBeReadAreSkippedNotTheWholeHistory) {
     EXPECT_EQ(load_ride_history(location, active), rides);  // the rewrite kept the good ones
 }
 
+TEST_F(RideHistoryTest, AnUnusableFileIsKeptOnceAcrossStarts) {
+    write_file(file, "{}");
+    for (int start = 0; start < 3; ++start)
+        EXPECT_TRUE(load_ride_history(location, active).empty());
+    EXPECT_EQ(kept_copies().size(), 1u);
+}
+
 TEST_F(RideHistoryTest, AFolderWhereTheFileShouldBe) {
     fs::create_directories(file);
     EXPECT_TRUE(load_ride_history(location, active).empty());
