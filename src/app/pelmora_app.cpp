@@ -1,5 +1,6 @@
 #include "app/pelmora_app.hpp"
 
+#include "app/logging.hpp"
 #include "ui/theme.hpp"
 
 #include <cstdio>
@@ -8,6 +9,9 @@
 #include <thread>
 
 namespace pelmora::app {
+namespace {
+constexpr std::string_view kLogTarget = "pelmora::app";
+}  // namespace
 
 PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
                        devices::EventReceiver ble_events_, std::function<void()> wake)
@@ -52,6 +56,7 @@ void PelmoraApp::save_config() {
 void PelmoraApp::reload_workouts() {
     workouts = storage::load_workouts_from(
         env_.workout_directories(storage::config_dir(env_.config_location)));
+    logging::info(kLogTarget, "Workout library: {} workouts", workouts.size());
 }
 
 void PelmoraApp::auto_reconnect_saved_devices() {

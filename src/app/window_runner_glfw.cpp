@@ -61,6 +61,7 @@ public:
         if (repaint_at_ && *repaint_at_ <= Clock::now()) repaint_at_.reset();
     }
     bool repaint_now() const { return repaint_now_; }
+    void clear_repaint_request() { repaint_now_ = false; }
     std::optional<Clock::time_point> repaint_at() const { return repaint_at_; }
 
 private:
@@ -173,6 +174,8 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
         glfwSwapBuffers(window);
 
         // A text field's caret blinks: keep drawing slowly while one has focus.
+        // Events drained by this frame asked for a repaint that this frame has just done.
+        viewport.clear_repaint_request();
         if (ImGui::GetIO().WantTextInput) {
             viewport.request_repaint_after(std::chrono::milliseconds(500));
         }

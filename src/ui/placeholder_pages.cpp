@@ -14,15 +14,6 @@ void placeholder(std::string_view title, std::string_view line) {
 
 }  // namespace
 
-void draw_ride_setup(app::PelmoraApp& app) {
-    if (top_bar_button("Back")) app.page = app::Page::welcome;
-    placeholder("Choose Your Ride", "Ride setup is on its way.");
-}
-
-void draw_dashboard(app::PelmoraApp&) { placeholder("Riding", ""); }
-
-void draw_ride_bar(app::PelmoraApp&) {}
-
 void draw_history_page(app::PelmoraApp&) {
     placeholder("History", "Your finished rides will be listed here.");
 }

@@ -2,6 +2,8 @@
 
 #include "ui/components.hpp"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 namespace pelmora::ui {
@@ -16,6 +18,9 @@ void framed(const FrameStyle& style, const std::function<void()>& body) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(ImVec2(origin.x + style.margin_left, origin.y + style.margin_top));
     ImGui::BeginGroup();
+    // The frame's content is a layout of its own: it must not take the text baseline of
+    // taller widgets that stand beside the frame on the same line.
+    ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset = 0;
     if (style.min_content.y > 0) {
         // Reserve the minimum height without pushing the content down.
         const ImVec2 start = ImGui::GetCursorScreenPos();

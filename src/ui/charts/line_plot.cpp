@@ -1,0 +1,174 @@
+#include "ui/charts/line_plot.hpp"
+
+#include "ui/fonts.hpp"
+#include "ui/item_probe.hpp"
+#include "ui/palette.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace pelmora::ui::charts {
+namespace {
+
+// Auto-fitted ranges keep a little air around the data, as plots usually do.
+constexpr double kMargin = 0.05;
+constexpr float kLabelSize = 11;
+
+struct Mapping {
+    Range x, y;
+    ImVec2 min, max;
+
+    ImVec2 operator()(double px, double py) const {
+        return {static_cast<float>(min.x + (px - x.min) / x.span() * (max.x - min.x)),
+                static_cast<float>(max.y - (py - y.min) / y.span() * (max.y - min.y))};
+    }
+};
+
+std::string tick_text(double v, double step) {
+    if (step >= 1) return fmt::format("{:.0f}", v);
+    const int decimals = static_cast<int>(std::ceil(-std::log10(step)));
+    return fmt::format("{:.{}f}", v, decimals);
+}
+
+void draw_grid(ImDrawList* dl, const Mapping& m) {
+    // Grid and labels share the subdued chart colour.
+    const Color32 grid = SURFACE_RAISED;
+    ImFont* font = resolve_font(FontChoice{FontFamily::Proportional, kLabelSize});
+    const float w = m.max.x - m.min.x, h = m.max.y - m.min.y;
+    for (const GridLevel& level : grid_levels(m.x, w)) {
+        const ImU32 c = grid.faded(level.strength).to_imgui();
+        for (double v = std::ceil(m.x.min / level.step) * level.step; v <= m.x.max; v += level.step) {
+            const float sx = m(v, 0).x;
+            dl->AddLine(ImVec2(sx, m.min.y), ImVec2(sx, m.max.y), c, 1.0f);
+            if (level.strength >= 0.25f) {
+                const std::string t = tick_text(v, level.step);
+                dl->AddText(font, kLabelSize, ImVec2(sx + 2, m.max.y - kLabelSize - 2), c, t.c_str());
+            }
+        }
+    }
+    for (const GridLevel& level : grid_levels(m.y, h)) {
+        const ImU32 c = grid.faded(level.strength).to_imgui();
+        for (double v = std::ceil(m.y.min / level.step) * level.step; v <= m.y.max; v += level.step) {
+            const float sy = m(0, v).y;
+            dl->AddLine(ImVec2(m.min.x, sy), ImVec2(m.max.x, sy), c, 1.0f);
+            if (level.strength >= 0.25f) {
+                const std::string t = tick_text(v, level.step);
+                dl->AddText(font, kLabelSize, ImVec2(m.min.x + 3, sy - kLabelSize - 1), c, t.c_str());
+            }
+        }
+    }
+}
+
+// Screen points of a series, dropping points that would land on the pixel column of the one
+// before: a long history draws no more segments than the plot is wide.
+std::vector<ImVec2> screen_points(const Points& points, const Mapping& m) {
+    std::vector<ImVec2> out;
+    out.reserve(std::min<std::size_t>(points.size(), 2 * static_cast<std::size_t>(m.max.x - m.min.x) + 2));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const ImVec2 p = m(points[i].first, points[i].second);
+        const bool last = i + 1 == points.size();
+        if (!out.empty() && !last && std::fabs(p.x - out.back().x) < 1.0f &&
+            std::fabs(p.y - out.back().y) < 1.0f) {
+            continue;
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+void shade_below(ImDrawList* dl, const std::vector<ImVec2>& pts, float base, ImU32 colour) {
+    // Trapezoids meet edge to edge; anti-aliased edges would show as seams between them.
+    const ImDrawListFlags flags = dl->Flags;
+    dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        dl->AddQuadFilled(ImVec2(pts[i].x, base), pts[i], pts[i + 1], ImVec2(pts[i + 1].x, base),
+                          colour);
+    }
+    dl->Flags = flags;
+}
+
+}  // namespace
+
+LinePlot::LinePlot(std::string id, float height) : id_(std::move(id)), height_(height) {}
+
+LinePlot& LinePlot::include_x(double x) {
+    x_.include(x);
+    return *this;
+}
+
+LinePlot& LinePlot::include_y(double y) {
+    y_.include(y);
+    return *this;
+}
+
+LinePlot& LinePlot::line(Points points, Color32 color, float width, bool shade_below) {
+    for (const auto& [x, y] : points) {
+        x_.include(x);
+        y_.include(y);
+    }
+    lines_.push_back({std::move(points), color, width, shade_below});
+    return *this;
+}
+
+LinePlot& LinePlot::hline(std::string name, double y, Color32 color, float width) {
+    y_.include(y);
+    hlines_.push_back({std::move(name), y, color, width});
+    return *this;
+}
+
+LinePlot& LinePlot::vline(double x, Color32 color, float width) {
+    x_.include(x);
+    vlines_.push_back({x, color, width});
+    return *this;
+}
+
+LinePlot& LinePlot::point(std::string name, double x, double y, float radius, Color32 color) {
+    x_.include(x);
+    y_.include(y);
+    points_.push_back({std::move(name), x, y, radius, color});
+    return *this;
+}
+
+void LinePlot::draw() {
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    ImGui::Dummy(ImVec2(width, height_));
+    note_item(id_);
+    const ImVec2 max(min.x + width, min.y + height_);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(min, max, WINDOW_BG.to_imgui(), 4);
+    dl->PushClipRect(min, max, true);
+
+    const Mapping m{with_margin(x_, kMargin), with_margin(y_, kMargin), min, max};
+    draw_grid(dl, m);
+    for (const Line& l : lines_) {
+        const std::vector<ImVec2> pts = screen_points(l.points, m);
+        if (pts.size() < 2) continue;
+        if (l.shade) {
+            const float base = std::clamp(m(0, 0).y, min.y, max.y);
+            shade_below(dl, pts, base, l.color.faded(0.18f).to_imgui());
+        }
+        dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), l.color.to_imgui(), 0, l.width);
+    }
+    ImFont* font = resolve_font(FontChoice{FontFamily::Proportional, kLabelSize});
+    for (const HLine& h : hlines_) {
+        const float sy = m(0, h.y).y;
+        dl->AddLine(ImVec2(min.x, sy), ImVec2(max.x, sy), h.color.to_imgui(), h.width);
+        dl->AddText(font, kLabelSize, ImVec2(max.x - 6 - font->CalcTextSizeA(kLabelSize, FLT_MAX, 0,
+                                                                               h.name.c_str()).x,
+                                             sy - kLabelSize - 2),
+                    h.color.to_imgui(), h.name.c_str());
+    }
+    for (const VLine& v : vlines_) {
+        const float sx = m(v.x, 0).x;
+        dl->AddLine(ImVec2(sx, min.y), ImVec2(sx, max.y), v.color.to_imgui(), v.width);
+    }
+    for (const Point& p : points_) {
+        dl->AddCircleFilled(m(p.x, p.y), p.radius, p.color.to_imgui(), 16);
+    }
+    dl->PopClipRect();
+}
+
+}  // namespace pelmora::ui::charts

@@ -1,0 +1,160 @@
+// The ride screen: hero cards, the coach's cue, the title bar, the workout profile with the
+// rider's position, the two live charts, and the ride-control bar.
+#include "app/pelmora_app.hpp"
+#include "core/hr_zones.hpp"
+#include "ui/charts/line_plot.hpp"
+#include "ui/charts/live_window.hpp"
+#include "ui/components.hpp"
+#include "ui/pages.hpp"
+#include "ui/palette.hpp"
+#include "ui/ride_text.hpp"
+
+#include <imgui.h>
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace pelmora::ui {
+namespace {
+
+float gap(float px) { return px - ImGui::GetStyle().ItemSpacing.y; }
+
+void hero_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr) {
+    if (!ImGui::BeginTable("##hero", 3, ImGuiTableFlags_SizingStretchSame)) return;
+    ImGui::TableNextColumn();
+    power_hero_card(m, app.power_w, app.config.active_profile().ftp);
+    ImGui::TableNextColumn();
+    hr_hero_card(app.heart_rate_bpm, max_hr, m);
+    ImGui::TableNextColumn();
+    cadence_target_card(m, app.cadence_rpm, app.target_power_w, app.power_w);
+    ImGui::EndTable();
+}
+
+void focus_workout_profile_chart(app::PelmoraApp& app, const core::Workout& workout, float height) {
+    charts::LinePlot plot("focus_workout_profile", height);
+    plot.line(core::profile_samples(workout, app.config.active_profile().ftp), POWER_ORANGE, 2.5f,
+              true);
+    if (app.target_power_w) plot.hline("Target", *app.target_power_w, ZONE_YELLOW, 2.0f);
+    if (app.session_active) {
+        const double minutes = static_cast<double>(app.elapsed_secs) / 60.0;
+        plot.vline(minutes, TEXT_MUTED, 1.5f);
+        plot.point("Current", minutes, app.power_w, 5, POWER_ORANGE);
+    }
+    plot.draw();
+}
+
+// A full-width area with one centred hint.
+void hint_area(float height, float top_gap, std::string_view text, float size) {
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGui::Dummy(ImVec2(width, height));
+    const FontChoice font{FontFamily::Proportional, size};
+    const float y = top_gap > 0 ? min.y + top_gap + size / 2 : min.y + height / 2;
+    paint_text_centred(ImGui::GetWindowDrawList(), ImVec2(min.x + width / 2, y), text, font,
+                       TEXT_MUTED);
+}
+
+void profile_area(app::PelmoraApp& app, const LayoutMetrics& m) {
+    if (app.active_workout) {
+        focus_workout_profile_chart(app, *app.active_workout, m.profile_height);
+    } else if (app.session_active) {
+        hint_area(m.profile_height, std::round(0.35f * m.profile_height * 32) / 32, "Free Ride", 22);
+    } else {
+        hint_area(m.profile_height / 2, 0, "Select a workout or start a free ride", 16);
+    }
+}
+
+void live_window_chart(const char* id, const std::deque<app::PlotPoint>& history, Color32 colour,
+                       double now, float height) {
+    const charts::LiveWindow w = charts::live_window(history, now);
+    charts::LinePlot plot(id, height);
+    plot.include_x(0).include_x(charts::kLiveWindowSecs).include_y(0).include_y(1.15 * w.y_max);
+    if (!w.points.empty()) plot.line(w.points, colour, 2.5f, true);
+    plot.draw();
+}
+
+FrameStyle chart_card_style() {
+    FrameStyle s;
+    s.fill = PANEL_BG;
+    s.border_width = 1;
+    s.border = BORDER;
+    s.rounding = 12;
+    s.margin_left = s.margin_right = 16;
+    s.margin_top = s.margin_bottom = 12;
+    s.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 32), 0);
+    return s;
+}
+
+void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr) {
+    if (!ImGui::BeginTable("##charts", 2, ImGuiTableFlags_SizingStretchSame)) return;
+    const double now = static_cast<double>(app.elapsed_secs);
+    ImGui::TableNextColumn();
+    framed(chart_card_style(), [&] {
+        live_chart_card_header("POWER (LAST 5 MIN)", POWER_ORANGE, fmt::format("{:.0f}", app.power_w), m);
+        space(gap(4));
+        live_window_chart("power_live", app.power_history, POWER_ORANGE, now, m.live_chart_height);
+    });
+    ImGui::TableNextColumn();
+    framed(chart_card_style(), [&] {
+        const auto zone = core::hr_zone_of(app.heart_rate_bpm, max_hr);
+        live_chart_card_header("HEART RATE (LAST 5 MIN)", zone ? zone_color(*zone) : HR_RED,
+                               hr_caption(app.heart_rate_bpm, max_hr), m);
+        space(gap(4));
+        live_window_chart("hr_live", app.hr_history, HR_RED, now, m.live_chart_height);
+    });
+    ImGui::EndTable();
+}
+
+void draw_dashboard_body(app::PelmoraApp& app) {
+    const LayoutMetrics m = frame_metrics(app);
+    const std::uint16_t max_hr = app.config.active_profile().effective_max_hr_bpm();
+    hero_row(app, m, max_hr);
+    space(gap(10));
+    const auto now = app.env().monotonic_now();
+    if (auto cue = app.coach.current_cue(now)) {
+        coach_flash(cue->message, cue->tone,
+                    std::chrono::duration<float>(now - app.coach.shown_at).count());
+        space(gap(8));
+    }
+    RideStatus status;
+    status.target_hr_zone = app.target_hr_zone;
+    if (app.active_workout) status.workout_total_secs = app.active_workout->total_secs;
+    status.session_active = app.session_active;
+    status.elapsed_secs = app.elapsed_secs;
+    profile_header_bar(ride_status_text(status));
+    profile_area(app, m);
+    space(gap(8));
+    chart_row(app, m, max_hr);
+}
+
+}  // namespace
+
+void draw_dashboard(app::PelmoraApp& app) {
+    if (app.fullscreen) {
+        ImGui::BeginChild("##dashboard", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
+        draw_dashboard_body(app);
+        ImGui::EndChild();
+    } else {
+        draw_dashboard_body(app);
+    }
+}
+
+void draw_ride_bar(app::PelmoraApp& app) {
+    const LayoutMetrics m = frame_metrics(app);
+    // Centre the row of buttons in the bar.
+    const float row_w = 140 * 2 + 12;
+    ImGui::SetCursorPos(ImVec2((ImGui::GetWindowWidth() - row_w) / 2,
+                               (ImGui::GetWindowHeight() - m.button_height) / 2));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(12, 0));
+    if (app.session_paused) {
+        if (action_button("Resume", true, m)) app.resume_ride();
+    } else {
+        if (action_button("Pause", false, m)) app.pause_ride();
+    }
+    ImGui::SameLine();
+    if (action_button("End Ride", false, m)) app.end_workout_ride();
+    ImGui::PopStyleVar();
+}
+
+}  // namespace pelmora::ui

@@ -1,0 +1,130 @@
+// The ride setup page: free ride, heart-rate zone tiles, and the structured workout picker.
+#include "app/pelmora_app.hpp"
+#include "core/hr_zones.hpp"
+#include "ui/components.hpp"
+#include "ui/item_probe.hpp"
+#include "ui/pages.hpp"
+#include "ui/palette.hpp"
+#include "ui/workouts.hpp"
+
+#include <imgui.h>
+
+#include <fmt/format.h>
+
+namespace pelmora::ui {
+namespace {
+
+float gap(float px) { return px - ImGui::GetStyle().ItemSpacing.y; }
+
+// One zone tile; true when clicked.
+bool zone_tile(int zone, float width, std::uint16_t max_hr) {
+    const Color32 colour = zone_color(zone);
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    ImGui::PushID(zone);
+    const bool clicked = ImGui::InvisibleButton("##zone", ImVec2(width, 88));
+    ImGui::PopID();
+    const bool hovered = ImGui::IsItemHovered();
+    note_item(fmt::format("Z{}", zone));
+    if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    const ImVec2 max(min.x + width, min.y + 88);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float border = hovered ? 2.0f : 1.5f;
+    dl->AddRectFilled(min, max, (hovered ? colour.faded(0.18f) : SURFACE).to_imgui(), 8);
+    dl->AddRect(ImVec2(min.x + border / 2, min.y + border / 2),
+                ImVec2(max.x - border / 2, max.y - border / 2), colour.faded(0.9f).to_imgui(), 8, 0,
+                border);
+    const float cx = (min.x + max.x) / 2;
+    float y = min.y + 10;
+    const FontChoice big = font_black(22), name = font_medium(11), range = font_medium(10);
+    paint_text_centred(dl, ImVec2(cx, y + big.size / 2), fmt::format("Z{}", zone), big, colour);
+    y += big.size + 6;
+    paint_text_centred(dl, ImVec2(cx, y + name.size / 2), core::hr_zone_name(zone), name, TEXT);
+    y += name.size + 6;
+    paint_text_centred(dl, ImVec2(cx, y + range.size / 2), core::hr_zone_range_text(zone, max_hr),
+                       range, TEXT_MUTED);
+    return clicked;
+}
+
+void free_ride_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    framed(hero_card_frame(metrics), [&] {
+        label("FREE RIDE", font_black(16), CADENCE_CYAN);
+        space(gap(8));
+        ImGui::PushTextWrapPos(0);
+        label("Ride at your own pace. Control grade and ERG target from the ride screen.",
+              font_medium(13), TEXT_MUTED);
+        ImGui::PopTextWrapPos();
+        space(gap(24));
+        if (action_button("Start Free Ride", true, metrics)) app.start_free_ride();
+    });
+}
+
+void zone_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    const std::uint16_t max_hr = app.config.active_profile().effective_max_hr_bpm();
+    framed(hero_card_frame(metrics), [&] {
+        label("HEART RATE ZONE", font_black(16), HR_RED);
+        space(gap(6));
+        ImGui::PushTextWrapPos(0);
+        label("Stay in a target HR zone \u2014 great for endurance and recovery rides.",
+              font_medium(13), TEXT_MUTED);
+        ImGui::PopTextWrapPos();
+        space(gap(12));
+        const float width = std::max((ImGui::GetContentRegionAvail().x - 32) / 5, 72.0f);
+        std::optional<int> start;
+        for (int zone = 1; zone <= core::kZoneCount; ++zone) {
+            if (zone > 1) ImGui::SameLine(0, 8);
+            if (zone_tile(zone, width, max_hr)) start = zone;
+        }
+        space(gap(8));
+        label(fmt::format("Tip: Zone 2 ({}) builds aerobic base", core::hr_zone_range_text(2, max_hr)),
+              font_medium(11), TEXT_MUTED);
+        if (start) app.start_zone_ride(static_cast<std::uint8_t>(*start));
+    });
+}
+
+void workout_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    const float content_height = std::clamp(metrics.profile_height, 280.0f, 420.0f);
+    FrameStyle style;
+    style.fill = PANEL_BG;
+    style.border_width = 1;
+    style.border = BORDER;
+    style.rounding = 14;
+    style.margin_left = style.margin_right = style.margin_top = style.margin_bottom = 12;
+    style.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 24), content_height);
+    framed(style, [&] {
+        label("STRUCTURED WORKOUT", font_black(16), POWER_ORANGE);
+        space(gap(12));
+        const float width = ImGui::GetContentRegionAvail().x;
+        const float picker_w = std::max(0.36f * width, 220.0f);
+        const float preview_w = std::max(0.64f * width - ImGui::GetStyle().ItemSpacing.x, 280.0f);
+        if (ImGui::BeginTable("##workout_columns", 2, ImGuiTableFlags_None)) {
+            ImGui::TableSetupColumn("picker", ImGuiTableColumnFlags_WidthFixed, picker_w);
+            ImGui::TableSetupColumn("preview", ImGuiTableColumnFlags_WidthFixed, preview_w);
+            ImGui::TableNextColumn();
+            draw_workout_picker(app, content_height - 60);
+            ImGui::TableNextColumn();
+            draw_workout_preview(app, content_height, metrics);
+            ImGui::EndTable();
+        }
+    });
+}
+
+}  // namespace
+
+void draw_ride_setup(app::PelmoraApp& app) {
+    const LayoutMetrics metrics = frame_metrics(app);
+    if (top_bar_button("Back")) app.page = app::Page::welcome;
+    ImGui::SameLine(0, 8);
+    label("Choose Your Ride", font_black(22), TEXT);
+    space(gap(16));
+    if (ImGui::BeginTable("##ride_kinds", 2, ImGuiTableFlags_SizingStretchSame)) {
+        ImGui::TableNextColumn();
+        free_ride_card(app, metrics);
+        ImGui::TableNextColumn();
+        zone_card(app, metrics);
+        ImGui::EndTable();
+    }
+    space(gap(16));
+    workout_card(app, metrics);
+}
+
+}  // namespace pelmora::ui

@@ -1,0 +1,38 @@
+#include "ui/ride_text.hpp"
+
+#include "core/hr_zones.hpp"
+
+#include <fmt/format.h>
+
+namespace pelmora::ui {
+
+std::string elapsed_text(std::uint64_t secs) {
+    if (secs >= 3600) {
+        return fmt::format("{:02}:{:02}:{:02}", secs / 3600, secs % 3600 / 60, secs % 60);
+    }
+    return fmt::format("{:02}:{:02}", secs / 60, secs % 60);
+}
+
+std::string ride_status_text(const RideStatus& s) {
+    if (s.target_hr_zone) {
+        return fmt::format("TARGET \u00b7 Zone {} \u00b7 {}", *s.target_hr_zone,
+                           core::hr_zone_name(*s.target_hr_zone));
+    }
+    if (!s.workout_total_secs) return s.session_active ? elapsed_text(s.elapsed_secs) : "READY";
+    const std::uint64_t total = *s.workout_total_secs;
+    if (!s.session_active) return fmt::format("{:.0f} MIN WORKOUT", total / 60.0);
+    const std::uint64_t remaining = total > s.elapsed_secs ? total - s.elapsed_secs : 0;
+    return fmt::format("{} MIN REMAINING", (remaining + 59) / 60);
+}
+
+std::string hr_caption(std::uint16_t bpm, std::uint16_t max_bpm) {
+    const auto zone = core::hr_zone_of(bpm, max_bpm);
+    if (!zone) return "--";
+    return fmt::format("{} \u00b7 Z{}", bpm, *zone);
+}
+
+std::string workout_entry_text(const std::string& name, std::uint32_t total_secs) {
+    return fmt::format("{}  \u00b7  {:.0f} min", name, total_secs / 60.0);
+}
+
+}  // namespace pelmora::ui

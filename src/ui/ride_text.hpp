@@ -1,0 +1,28 @@
+// The texts of the ride screen's title bar and chart captions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pelmora::ui {
+
+// "mm:ss", or "hh:mm:ss" from one hour on.
+std::string elapsed_text(std::uint64_t secs);
+
+// What the title bar says after "POWER PROFILE  •  ".
+struct RideStatus {
+    std::optional<std::uint8_t> target_hr_zone;
+    std::optional<std::uint32_t> workout_total_secs;  // none without a workout
+    bool session_active = false;
+    std::uint64_t elapsed_secs = 0;
+};
+std::string ride_status_text(const RideStatus& status);
+
+// The heart-rate chart's caption: "{bpm} · Z{zone}", or "--" without a reading.
+std::string hr_caption(std::uint16_t bpm, std::uint16_t max_bpm);
+
+// A workout list entry: "{name}  ·  {minutes} min".
+std::string workout_entry_text(const std::string& name, std::uint32_t total_secs);
+
+}  // namespace pelmora::ui

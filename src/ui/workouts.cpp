@@ -1,0 +1,84 @@
+#include "ui/workouts.hpp"
+
+#include "app/pelmora_app.hpp"
+#include "ui/charts/line_plot.hpp"
+#include "ui/components.hpp"
+#include "ui/item_probe.hpp"
+#include "ui/palette.hpp"
+#include "ui/ride_text.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace pelmora::ui {
+namespace {
+
+float gap(float px) { return px - ImGui::GetStyle().ItemSpacing.y; }
+
+}  // namespace
+
+void draw_workout_picker(app::PelmoraApp& app, float list_height) {
+    {
+        ScopedFont f(font_medium(14));
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 4));
+        if (ImGui::Button("Refresh")) app.reload_workouts();
+        ImGui::PopStyleVar();
+        note_item("Refresh");
+    }
+    ImGui::SameLine();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4);
+    label(fmt::format("{} workouts", app.workouts.size()), font_medium(12), TEXT_MUTED);
+    space(gap(6));
+    ImGui::BeginChild("##workout_list", ImVec2(0, std::clamp(list_height, 160.0f, 320.0f)), false);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 4));
+    const std::string* previous_category = nullptr;
+    for (std::size_t i = 0; i < app.workouts.size(); ++i) {
+        const core::Workout& w = app.workouts[i].workout;
+        if (!previous_category || *previous_category != w.category) {
+            space(4);
+            label(w.category, font_medium(12), ACCENT);
+        }
+        previous_category = &w.category;
+        const std::string text = workout_entry_text(w.name, w.total_secs);
+        ImGui::PushID(static_cast<int>(i));
+        ScopedFont f(font_medium(14));
+        if (ImGui::Selectable(text.c_str(), app.selected_workout == i)) app.selected_workout = i;
+        note_item(text);
+        ImGui::PopID();
+    }
+    ImGui::PopStyleVar();
+    ImGui::EndChild();
+}
+
+void draw_workout_preview(app::PelmoraApp& app, float content_height, const LayoutMetrics& metrics) {
+    if (!app.selected_workout) {
+        space(0.25f * ImGui::GetContentRegionAvail().y);
+        label("Select a workout", FontChoice{FontFamily::Proportional, 18}, TEXT_MUTED);
+        space(gap(6));
+        label("Choose from the list to preview power profile and duration.", font_medium(13),
+              TEXT);
+        return;
+    }
+    // An index left past the end by a shorter library shows nothing until a new pick.
+    if (*app.selected_workout >= app.workouts.size()) return;
+    const core::Workout& w = app.workouts[*app.selected_workout].workout;
+    label(w.name, font_black(20), TEXT);
+    space(gap(4));
+    label(w.author, font_medium(13), TEXT_MUTED);
+    space(gap(8));
+    draw_workout_profile_chart(w, app.config.active_profile().ftp,
+                               std::clamp(content_height - 120, 140.0f, 300.0f));
+    space(gap(12));
+    if (action_button("Start Workout", true, metrics)) app.start_workout_ride();
+}
+
+void draw_workout_profile_chart(const core::Workout& workout, std::uint16_t ftp, float height) {
+    charts::LinePlot plot(fmt::format("profile_{}", workout.name), height);
+    plot.line(core::profile_samples(workout, ftp), POWER_ORANGE, 2.5f, true);
+    plot.draw();
+}
+
+}  // namespace pelmora::ui
