@@ -1,9 +1,9 @@
 #include "storage/config.hpp"
+#include "read_only_dir.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -270,14 +270,14 @@ TEST_F(ConfigTest, SaveReportsAFolderThatCannotBeCreated) {
 }
 
 TEST_F(ConfigTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     fixed_defaults().save(location);
-    fs::permissions(root / "Torvel", fs::perms::owner_read | fs::perms::owner_exec);
+    const ReadOnlyDir read_only(root / "Torvel");
+    if (!read_only.active()) GTEST_SKIP() << "no way to make a folder read-only here";
     AppConfig changed = fixed_defaults();
     changed.use_kmh = false;
     LogCapture log;
     changed.save(location);
-    EXPECT_TRUE(log.contains("Could not write config to "));
+    EXPECT_TRUE(log.contains("Could not write config to " + file.string() + ": "));
     EXPECT_EQ(read_file(file), kDefaultConfigFile);
 }
 

@@ -1,5 +1,6 @@
 #include "storage/ride_history.hpp"
 #include "core/rfc3339.hpp"
+#include "read_only_dir.hpp"
 #include "scoped_tz.hpp"
 #include "storage/json_reader.hpp"
 #include "storage/ride_record_json.hpp"
@@ -317,6 +318,20 @@ TEST_F(RideHistoryTest, AnUnusableFileIsKeptOnceAcrossStarts) {
     for (int start = 0; start < 3; ++start)
         EXPECT_TRUE(load_ride_history(location, active).empty());
     EXPECT_EQ(kept_copies().size(), 1u);
+}
+
+TEST_F(RideHistoryTest, AReadOnlyFolderKeepsTheOldFileAndItsUnreadableRides) {
+    const std::string text = "[" + record_text("unowned", "") + R"(, {"id": "broken"}])";
+    write_file(file, text);
+    const ReadOnlyDir read_only(root / "Torvel");
+    if (!read_only.active()) GTEST_SKIP() << "no way to make a folder read-only here";
+    LogCapture log;
+    const auto rides = load_ride_history(location, active);
+    ASSERT_EQ(rides.size(), 1u);
+    EXPECT_EQ(rides[0].profile_id, "active");
+    EXPECT_TRUE(log.contains("Could not keep a copy of the ride history at " + file.string()));
+    save_ride_history(location, two_rides());  // fails silently
+    EXPECT_EQ(read_file(file), text);
 }
 
 TEST_F(RideHistoryTest, AFolderWhereTheFileShouldBe) {
