@@ -80,6 +80,17 @@ TEST(Parse, RejectsTrailingTextAndNonJson) {
     EXPECT_TRUE(parse(" {\"a\": [1, 2.5, \"x\"]} \n"));
 }
 
+TEST(Parse, DeepNestingNeitherCrashesNorOverflows) {
+    const std::size_t depth = 100000;
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    EXPECT_TRUE(parse(deep));
+    EXPECT_FALSE(parse(std::string(depth, '{')));
+    std::string objects;
+    for (std::size_t i = 0; i < depth; ++i) objects += "{\"a\":";
+    objects += "1" + std::string(depth, '}');
+    EXPECT_TRUE(parse(objects));
+}
+
 TEST(Parse, ARepeatedKeyRejectsOnlyItsObject) {
     const auto value = parse(R"({"a": {"k": 1, "k": 2}, "b": {"k": 1}})");
     ASSERT_TRUE(value);
