@@ -2,6 +2,7 @@
 // rest of PelmoraApp: the pages and the companion commands call these during a frame.
 #include "app/logging.hpp"
 #include "app/pelmora_app.hpp"
+#include "health/ride_export.hpp"
 #include "storage/ride_history.hpp"
 
 #include <fmt/format.h>
@@ -202,8 +203,8 @@ std::optional<std::string> PelmoraApp::finish_ride() {
     return health_failure;
 }
 
-std::optional<std::string> PelmoraApp::export_ride_to_health(const core::RideRecord&) {
-    return std::nullopt;
+std::optional<std::string> PelmoraApp::export_ride_to_health(const core::RideRecord& ride) {
+    return health::export_ride_to_health(ride);
 }
 
 void PelmoraApp::announce_ride_saved(const core::RideRecord&) {}

@@ -106,6 +106,21 @@ void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_h
     ImGui::EndTable();
 }
 
+// On a window too short for the profile and the charts at their full heights, both give up
+// height in proportion, so the charts are never cut off behind the ride bar.
+LayoutMetrics fit_to_height(LayoutMetrics m, float available) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float chart_chrome = m.chart_title_size + 4 + 24 + style.ItemSpacing.y * 2;
+    const float fixed = 8 + chart_chrome + style.ItemSpacing.y * 2;
+    const float wanted = m.profile_height + m.live_chart_height;
+    const float room = available - fixed;
+    if (room >= wanted || wanted <= 0) return m;
+    const float k = std::max(room, 0.0f) / wanted;
+    m.profile_height = std::max(80.0f, m.profile_height * k);
+    m.live_chart_height = std::max(80.0f, m.live_chart_height * k);
+    return m;
+}
+
 void draw_dashboard_body(app::PelmoraApp& app) {
     const LayoutMetrics m = frame_metrics(app);
     const std::uint16_t max_hr = app.config.active_profile().effective_max_hr_bpm();
@@ -123,9 +138,10 @@ void draw_dashboard_body(app::PelmoraApp& app) {
     status.session_active = app.session_active;
     status.elapsed_secs = app.elapsed_secs;
     profile_header_bar(ride_status_text(status));
-    profile_area(app, m);
+    const LayoutMetrics fitted = fit_to_height(m, ImGui::GetContentRegionAvail().y);
+    profile_area(app, fitted);
     space(gap(8));
-    chart_row(app, m, max_hr);
+    chart_row(app, fitted, max_hr);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ AppHarness::AppHarness()
     ui.frame([] {});  // a context with a built atlas, as the window runner has
     app = std::make_unique<app::PelmoraApp>(std::move(env), std::move(c.cmd_tx),
                                             std::move(c.event_rx), ui.viewport.waker());
+    // There is no Health here: tests that care about the export switch it back on.
+    app->config.health_sync_enabled = false;
 }
 
 void AppHarness::frame() {

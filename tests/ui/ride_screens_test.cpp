@@ -124,3 +124,25 @@ TEST(RideScreen, IdleHintsAndTheHeartRateFallbacks) {
 
 }  // namespace
 }  // namespace pelmora::testing
+
+namespace pelmora::testing {
+namespace {
+
+TEST(RideScreen, WithoutHealthAStoredRideSaysTheSyncFailed) {
+    AppHarness h;
+    h.app->config.health_sync_enabled = true;
+    h.app->page = Page::ride_setup;
+    h.frame();
+    ASSERT_TRUE(h.click("Start Free Ride"));
+    for (int i = 0; i < 31; ++i) {
+        h.advance(1s);
+        h.frame();
+    }
+    ASSERT_TRUE(h.click("End Ride"));
+    ASSERT_EQ(h.app->rides.size(), 1u);  // kept locally all the same
+    EXPECT_EQ(h.app->status_message,
+              "Ride saved locally \u2014 Health sync failed: Apple Health is not available on this Mac");
+}
+
+}  // namespace
+}  // namespace pelmora::testing

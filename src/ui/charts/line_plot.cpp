@@ -108,6 +108,8 @@ LinePlot& LinePlot::line(Points points, Color32 color, float width, bool shade_b
         x_.include(x);
         y_.include(y);
     }
+    // A shaded area reaches down to zero, so zero is on the axis.
+    if (shade_below) y_.include(0);
     lines_.push_back({std::move(points), color, width, shade_below});
     return *this;
 }

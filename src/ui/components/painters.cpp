@@ -128,15 +128,14 @@ void connection_badge(std::string_view device_label, bool connected) {
 
 void live_chart_card_header(std::string_view title, Color32 title_color, std::string_view caption,
                             const LayoutMetrics& metrics) {
-    const float left = ImGui::GetCursorPosX();
-    const float width = ImGui::GetContentRegionAvail().x;
     label(title, font_black(metrics.chart_title_size), title_color);
     const float title_bottom = ImGui::GetItemRectMax().y;
     const FontChoice font{FontFamily::Proportional, metrics.caption_size};
     ImFont* baked = resolve_font(font);
     const ImVec2 size = baked->CalcTextSizeA(font.size, FLT_MAX, 0, caption.data(),
                                              caption.data() + caption.size());
-    ImGui::SameLine(left + width - size.x);
+    same_line_right(size.x);
+    // Sit the caption on the title's bottom edge.
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, title_bottom - size.y - 4));
     label(caption, font, TEXT_MUTED);
 }
