@@ -50,7 +50,11 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event, Viewport& v
                 power_w = e.power_w;
                 cadence_rpm = e.cadence_rpm;
                 speed_kmh = e.speed_kmh;
-                if (e.distance_m > 0) distance_m = e.distance_m;
+                if (e.distance_m > 0) {
+                    distance_m = e.distance_m;
+                    // From now on this ride's distance is the trainer's, not integrated speed.
+                    trainer_reports_distance_ = true;
+                }
                 viewport.request_repaint();
             },
             [&](const HeartRateReading& e) {

@@ -174,7 +174,6 @@ private:
     void offer_coach_cue(const std::optional<core::CoachCue>& cue);
     // Distance for trainers without a distance field: integrated from speed until the
     // trainer reports a total of its own in this ride.
-    float integrated_distance_m_ = 0;
     bool trainer_reports_distance_ = false;
 
     void drain_update_results();

@@ -87,7 +87,6 @@ void PelmoraApp::begin_ride_session(bool is_workout) {
     last_elevation_distance_m = 0;
     distance_m = 0;
     elevation_m = 0;
-    integrated_distance_m_ = 0;
     trainer_reports_distance_ = false;
     target_power_w.reset();
 

@@ -70,14 +70,10 @@ void PelmoraApp::update_workout_target() {
 }
 
 void PelmoraApp::update_distance(double dt) {
-    // The tick is the only other writer of distance_m: a value it did not leave there came
-    // from the trainer, and from then on the trainer's total rules for this ride.
-    if (!trainer_reports_distance_ && distance_m != integrated_distance_m_) {
-        trainer_reports_distance_ = true;
-    }
+    // Trainers without a distance field: integrate speed until the trainer reports a total
+    // of its own (the device-event handler marks that), which rules from then on.
     if (trainer_reports_distance_) return;
     if (speed_kmh > 0) distance_m += static_cast<float>(dt) / 3.6f * speed_kmh;
-    integrated_distance_m_ = distance_m;
 }
 
 void PelmoraApp::sample_ride(double dt) {
