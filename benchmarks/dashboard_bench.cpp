@@ -1,0 +1,49 @@
+// CPU time of one ride-screen frame on the headless interface, with full chart histories
+// and a workout profile: the cost the rider's machine pays four times a second or more.
+#include "support/app_harness.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace pelmora;
+using namespace std::chrono_literals;
+
+void BM_DashboardFrame(benchmark::State& state) {
+    testing::AppHarness h;
+    testing::write_file(h.home / "workouts" / "w.zwo", R"(<workout_file><name>Bench</name>
+      <workout><Warmup Duration="600" PowerLow="0.4" PowerHigh="0.75"/>
+      <IntervalsT Repeat="8" OnDuration="120" OffDuration="120" OnPower="1.05" OffPower="0.55"/>
+      <Cooldown Duration="600" PowerLow="0.7" PowerHigh="0.4"/></workout></workout_file>)");
+    h.app->reload_workouts();
+    h.app->selected_workout = 0;
+    h.app->start_workout_ride();
+    h.frame();
+    // Full histories: 1800 points of the last half hour.
+    h.advance(1800s);
+    h.frame();
+    for (auto* history : {&h.app->power_history, &h.app->hr_history}) {
+        history->clear();
+        for (int i = 0; i < 1800; ++i) history->push_back({double(i), 200 + 40 * std::sin(i / 30.0)});
+    }
+    h.app->heart_rate_bpm = 150;
+    h.app->power_w = 230;
+    for (auto _ : state) {
+        h.advance(250ms);
+        h.frame();
+    }
+}
+BENCHMARK(BM_DashboardFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pelmora::testing::install_log_capture();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
