@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Takes screenshots of the real program under Xvfb with the simulated devices, for looking
-# at the interface: the home page, the settings page after a scan, and the home page with
-# both devices connected. Pictures go to build/screenshots (or $1).
+# Screenshots of the real program under Xvfb with the simulated trainer and strap, for
+# looking at the interface. The rider's saved devices are the simulated ones, so they
+# reconnect on their own; then the script walks through the pages with clicks at fixed
+# window coordinates (update them when the layout moves).
+#   scripts/screenshots.sh [output folder]      (default build/screenshots)
+# Set RIDE_SECS to how long the workout runs before the dashboard pictures (default 70).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/screenshots}
@@ -11,20 +14,43 @@ mkdir -p "$out"
 
 home=$(mktemp -d)
 pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; }
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; true; }
 trap cleanup EXIT
+mkdir -p "$home/.config/Torvel"
+cat >"$home/.config/Torvel/config.json" <<'JSON'
+{
+  "profiles": [
+    {"id": "r1", "name": "Sam", "avatar_id": 2, "ftp": 250, "weight_kg": 72.0, "height_cm": 180,
+     "sex": "male", "birth_year": 1988, "max_hr_bpm": null},
+    {"id": "r2", "name": "Zoë", "avatar_id": 4, "ftp": 210, "weight_kg": 58.0, "height_cm": 166,
+     "sex": "female", "birth_year": 1995, "max_hr_bpm": 192}
+  ],
+  "active_profile_id": "r1",
+  "wheel_circumference_mm": 2096,
+  "saved_trainer": {"id": "5E:1A:00:00:00:01", "name": "Torvel Sim Trainer"},
+  "saved_hr": {"id": "5E:1A:00:00:00:02", "name": "Torvel Sim HR"},
+  "use_kmh": true,
+  "health_sync_enabled": false,
+  "companion_enabled": false
+}
+JSON
+
 start_xvfb
 HOME="$home" TORVEL_BLE=sim TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
   "$torvel" >"$out/torvel.log" 2>&1 &
 pid=$!
 wait_for_window Torvel >/dev/null
-win=$(xdotool search --name '^Torvel$' | head -1)
 
 shot() { sleep "${2:-1}"; import -window root -crop 1440x900+0+0 "$out/$1.png"; echo "$out/$1.png"; }
-# Clicks at window coordinates (the window sits at the screen's top-left corner).
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+click() { xdotool mousemove "$1" "$2" click 1; }
 
-shot home 2
-# Settings tab, then "Scan for Devices".
-click "${SETTINGS_X:-386}" 28; shot settings 1
-click "${SCAN_X:-110}" "${SCAN_Y:-400}"; shot settings-scanning 4
+shot home-connected 6          # both simulated devices reconnect by themselves
+click 407 21; shot settings 1  # Settings tab
+click 86 300; shot settings-scan 4   # Scan for Devices
+click 178 21; sleep 1          # Home tab
+click 190 520; shot ride-setup 1     # Ride
+click 120 518; shot ride-setup-selected 1   # Sweet Spot 3x10
+click 600 598; shot dashboard-start 2       # Start Workout
+sleep "${RIDE_SECS:-70}"; shot dashboard 0
+click 1378 21; shot dashboard-fullscreen 2  # Fullscreen
+click 1378 21; sleep 1
