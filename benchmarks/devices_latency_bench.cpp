@@ -99,14 +99,20 @@ Figures measure(int flood_burst, int samples) {
 int main() {
     constexpr int kSamples = 2000;
     const Figures quiet = measure(0, kSamples);
-    const Figures flooded = measure(50, kSamples);  // about 50 000 discovery events per second
+    // A crowded room: about 1 000 advertisements a second. Saturated: about 50 000, more than
+    // the device thread can handle, so it never idles.
+    const Figures busy = measure(1, kSamples);
+    const Figures flooded = measure(50, kSamples);
     std::printf("SetTargetPower -> control-point write (simulated trainer), %d samples each\n",
                 kSamples);
-    std::printf("  quiet:          median %8.1f us   p99 %8.1f us   max %8.1f us\n",
-                quiet.median_us, quiet.p99_us, quiet.max_us);
-    std::printf("  discovery flood: median %8.1f us   p99 %8.1f us   max %8.1f us\n",
-                flooded.median_us, flooded.p99_us, flooded.max_us);
-    const bool ok = quiet.p99_us < 5000 && flooded.p99_us < 5000;
+    auto line = [](const char* what, const Figures& f) {
+        std::printf("  %-24s median %8.1f us   p99 %8.1f us   max %8.1f us\n", what, f.median_us,
+                    f.p99_us, f.max_us);
+    };
+    line("quiet:", quiet);
+    line("1 000 discoveries/s:", busy);
+    line("50 000 discoveries/s:", flooded);
+    const bool ok = quiet.p99_us < 5000 && busy.p99_us < 5000 && flooded.p99_us < 5000;
     std::printf("  goal p99 < 5 ms: %s\n", ok ? "met" : "MISSED");
     return 0;
 }
