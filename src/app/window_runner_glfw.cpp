@@ -138,6 +138,7 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
 
     bool running = true;
     bool first = true;
+    bool pending_messages = false;
     while (running) {
         // Sleep until there is a reason to draw.
         if (!first && !viewport.repaint_now() && g_input_frames <= 0 && !g_woken) {
@@ -151,11 +152,17 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
         } else {
             glfwPollEvents();
         }
+        pending_messages = g_woken.exchange(false) || pending_messages;
+        const bool due = viewport.repaint_at() && *viewport.repaint_at() <= Clock::now();
+        const bool close = glfwWindowShouldClose(window);
+        // Messages wait for a repaint already scheduled (the ride's quarter-second tick):
+        // a trainer at 4 Hz and a strap at 1 Hz then cost no frames of their own.
+        const bool for_messages = pending_messages && !viewport.repaint_at();
+        if (!(first || viewport.repaint_now() || g_input_frames > 0 || for_messages || due || close)) {
+            continue;
+        }
         first = false;
-        bool due = viewport.repaint_at() && *viewport.repaint_at() <= Clock::now();
-        bool close = glfwWindowShouldClose(window);
-        if (!(viewport.repaint_now() || g_input_frames > 0 || g_woken || due || close)) continue;
-        g_woken = false;
+        pending_messages = false;
         if (g_input_frames > 0) --g_input_frames;
 
         viewport.begin_frame(close);
