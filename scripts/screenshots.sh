@@ -41,7 +41,8 @@ HOME="$home" TORVEL_BLE=sim TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manife
 pid=$!
 wait_for_window Torvel >/dev/null
 
-shot() { sleep "${2:-1}"; import -window root -crop 1440x900+0+0 "$out/$1.png"; echo "$out/$1.png"; }
+# The window sits at the screen's top-left corner; full-screen pictures take the whole screen.
+shot() { sleep "${2:-1}"; import -window root ${CROP:--crop 1440x900+0+0} "$out/$1.png"; echo "$out/$1.png"; }
 click() { xdotool mousemove "$1" "$2" click 1; }
 
 shot home-connected 6          # both simulated devices reconnect by themselves
@@ -52,5 +53,5 @@ click 190 520; shot ride-setup 1     # Ride
 click 120 518; shot ride-setup-selected 1   # Sweet Spot 3x10
 click 600 598; shot dashboard-start 2       # Start Workout
 sleep "${RIDE_SECS:-70}"; shot dashboard 0
-click 1378 21; shot dashboard-fullscreen 2  # Fullscreen
+click 1378 21; CROP=" " shot dashboard-fullscreen 2  # Fullscreen
 click 1378 21; sleep 1
