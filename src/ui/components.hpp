@@ -22,8 +22,10 @@ void label(std::string_view text, const FontChoice& font, Color32 color);
 // A text centred on `centre`, painted without taking layout space.
 void paint_text_centred(ImDrawList* painter, ImVec2 centre, std::string_view text,
                         const FontChoice& font, Color32 color);
-// Vertical space.
+// Extra vertical space on top of the usual item spacing.
 void space(float px);
+// Exactly `px` between the previous item and the next (the item spacing included).
+void gap(float px);
 
 // A checkbox with its label; true when it was toggled this frame.
 bool checkbox(std::string_view text, bool* value);

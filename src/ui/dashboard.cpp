@@ -18,8 +18,6 @@
 namespace pelmora::ui {
 namespace {
 
-float gap(float px) { return px - ImGui::GetStyle().ItemSpacing.y; }
-
 void hero_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr) {
     if (!ImGui::BeginTable("##hero", 3, ImGuiTableFlags_SizingStretchSame)) return;
     ImGui::TableNextColumn();
@@ -92,7 +90,7 @@ void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_h
     ImGui::TableNextColumn();
     framed(chart_card_style(), [&] {
         live_chart_card_header("POWER (LAST 5 MIN)", POWER_ORANGE, fmt::format("{:.0f}", app.power_w), m);
-        space(gap(4));
+        gap(4);
         live_window_chart("power_live", app.power_history, POWER_ORANGE, now, m.live_chart_height);
     });
     ImGui::TableNextColumn();
@@ -100,7 +98,7 @@ void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_h
         const auto zone = core::hr_zone_of(app.heart_rate_bpm, max_hr);
         live_chart_card_header("HEART RATE (LAST 5 MIN)", zone ? zone_color(*zone) : HR_RED,
                                hr_caption(app.heart_rate_bpm, max_hr), m);
-        space(gap(4));
+        gap(4);
         live_window_chart("hr_live", app.hr_history, HR_RED, now, m.live_chart_height);
     });
     ImGui::EndTable();
@@ -125,12 +123,12 @@ void draw_dashboard_body(app::PelmoraApp& app) {
     const LayoutMetrics m = frame_metrics(app);
     const std::uint16_t max_hr = app.config.active_profile().effective_max_hr_bpm();
     hero_row(app, m, max_hr);
-    space(gap(10));
+    gap(10);
     const auto now = app.env().monotonic_now();
     if (auto cue = app.coach.current_cue(now)) {
         coach_flash(cue->message, cue->tone,
                     std::chrono::duration<float>(now - app.coach.shown_at).count());
-        space(gap(8));
+        gap(8);
     }
     RideStatus status;
     status.target_hr_zone = app.target_hr_zone;
@@ -140,7 +138,7 @@ void draw_dashboard_body(app::PelmoraApp& app) {
     profile_header_bar(ride_status_text(status));
     const LayoutMetrics fitted = fit_to_height(m, ImGui::GetContentRegionAvail().y);
     profile_area(app, fitted);
-    space(gap(8));
+    gap(8);
     chart_row(app, fitted, max_hr);
 }
 

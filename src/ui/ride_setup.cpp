@@ -14,8 +14,6 @@
 namespace pelmora::ui {
 namespace {
 
-float gap(float px) { return px - ImGui::GetStyle().ItemSpacing.y; }
-
 // One zone tile; true when clicked.
 bool zone_tile(int zone, float width, std::uint16_t max_hr) {
     const Color32 colour = zone_color(zone);
@@ -48,12 +46,12 @@ bool zone_tile(int zone, float width, std::uint16_t max_hr) {
 void free_ride_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     framed(hero_card_frame(metrics), [&] {
         label("FREE RIDE", font_black(16), CADENCE_CYAN);
-        space(gap(8));
+        gap(8);
         ImGui::PushTextWrapPos(0);
         label("Ride at your own pace. Control grade and ERG target from the ride screen.",
               font_medium(13), TEXT_MUTED);
         ImGui::PopTextWrapPos();
-        space(gap(24));
+        gap(24);
         if (action_button("Start Free Ride", true, metrics)) app.start_free_ride();
     });
 }
@@ -62,19 +60,19 @@ void zone_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     const std::uint16_t max_hr = app.config.active_profile().effective_max_hr_bpm();
     framed(hero_card_frame(metrics), [&] {
         label("HEART RATE ZONE", font_black(16), HR_RED);
-        space(gap(6));
+        gap(6);
         ImGui::PushTextWrapPos(0);
         label("Stay in a target HR zone \u2014 great for endurance and recovery rides.",
               font_medium(13), TEXT_MUTED);
         ImGui::PopTextWrapPos();
-        space(gap(12));
+        gap(12);
         const float width = std::max((ImGui::GetContentRegionAvail().x - 32) / 5, 72.0f);
         std::optional<int> start;
         for (int zone = 1; zone <= core::kZoneCount; ++zone) {
             if (zone > 1) ImGui::SameLine(0, 8);
             if (zone_tile(zone, width, max_hr)) start = zone;
         }
-        space(gap(8));
+        gap(8);
         label(fmt::format("Tip: Zone 2 ({}) builds aerobic base", core::hr_zone_range_text(2, max_hr)),
               font_medium(11), TEXT_MUTED);
         if (start) app.start_zone_ride(static_cast<std::uint8_t>(*start));
@@ -92,7 +90,7 @@ void workout_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     style.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 24), content_height);
     framed(style, [&] {
         label("STRUCTURED WORKOUT", font_black(16), POWER_ORANGE);
-        space(gap(12));
+        gap(12);
         const float width = ImGui::GetContentRegionAvail().x;
         const float picker_w = std::max(0.36f * width, 220.0f);
         const float preview_w = std::max(0.64f * width - ImGui::GetStyle().ItemSpacing.x, 280.0f);
@@ -115,7 +113,7 @@ void draw_ride_setup(app::PelmoraApp& app) {
     if (top_bar_button("Back")) app.page = app::Page::welcome;
     ImGui::SameLine(0, 8);
     label("Choose Your Ride", font_black(22), TEXT);
-    space(gap(16));
+    gap(16);
     if (ImGui::BeginTable("##ride_kinds", 2, ImGuiTableFlags_SizingStretchSame)) {
         ImGui::TableNextColumn();
         free_ride_card(app, metrics);
@@ -123,7 +121,7 @@ void draw_ride_setup(app::PelmoraApp& app) {
         zone_card(app, metrics);
         ImGui::EndTable();
     }
-    space(gap(16));
+    gap(16);
     workout_card(app, metrics);
 }
 

@@ -16,8 +16,6 @@ using devices::DeviceKind;
 
 namespace {
 
-float gap(float px) { return px - ImGui::GetStyle().ItemSpacing.y; }
-
 FrameStyle card_style() {
     FrameStyle s;
     s.fill = PANEL_BG;
@@ -37,7 +35,7 @@ void section_header(std::string_view text) { label(text, font_black(13), TEXT_MU
 void section_title(std::string_view title, std::string_view subtitle) {
     label(title, FontChoice{FontFamily::Proportional, 18}, TEXT);
     if (!subtitle.empty()) {
-        space(gap(4));
+        gap(4);
         label(subtitle, font_medium(13), TEXT_MUTED);
     }
 }
@@ -64,11 +62,11 @@ void device_status_row(std::string_view text, ConnectionState state) {
 void connections_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     card([&] {
         section_header("CONNECTIONS");
-        space(gap(12));
+        gap(12);
         device_status_row("Trainer", app.trainer_state);
-        space(gap(10));
+        gap(10);
         device_status_row("Heart Rate", app.hr_state);
-        space(gap(16));
+        gap(16);
         bool any = false;
         if (app.trainer_state == ConnectionState::Connected) {
             any = true;
@@ -96,9 +94,9 @@ void saved_devices_card(app::PelmoraApp& app) {
     card([&] {
         section_header("SAVED DEVICES");
         label("Auto-connect on launch", font_medium(12), TEXT_MUTED);
-        space(gap(10));
+        gap(10);
         saved_row("Trainer", app.config.saved_trainer);
-        space(gap(6));
+        gap(6);
         saved_row("Heart Rate", app.config.saved_hr);
     });
 }
@@ -106,7 +104,7 @@ void saved_devices_card(app::PelmoraApp& app) {
 void scanner_card(app::PelmoraApp& app) {
     card([&] {
         section_header("DEVICE SCANNER");
-        space(gap(8));
+        gap(8);
         if (top_bar_button("Scan for Devices") && !app.scanning) {
             app.send_cmd(devices::command::StartScan{});
         }
@@ -187,7 +185,7 @@ void companion_card(app::PelmoraApp& app) {
     card([&] {
         label("Broadcast live ride data to the Pelmora iOS app on your local network",
               font_medium(13), TEXT_MUTED);
-        space(gap(10));
+        gap(10);
         bool enabled = app.config.companion_enabled;
         if (checkbox("Enable companion server", &enabled)) {
             app.config.companion_enabled = enabled;
@@ -196,10 +194,10 @@ void companion_card(app::PelmoraApp& app) {
                                      ? "Companion server enabled \u2014 restart Pelmora to apply"
                                      : "Companion server disabled \u2014 restart Pelmora to apply";
         }
-        space(gap(6));
+        gap(6);
         const FontChoice small{FontFamily::Proportional, 12};
         label("Service: _pelmora._tcp \u00b7 Port 9377", small, TEXT_MUTED);
-        space(gap(4));
+        gap(4);
         label("iPhone manual connect: " + companion::companion_connection_hint(), small, ACCENT);
     });
 }
@@ -208,13 +206,13 @@ void health_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     card([&] {
         label("Sync completed rides to Apple Health and import profile data", font_medium(13),
               TEXT_MUTED);
-        space(gap(10));
+        gap(10);
         bool enabled = app.config.health_sync_enabled;
         if (checkbox("Save workouts to Apple Health", &enabled)) {
             app.config.health_sync_enabled = enabled;
             app.save_config();
         }
-        space(gap(8));
+        gap(8);
         if (action_button("Connect Apple Health", false, metrics)) {
             if (auto error = health::HealthKit::request_authorization()) {
                 app.status_message = *error;
@@ -224,7 +222,7 @@ void health_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
                 app.status_message = "Apple Health connected";
             }
         }
-        space(gap(6));
+        gap(6);
         label("Manage permissions in System Settings \u2192 Privacy & Security \u2192 Health",
               FontChoice{FontFamily::Proportional, 11}, TEXT_MUTED);
     });
@@ -235,7 +233,7 @@ void health_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
 void draw_settings_content(app::PelmoraApp& app) {
     const LayoutMetrics metrics = frame_metrics(app);
     section_title("Devices", "Pair your trainer and heart rate monitor");
-    space(gap(12));
+    gap(12);
     if (!app.bluetooth_ready) {
         card([] {
             label("Bluetooth adapter not available. Enable Bluetooth in System Settings.",
@@ -249,13 +247,13 @@ void draw_settings_content(app::PelmoraApp& app) {
             saved_devices_card(app);
             ImGui::EndTable();
         }
-        space(gap(12));
+        gap(12);
         scanner_card(app);
-        space(gap(12));
+        gap(12);
         FrameStyle discovered = card_style();
         framed(discovered, [&] {
             section_header("DISCOVERED DEVICES");
-            space(gap(8));
+            gap(8);
             if (app.scanned_devices.empty()) {
                 label("Run a scan to find trainers and heart rate monitors", font_medium(13),
                       TEXT_MUTED);
@@ -273,11 +271,11 @@ void draw_settings_content(app::PelmoraApp& app) {
             ImGui::EndChild();
         });
     }
-    space(gap(20));
+    gap(20);
     section_title("iOS Companion", "");
     companion_card(app);
     if (health::HealthKit::is_available()) {
-        space(gap(20));
+        gap(20);
         section_title("Apple Health", "");
         health_card(app, metrics);
     }

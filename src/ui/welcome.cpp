@@ -35,8 +35,6 @@ LayoutMetrics frame_metrics(const app::PelmoraApp& app) {
 
 namespace {
 
-float gap(float px) { return px - ImGui::GetStyle().ItemSpacing.y; }
-
 void device_slot(std::string_view title, const std::optional<storage::SavedDevice>& device,
                  ConnectionState state) {
     const StateLook look = home_state_look(state);
@@ -48,7 +46,7 @@ void device_slot(std::string_view title, const std::optional<storage::SavedDevic
     ImGui::SameLine(0, 6);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 1);
     label(look.label, font_medium(11), look.color);
-    space(gap(10));
+    gap(10);
     label(title, font_black(16), TEXT);
     if (device && !device->name.empty()) label(device->name, font_medium(12), TEXT_MUTED);
     ImGui::EndGroup();
@@ -118,16 +116,16 @@ void draw_status_and_action(app::PelmoraApp& app, const LayoutMetrics& metrics) 
     const bool trainer_connected = app.trainer_state == ConnectionState::Connected;
     if (app.device_error) {
         label(*app.device_error, font_medium(13), ERROR_RED);
-        space(gap(8));
+        gap(8);
     } else if (!trainer_connected && app.status_message) {
         label(*app.status_message, font_medium(13), ACCENT);
-        space(gap(8));
+        gap(8);
     }
     if (trainer_connected) {
         if (big_ride_button()) app.page = app::Page::ride_setup;
     } else {
         label("Pair your trainer in Settings to get started", font_medium(14), TEXT_MUTED);
-        space(gap(12));
+        gap(12);
         if (action_button("Open Settings", false, metrics)) app.page = app::Page::settings;
     }
 }
@@ -142,19 +140,19 @@ void draw_home_page(app::PelmoraApp& app) {
         std::chrono::hours(c.hour) + std::chrono::minutes(c.minute) + std::chrono::seconds(c.second);
 
     label(greeting_for(time_of_day), font_black(36), TEXT);
-    space(gap(16));
+    gap(16);
     label("Who's riding?", font_medium(16), TEXT_MUTED);
-    space(gap(12));
+    gap(12);
     FrameStyle rider_card = hero_card_frame(metrics);
     rider_card.min_content = ImVec2(560 - 36, 0);
     framed(rider_card, [&] { draw_profile_switcher(app, {"Riding", 36, 112, 96}); });
-    space(gap(20));
+    gap(20);
     label("Connect your devices and start riding", font_medium(16), TEXT_MUTED);
-    space(gap(12));
+    gap(12);
     devices_panel(app, metrics);
-    space(gap(20));
+    gap(20);
     draw_status_and_action(app, metrics);
-    space(gap(12));
+    gap(12);
     label("Heart rate monitor is optional", font_medium(12), TEXT_MUTED);
     // The spinner turns: keep drawing while something is connecting.
     if (app.trainer_state == ConnectionState::Connecting ||

@@ -16,8 +16,6 @@
 namespace pelmora::ui {
 namespace {
 
-float gap(float px) { return px - ImGui::GetStyle().ItemSpacing.y; }
-
 }  // namespace
 
 void draw_workout_picker(app::PelmoraApp& app, float list_height) {
@@ -31,7 +29,7 @@ void draw_workout_picker(app::PelmoraApp& app, float list_height) {
     ImGui::SameLine();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4);
     label(fmt::format("{} workouts", app.workouts.size()), font_medium(12), TEXT_MUTED);
-    space(gap(6));
+    gap(6);
     ImGui::BeginChild("##workout_list", ImVec2(0, std::clamp(list_height, 160.0f, 320.0f)), false);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 4));
     const std::string* previous_category = nullptr;
@@ -57,7 +55,7 @@ void draw_workout_preview(app::PelmoraApp& app, float content_height, const Layo
     if (!app.selected_workout) {
         space(0.25f * ImGui::GetContentRegionAvail().y);
         label("Select a workout", FontChoice{FontFamily::Proportional, 18}, TEXT_MUTED);
-        space(gap(6));
+        gap(6);
         label("Choose from the list to preview power profile and duration.", font_medium(13),
               TEXT);
         return;
@@ -66,12 +64,12 @@ void draw_workout_preview(app::PelmoraApp& app, float content_height, const Layo
     if (*app.selected_workout >= app.workouts.size()) return;
     const core::Workout& w = app.workouts[*app.selected_workout].workout;
     label(w.name, font_black(20), TEXT);
-    space(gap(4));
+    gap(4);
     label(w.author, font_medium(13), TEXT_MUTED);
-    space(gap(8));
+    gap(8);
     draw_workout_profile_chart(w, app.config.active_profile().ftp,
                                std::clamp(content_height - 120, 140.0f, 300.0f));
-    space(gap(12));
+    gap(12);
     if (action_button("Start Workout", true, metrics)) app.start_workout_ride();
 }
 

@@ -17,6 +17,8 @@ public:
 
     // Runs one frame of the application.
     void frame();
+    // Whether the last frame drew an item with this label.
+    bool drawn(std::string_view label) const { return ui.probe().find(label).has_value(); }
     // Clicks the item with this label (drawn in the previous frame); false when absent.
     bool click(std::string_view label);
     // Moves the test clock.

@@ -10,9 +10,6 @@ namespace {
 using app::Page;
 using namespace devices;
 
-bool drawn(const AppHarness& h, std::string_view text) {
-    return h.ui.probe().find(text).has_value();
-}
 
 TEST(Shell, TabsNavigateAndAreGoneWhileRiding) {
     AppHarness h;
@@ -26,9 +23,9 @@ TEST(Shell, TabsNavigateAndAreGoneWhileRiding) {
 
     h.app->page = Page::riding;
     h.frame();
-    EXPECT_TRUE(drawn(h, "RIDING"));
-    EXPECT_FALSE(drawn(h, "Home"));
-    EXPECT_FALSE(drawn(h, "Settings"));
+    EXPECT_TRUE(h.drawn("RIDING"));
+    EXPECT_FALSE(h.drawn("Home"));
+    EXPECT_FALSE(h.drawn("Settings"));
 }
 
 TEST(Shell, FullscreenToggleAsksTheWindowBothWays) {
@@ -46,13 +43,13 @@ TEST(HomePage, RideButtonOnlyWithTheTrainerConnected) {
     h.send(event::AdapterReady{});
     h.frame();
     h.frame();
-    EXPECT_FALSE(drawn(h, "Ride"));
-    EXPECT_TRUE(drawn(h, "Open Settings"));
+    EXPECT_FALSE(h.drawn("Ride"));
+    EXPECT_TRUE(h.drawn("Open Settings"));
 
     h.send(event::TrainerStatus{ConnectionState::Connected});
     h.frame();
     h.frame();
-    EXPECT_FALSE(drawn(h, "Open Settings"));
+    EXPECT_FALSE(h.drawn("Open Settings"));
     ASSERT_TRUE(h.click("Ride"));
     EXPECT_EQ(h.app->page, Page::ride_setup);
 }
@@ -60,26 +57,26 @@ TEST(HomePage, RideButtonOnlyWithTheTrainerConnected) {
 TEST(HomePage, WhatTheStatusBlockShows) {
     AppHarness h;
     h.frame();
-    EXPECT_TRUE(drawn(h, "Enable Bluetooth in System Settings"));
+    EXPECT_TRUE(h.drawn("Enable Bluetooth in System Settings"));
 
     h.send(event::AdapterReady{});
     h.send(event::TrainerStatus{ConnectionState::Connecting});
     h.send(event::HeartRateStatus{ConnectionState::Connected});
     h.frame();
     h.frame();
-    EXPECT_TRUE(drawn(h, "Connecting to saved devices\u2026"));
-    EXPECT_FALSE(drawn(h, "Open Settings"));
+    EXPECT_TRUE(h.drawn("Connecting to saved devices\u2026"));
+    EXPECT_FALSE(h.drawn("Open Settings"));
 
     // A status message shows only while the trainer is not connected; an error always.
     h.send(event::TrainerStatus{ConnectionState::Connected});
     h.send(event::Status{"Saved devices connected"});
     h.frame();
     h.frame();
-    EXPECT_FALSE(drawn(h, "Saved devices connected"));
+    EXPECT_FALSE(h.drawn("Saved devices connected"));
     h.send(event::Error{"Trainer notification stream failed"});
     h.frame();
     h.frame();
-    EXPECT_TRUE(drawn(h, "Trainer notification stream failed"));
+    EXPECT_TRUE(h.drawn("Trainer notification stream failed"));
 }
 
 TEST(HomePage, AddRiderNamesByCountAndActivates) {
@@ -123,7 +120,7 @@ TEST(SettingsPage, ScanButtonSendsOnlyWhenIdle) {
 
     h.send(event::ScanStarted{});
     h.frame();
-    EXPECT_TRUE(drawn(h, "Scanning\u2026"));
+    EXPECT_TRUE(h.drawn("Scanning\u2026"));
     ASSERT_TRUE(h.click("Scan for Devices"));
     EXPECT_TRUE(h.take_commands().empty());
     ASSERT_TRUE(h.click("Stop"));
@@ -139,7 +136,7 @@ TEST(SettingsPage, ConnectingAnUnknownDeviceAsHrSavesItFirst) {
     h.app->page = Page::settings;
     h.frame();
     h.frame();
-    EXPECT_TRUE(drawn(h, "As Trainer"));
+    EXPECT_TRUE(h.drawn("As Trainer"));
     ASSERT_TRUE(h.click("As HR"));
     EXPECT_EQ(h.app->config.saved_hr, (storage::SavedDevice{"AA:BB", "Strap X"}));
     const auto saved = read_file(h.home / "config" / "config.json");
@@ -148,7 +145,7 @@ TEST(SettingsPage, ConnectingAnUnknownDeviceAsHrSavesItFirst) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(std::get<command::ConnectHeartRate>(sent[0]).id, "AA:BB");
     h.frame();
-    EXPECT_TRUE(drawn(h, "Strap X"));
+    EXPECT_TRUE(h.drawn("Strap X"));
 }
 
 TEST(SettingsPage, ConnectButtonsFollowTheRolesState) {
@@ -160,18 +157,18 @@ TEST(SettingsPage, ConnectButtonsFollowTheRolesState) {
     h.app->page = Page::settings;
     h.frame();
     h.frame();
-    EXPECT_FALSE(drawn(h, "Connect"));     // the HR role is taken
-    EXPECT_TRUE(drawn(h, "As HR"));        // unknown devices always offer both
-    EXPECT_TRUE(drawn(h, "Disconnect HR"));
+    EXPECT_FALSE(h.drawn("Connect"));     // the HR role is taken
+    EXPECT_TRUE(h.drawn("As HR"));        // unknown devices always offer both
+    EXPECT_TRUE(h.drawn("Disconnect HR"));
 }
 
 TEST(SettingsPage, BluetoothUnavailableShowsOnlyTheErrorCard) {
     AppHarness h;
     h.app->page = Page::settings;
     h.frame();
-    EXPECT_TRUE(drawn(h, "Bluetooth adapter not available. Enable Bluetooth in System Settings."));
-    EXPECT_FALSE(drawn(h, "Scan for Devices"));
-    EXPECT_TRUE(drawn(h, "Enable companion server"));
+    EXPECT_TRUE(h.drawn("Bluetooth adapter not available. Enable Bluetooth in System Settings."));
+    EXPECT_FALSE(h.drawn("Scan for Devices"));
+    EXPECT_TRUE(h.drawn("Enable companion server"));
 }
 
 TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
@@ -185,7 +182,7 @@ TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
               "Companion server disabled \u2014 restart Pelmora to apply");
     EXPECT_NE(read_file(h.home / "config" / "config.json").find("\"companion_enabled\": false"),
               std::string::npos);
-    EXPECT_TRUE(drawn(h, "Service: _pelmora._tcp \u00b7 Port 9377"));
+    EXPECT_TRUE(h.drawn("Service: _pelmora._tcp \u00b7 Port 9377"));
 }
 
 }  // namespace

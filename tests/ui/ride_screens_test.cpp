@@ -22,7 +22,6 @@ void add_workout(AppHarness& h, const std::string& file, const std::string& name
     write_file(h.home / "workouts" / file, text);
 }
 
-bool drawn(const AppHarness& h, std::string_view text) { return h.ui.probe().find(text).has_value(); }
 
 TEST(RideSetup, FreeRideStartsFromItsCard) {
     AppHarness h;
@@ -34,8 +33,8 @@ TEST(RideSetup, FreeRideStartsFromItsCard) {
     EXPECT_TRUE(h.app->session_active);
     EXPECT_FALSE(h.app->workout_ride);
     EXPECT_FALSE(h.app->selected_workout);
-    EXPECT_TRUE(drawn(h, "Pause"));
-    EXPECT_TRUE(drawn(h, "End Ride"));
+    EXPECT_TRUE(h.drawn("Pause"));
+    EXPECT_TRUE(h.drawn("End Ride"));
 }
 
 TEST(RideSetup, AZoneTileStartsThatZone) {
@@ -55,20 +54,20 @@ TEST(RideSetup, PickerGroupsByCategoryAndStartsTheSelection) {
     h.app->reload_workouts();
     h.app->page = Page::ride_setup;
     h.frame();
-    EXPECT_TRUE(drawn(h, "3 workouts"));
+    EXPECT_TRUE(h.drawn("3 workouts"));
     int climbing_headings = 0;
     for (const auto& item : h.ui.probe().items()) climbing_headings += item.label == "Climbing";
     EXPECT_EQ(climbing_headings, 1);
-    EXPECT_TRUE(drawn(h, "Select a workout"));
+    EXPECT_TRUE(h.drawn("Select a workout"));
 
     ASSERT_TRUE(h.click("Bergamo  \u00b7  10 min"));
     EXPECT_EQ(h.app->selected_workout, 1u);
-    EXPECT_TRUE(drawn(h, "profile_Bergamo"));
+    EXPECT_TRUE(h.drawn("profile_Bergamo"));
     ASSERT_TRUE(h.click("Start Workout"));
     EXPECT_EQ(h.app->page, Page::riding);
     ASSERT_TRUE(h.app->active_workout);
     EXPECT_EQ(h.app->active_workout->name, "Bergamo");
-    EXPECT_TRUE(drawn(h, "focus_workout_profile"));
+    EXPECT_TRUE(h.drawn("focus_workout_profile"));
 }
 
 TEST(RideSetup, SelectionPastAShortenedLibraryShowsNothing) {
@@ -81,10 +80,10 @@ TEST(RideSetup, SelectionPastAShortenedLibraryShowsNothing) {
     std::filesystem::remove(h.home / "workouts" / "b.zwo");
     h.frame();
     ASSERT_TRUE(h.click("Refresh"));
-    EXPECT_TRUE(drawn(h, "1 workouts"));
+    EXPECT_TRUE(h.drawn("1 workouts"));
     EXPECT_EQ(h.app->selected_workout, 1u);  // the index survives
-    EXPECT_FALSE(drawn(h, "Start Workout"));
-    EXPECT_FALSE(drawn(h, "Select a workout"));
+    EXPECT_FALSE(h.drawn("Start Workout"));
+    EXPECT_FALSE(h.drawn("Select a workout"));
 }
 
 TEST(RideScreen, PauseTurnsIntoResumeAndEndRideRecords) {
@@ -97,8 +96,8 @@ TEST(RideScreen, PauseTurnsIntoResumeAndEndRideRecords) {
     h.frame();
     ASSERT_TRUE(h.click("Pause"));
     EXPECT_TRUE(h.app->session_paused);
-    EXPECT_TRUE(drawn(h, "Resume"));
-    EXPECT_FALSE(drawn(h, "Pause"));
+    EXPECT_TRUE(h.drawn("Resume"));
+    EXPECT_FALSE(h.drawn("Pause"));
     ASSERT_TRUE(h.click("Resume"));
     EXPECT_FALSE(h.app->session_paused);
     for (int i = 0; i < 30; ++i) {
@@ -117,9 +116,9 @@ TEST(RideScreen, IdleHintsAndTheHeartRateFallbacks) {
     AppHarness h;
     h.app->page = Page::riding;
     h.frame();
-    EXPECT_TRUE(drawn(h, "POWER (LAST 5 MIN)"));
-    EXPECT_TRUE(drawn(h, "Connect HR monitor"));
-    EXPECT_TRUE(drawn(h, "--"));
+    EXPECT_TRUE(h.drawn("POWER (LAST 5 MIN)"));
+    EXPECT_TRUE(h.drawn("Connect HR monitor"));
+    EXPECT_TRUE(h.drawn("--"));
 }
 
 }  // namespace

@@ -61,12 +61,12 @@ void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const Layou
     const Color32 zone_colour = zone ? zone_color(*zone) : TEXT_MUTED;
     ImGui::BeginGroup();
     card_header("HEART RATE", HR_RED);
-    space(8 - ImGui::GetStyle().ItemSpacing.y);
+    gap(8);
     value_with_unit(heart_rate > 0 ? fmt::format("{}", heart_rate) : "--",
                     font_black(m.hero_value_size), TEXT, "bpm", font_medium(m.unit_size),
                     TEXT_MUTED);
     if (zone) {
-        space(6 - ImGui::GetStyle().ItemSpacing.y);
+        gap(6);
         label(fmt::format("ZONE {}", *zone), font_black(14), zone_colour);
         ImGui::SameLine();
         label(core::hr_zone_name(*zone), font_medium(12), TEXT_MUTED);
@@ -80,7 +80,7 @@ void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const Layou
     paint_hr_ring(ImGui::GetWindowDrawList(), ring_min, ImVec2(ring_min.x + side, ring_min.y + side),
                   zone.has_value(), zone_colour, p);
 
-    space(6 - ImGui::GetStyle().ItemSpacing.y);
+    gap(6);
     if (heart_rate > 0) {
         zone_bar(zone_colour, zone_colour.faded(0.7f), TEXT_MUTED,
                  std::clamp(p / 100.0f / 1.05f, 0.0f, 1.0f));
@@ -103,10 +103,10 @@ void power_hero_card(const LayoutMetrics& m, float power_w, float ftp) {
 
 void power_card_content(const LayoutMetrics& m, float power_w, float ftp) {
     card_header("POWER", POWER_ORANGE);
-    space(6 - ImGui::GetStyle().ItemSpacing.y);
+    gap(6);
     value_with_unit(fmt::format("{:.0f}", power_w), font_black(m.hero_value_size), POWER_ORANGE,
                     "W", font_medium(m.unit_size), TEXT);
-    space(4 - ImGui::GetStyle().ItemSpacing.y);
+    gap(4);
     label(power_of_ftp_text(power_w, static_cast<std::uint16_t>(std::clamp(ftp, 0.0f, 65535.0f))),
           FontChoice{FontFamily::Proportional, m.caption_size}, CADENCE_CYAN);
 }
@@ -120,17 +120,17 @@ void cadence_card_content(const LayoutMetrics& m, float cadence_rpm,
                           std::optional<float> target_power_w, float power_w) {
     const FontChoice caption{FontFamily::Proportional, m.caption_size};
     card_header("CADENCE", CADENCE_CYAN);
-    space(4 - ImGui::GetStyle().ItemSpacing.y);
+    gap(4);
     value_with_unit(fmt::format("{}", round_half_away(cadence_rpm)),
                     font_black(0.85f * m.hero_value_size), CADENCE_CYAN, "rpm",
                     font_medium(m.caption_size), TEXT_MUTED);
-    space(10 - ImGui::GetStyle().ItemSpacing.y);
+    gap(10);
     label("TARGET", caption, TEXT_MUTED);
     if (target_power_w) {
         const float ratio = cadence_card_ratio(power_w, *target_power_w);
         value_with_unit(fmt::format("{:.0f}", *target_power_w), font_black(m.label_size + 4),
                         ZONE_YELLOW, "W", caption, TEXT_MUTED);
-        space(4 - ImGui::GetStyle().ItemSpacing.y);
+        gap(4);
         zone_bar(ACCENT, ZONE_YELLOW, POWER_ORANGE, std::min(ratio / 150.0f, 1.0f));
         label(fmt::format("{:.0f}%", ratio), caption, TEXT_MUTED);
     } else {

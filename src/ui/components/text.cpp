@@ -26,6 +26,8 @@ void paint_text_centred(ImDrawList* painter, ImVec2 centre, std::string_view tex
 // Extra vertical space on top of the usual item spacing.
 void space(float px) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + px); }
 
+void gap(float px) { space(px - ImGui::GetStyle().ItemSpacing.y); }
+
 bool checkbox(std::string_view text, bool* value) {
     ScopedFont f(font_medium(14));
     // The theme's roomy button padding would make the box huge.
