@@ -19,6 +19,9 @@ fail() { echo "FAIL ($run): $*"; [ -f "$out/$run.log" ] && cat "$out/$run.log"; 
 # Runs the program once in $home; leaves its log in $out/$run.log and a screenshot beside it.
 run_once() {
   # A loopback port nobody listens on: the update check fails fast and stays on this machine.
+  # Under the sanitizers, leak checking stays with the unit tests: the X11/OpenGL driver
+  # stack (Mesa under Xvfb) keeps a few allocations at exit that cannot be traced to us.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
   HOME="$home" XDG_CONFIG_HOME= TORVEL_BLE=sim TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
     "$torvel" >"$out/$run.log" 2>&1 &
   pid=$!
