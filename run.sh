@@ -14,4 +14,4 @@ if [ -z "${TORVEL_BLE:-}" ] && ! "$root/scripts/bluez-adapter-present.sh"; then
   echo "No usable BlueZ adapter found: starting with simulated devices (TORVEL_BLE=sim). Set TORVEL_BLE=bluez to force the real backend."
   export TORVEL_BLE=sim
 fi
-exec "$build/torvel"
+exec "$build/src/torvel"
