@@ -31,7 +31,7 @@ class SimAdapter : public Adapter {
 
     Task<Result<PeripheralPtr>> peripheral(const std::string& id) override {
         for (auto& device : world_->known_devices()) {
-            if (device->spec().id == id) {
+            if (device->info().id == id) {
                 co_return PeripheralPtr(std::make_shared<SimPeripheral>(world_, device));
             }
         }

@@ -22,7 +22,7 @@ Done SimDevice::discover_services() {
 }
 
 std::vector<Characteristic> SimDevice::characteristics() const {
-    return resolved_ ? spec_.characteristics : std::vector<Characteristic>{};
+    return resolved_ ? info_.characteristics : std::vector<Characteristic>{};
 }
 
 Done SimDevice::subscribe(const Uuid& uuid) {

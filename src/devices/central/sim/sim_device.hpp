@@ -13,7 +13,7 @@
 
 namespace pelmora::devices::central::sim {
 
-struct SimDeviceSpec {
+struct SimDeviceInfo {
     std::string id;
     std::optional<std::string> name;  // advertised local name
     std::vector<Uuid> advertised;     // advertised service UUIDs
@@ -36,9 +36,9 @@ struct SimWrite {
 
 class SimDevice {
   public:
-    explicit SimDevice(SimDeviceSpec spec) : spec_(std::move(spec)) {}
+    explicit SimDevice(SimDeviceInfo info) : info_(std::move(info)) {}
 
-    const SimDeviceSpec& spec() const { return spec_; }
+    const SimDeviceInfo& info() const { return info_; }
     bool connected() const { return connected_; }
     bool subscribed(const Uuid& uuid) const { return subscribed_.contains(uuid); }
     const std::vector<SimWrite>& writes() const { return writes_; }
@@ -60,7 +60,7 @@ class SimDevice {
     std::function<void(const Uuid&, Bytes)> on_write;
 
   private:
-    SimDeviceSpec spec_;
+    SimDeviceInfo info_;
     bool connected_ = false;
     bool resolved_ = false;
     std::set<Uuid> subscribed_;

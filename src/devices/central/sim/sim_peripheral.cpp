@@ -3,8 +3,8 @@
 namespace pelmora::devices::central::sim {
 
 Task<Result<std::optional<PeripheralProperties>>> SimPeripheral::properties() {
-    const auto& spec = device_->spec();
-    co_return std::optional<PeripheralProperties>(PeripheralProperties{spec.name, spec.advertised});
+    const auto& info = device_->info();
+    co_return std::optional<PeripheralProperties>(PeripheralProperties{info.name, info.advertised});
 }
 
 Task<Done> SimPeripheral::connect() {

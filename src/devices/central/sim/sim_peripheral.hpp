@@ -11,7 +11,7 @@ class SimPeripheral : public Peripheral {
     SimPeripheral(std::shared_ptr<SimWorld> world, std::shared_ptr<SimDevice> device)
         : world_(std::move(world)), device_(std::move(device)) {}
 
-    std::string id() const override { return device_->spec().id; }
+    std::string id() const override { return device_->info().id; }
     Task<Result<std::optional<PeripheralProperties>>> properties() override;
     Task<Done> connect() override;
     Task<Done> discover_services() override;

@@ -42,15 +42,15 @@ void SimWorld::add_default_devices() {
     add_device({kSimHeartRateId, kSimHeartRateName, {hrs}, {{u(kHeartRateMeasurement), hrs}}});
 }
 
-std::shared_ptr<SimDevice> SimWorld::add_device(SimDeviceSpec spec) {
-    auto device = std::make_shared<SimDevice>(std::move(spec));
+std::shared_ptr<SimDevice> SimWorld::add_device(SimDeviceInfo info) {
+    auto device = std::make_shared<SimDevice>(std::move(info));
     devices_.push_back(device);
     return device;
 }
 
 std::shared_ptr<SimDevice> SimWorld::device(const std::string& id) const {
     for (const auto& d : devices_) {
-        if (d->spec().id == id) return d;
+        if (d->info().id == id) return d;
     }
     return nullptr;
 }
@@ -58,7 +58,7 @@ std::shared_ptr<SimDevice> SimWorld::device(const std::string& id) const {
 std::vector<std::shared_ptr<SimDevice>> SimWorld::known_devices() const {
     std::vector<std::shared_ptr<SimDevice>> out;
     for (const auto& d : devices_) {
-        if (std::find(known_.begin(), known_.end(), d->spec().id) != known_.end()) out.push_back(d);
+        if (std::find(known_.begin(), known_.end(), d->info().id) != known_.end()) out.push_back(d);
     }
     return out;
 }
@@ -67,13 +67,13 @@ Done SimWorld::start_scan(const std::vector<Uuid>& services) {
     if (faults.scan_error) return Failure{*faults.scan_error};
     scanning_ = true;
     for (const auto& d : devices_) {
-        const auto& advertised = d->spec().advertised;
+        const auto& advertised = d->info().advertised;
         const bool wanted =
             services.empty() ||
             std::any_of(advertised.begin(), advertised.end(), [&](const Uuid& s) {
                 return std::find(services.begin(), services.end(), s) != services.end();
             });
-        if (wanted) announce(d->spec().id);
+        if (wanted) announce(d->info().id);
     }
     return done();
 }

@@ -34,7 +34,7 @@ class SimWorld {
 
     asio::any_io_executor executor() const { return executor_; }
 
-    std::shared_ptr<SimDevice> add_device(SimDeviceSpec spec);
+    std::shared_ptr<SimDevice> add_device(SimDeviceInfo info);
     std::shared_ptr<SimDevice> device(const std::string& id) const;
     // Devices seen advertising since start (the ones a lookup finds).
     std::vector<std::shared_ptr<SimDevice>> known_devices() const;
