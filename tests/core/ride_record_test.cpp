@@ -1,6 +1,7 @@
 #include "core/ride_record.hpp"
 #include "core/rfc3339.hpp"
 #include "core/uuid.hpp"
+#include "support/scoped_tz.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,26 +18,7 @@ namespace {
 
 using namespace std::chrono;
 
-// Pins the process's time zone for one test (POSIX rules, so no zone database is needed).
-class ScopedTz {
-  public:
-    explicit ScopedTz(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTz() {
-        if (old_) {
-            setenv("TZ", old_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
+using testing::ScopedTz;
 
 RideSessionStats stats_with(std::vector<float> power, std::vector<std::uint16_t> hr,
                             std::vector<float> cadence) {

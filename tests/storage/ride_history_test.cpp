@@ -1,7 +1,7 @@
 #include "storage/ride_history.hpp"
 #include "core/rfc3339.hpp"
 #include "read_only_dir.hpp"
-#include "scoped_tz.hpp"
+#include "support/scoped_tz.hpp"
 #include "storage/json_reader.hpp"
 #include "storage/ride_record_json.hpp"
 #include "support/log_capture.hpp"
@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using core::LocalDateTime;
 using core::RideKind;
+using testing::ScopedTz;
 using core::RideRecord;
 using pelmora::testing::LogCapture;
 using pelmora::testing::read_file;

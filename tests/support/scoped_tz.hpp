@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace pelmora::storage {
+namespace pelmora::testing {
 
 class ScopedTz {
   public:
@@ -30,4 +30,4 @@ class ScopedTz {
     std::optional<std::string> old_;
 };
 
-}  // namespace pelmora::storage
+}  // namespace pelmora::testing
