@@ -105,7 +105,9 @@ void BM_LoadWorkoutLibrary(benchmark::State& state) {
     }
     state.counters["files"] = kFiles;
 }
-BENCHMARK(BM_LoadWorkoutLibrary)->Unit(benchmark::kMillisecond);
+// Large folders are read on a few worker threads: "Time" is the wall time the rider waits,
+// "CPU" the whole process's CPU time across those threads.
+BENCHMARK(BM_LoadWorkoutLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Where the time goes: expat alone on the texts already in memory, with no handlers...
 void BM_ExpatOnly(benchmark::State& state) {

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 namespace pelmora::storage {
@@ -152,6 +154,55 @@ std::optional<fs::path> current_executable() {
     return exe;
 }
 
+// Every ".zwo" entry of the directories, in listing order.
+std::vector<fs::path> workout_files_in(const std::vector<fs::path>& directories) {
+    std::vector<fs::path> paths;
+    for (const auto& dir : directories) {
+        std::error_code ec;
+        fs::directory_iterator it(dir, ec);
+        if (ec) continue;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            if (has_zwo_extension(it->path())) paths.push_back(it->path());
+        }
+    }
+    return paths;
+}
+
+// Small libraries are read on the calling thread; larger ones spread over a few workers,
+// each with its own parser, so a big folder does not hold up the window for long.
+unsigned reader_threads(std::size_t files) {
+    constexpr std::size_t kFilesPerThread = 64;
+    constexpr unsigned kMaxThreads = 4;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto wanted = std::max<std::size_t>(1, files / kFilesPerThread);
+    return static_cast<unsigned>(std::min<std::size_t>({wanted, cores, kMaxThreads}));
+}
+
+std::vector<std::variant<core::Workout, std::string>> read_workout_files(
+    const std::vector<fs::path>& paths) {
+    std::vector<std::variant<core::Workout, std::string>> results(paths.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        ZwoReader reader;
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < paths.size();) {
+            results[i] = read_workout_file(paths[i], reader);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const unsigned threads = reader_threads(paths.size());
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the rest is read here
+        }
+    }
+    work();
+    for (auto& helper : helpers) helper.join();
+    return results;
+}
+
 }  // namespace
 
 std::vector<fs::path> workout_directories(const fs::path& working_dir,
@@ -198,27 +249,27 @@ std::variant<core::Workout, std::string> read_workout_file(const fs::path& path)
 }
 
 std::vector<WorkoutEntry> load_workouts_from(const std::vector<fs::path>& directories) {
+    const auto paths = workout_files_in(directories);
+    auto results = read_workout_files(paths);
+
+    // Warnings and first-name-wins follow the listing order, whatever order the files were
+    // read in.
     std::vector<WorkoutEntry> entries;
-    std::unordered_set<std::string> names;
-    ZwoReader reader;
-    for (const auto& dir : directories) {
-        std::error_code ec;
-        fs::directory_iterator it(dir, ec);
-        if (ec) continue;
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec) break;
-            const auto& path = it->path();
-            if (!has_zwo_extension(path)) continue;
-            auto result = read_workout_file(path, reader);
-            if (auto* error = std::get_if<std::string>(&result)) {
-                logging::warn(kLogTarget, "Skipping {}: {}", path.string(), *error);
-                continue;
-            }
-            auto& workout = std::get<core::Workout>(result);
-            if (!names.insert(workout.name).second) continue;
-            entries.push_back(WorkoutEntry{std::move(workout)});
+    entries.reserve(results.size());
+    std::unordered_set<std::string_view> names;
+    names.reserve(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (auto* error = std::get_if<std::string>(&results[i])) {
+            logging::warn(kLogTarget, "Skipping {}: {}", paths[i].string(), *error);
+            continue;
         }
+        auto& workout = std::get<core::Workout>(results[i]);
+        if (names.contains(workout.name)) continue;
+        entries.push_back(WorkoutEntry{std::move(workout)});
+        // `entries` never reallocates (reserved above), so the view stays valid.
+        names.insert(entries.back().workout.name);
     }
+    names.clear();
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         const auto& x = a.workout;
         const auto& y = b.workout;

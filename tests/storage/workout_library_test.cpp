@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -222,6 +223,39 @@ TEST(WorkoutLibrary, FirstWorkoutOfEachNameWins) {
     EXPECT_EQ(entries[0].workout.category, "A");
     EXPECT_EQ(entries[0].workout.path, first / "one.zwo");
     EXPECT_TRUE(warnings(log).empty());
+}
+
+// Big folders are read on several threads; the outcome must still follow the listing order.
+TEST(WorkoutLibrary, LargeFolderKeepsListingOrderForDuplicatesAndWarnings) {
+    TempDir dir;
+    for (int i = 0; i < 600; ++i) {
+        const auto file = dir / ("w" + std::to_string(i) + ".zwo");
+        if (i % 97 == 0) {
+            write_file(file, "<workout_file><name>Broken");
+        } else {
+            write_file(file, zwo("Name " + std::to_string(i % 200), "C" + std::to_string(i % 7)));
+        }
+    }
+    std::map<std::string, fs::path> first_of_name;
+    std::vector<std::string> expected_warnings;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const auto& path = entry.path();
+        const int i = std::stoi(path.stem().string().substr(1));
+        if (i % 97 == 0) {
+            expected_warnings.push_back("Skipping " + path.string() +
+                                        ": XML parse error: no element found at line 1, column 27");
+        } else {
+            first_of_name.try_emplace("Name " + std::to_string(i % 200), path);
+        }
+    }
+
+    LogCapture log;
+    const auto entries = load_workouts_from({dir.path()});
+    ASSERT_EQ(entries.size(), first_of_name.size());
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.workout.path, first_of_name.at(entry.workout.name)) << entry.workout.name;
+    }
+    EXPECT_EQ(warnings(log), expected_warnings);
 }
 
 TEST(WorkoutLibrary, OnlyLowerCaseZwoFilesAreRead) {
