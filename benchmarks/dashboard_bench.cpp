@@ -4,6 +4,8 @@
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
+#include "ui/draw_damage.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,8 +15,8 @@ namespace {
 using namespace pelmora;
 using namespace std::chrono_literals;
 
-void BM_DashboardFrame(benchmark::State& state) {
-    testing::AppHarness h;
+// A ride in its 30th minute with full chart histories.
+void start_long_ride(testing::AppHarness& h) {
     testing::write_file(h.home / "workouts" / "w.zwo", R"(<workout_file><name>Bench</name>
       <workout><Warmup Duration="600" PowerLow="0.4" PowerHigh="0.75"/>
       <IntervalsT Repeat="8" OnDuration="120" OffDuration="120" OnPower="1.05" OffPower="0.55"/>
@@ -32,12 +34,32 @@ void BM_DashboardFrame(benchmark::State& state) {
     }
     h.app->heart_rate_bpm = 150;
     h.app->power_w = 230;
+}
+
+void BM_DashboardFrame(benchmark::State& state) {
+    testing::AppHarness h;
+    start_long_ride(h);
     for (auto _ : state) {
         h.advance(250ms);
         h.frame();
     }
 }
 BENCHMARK(BM_DashboardFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// The same frame plus finding the regions it changed, as the window does before drawing.
+void BM_DashboardFrameWithDamage(benchmark::State& state) {
+    testing::AppHarness h;
+    start_long_ride(h);
+    ui::DrawDamage damage;
+    int tick = 0;
+    for (auto _ : state) {
+        h.app->power_w = 225.0f + static_cast<float>(++tick % 7);
+        h.advance(250ms);
+        h.frame();
+        benchmark::DoNotOptimize(damage.update(*ImGui::GetDrawData()));
+    }
+}
+BENCHMARK(BM_DashboardFrameWithDamage)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -1,26 +1,50 @@
 #!/usr/bin/env bash
-# Prints the CPU the real program uses while its window sits idle under Xvfb, as a
-# percentage of one core over a sampling window.
-#   scripts/measure-cpu.sh [path/to/torvel] [seconds]
+# Prints the CPU the real program uses under Xvfb, as a percentage of one core over a
+# sampling window: idle on the home page, or riding a workout with the simulated trainer
+# and strap (the saved devices reconnect by themselves; the ride is started with clicks at
+# fixed window coordinates, as in screenshots.sh).
+#   scripts/measure-cpu.sh [--riding] [path/to/torvel] [seconds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+riding=0
+if [ "${1:-}" = "--riding" ]; then riding=1; shift; fi
 torvel=${1:-$root/build/release/src/torvel}
 seconds=${2:-10}
 . "$root/tests/smoke/xvfb.sh"
 
 home=$(mktemp -d)
 pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; }
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; true; }
 trap cleanup EXIT
+if [ "$riding" = 1 ]; then
+  mkdir -p "$home/.config/Torvel"
+  cp "$root/scripts/sim-rider-config.json" "$home/.config/Torvel/config.json"
+fi
 start_xvfb
 HOME="$home" TORVEL_BLE=${TORVEL_BLE:-sim} TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
   "$torvel" >/dev/null 2>&1 &
 pid=$!
 wait_for_window Torvel >/dev/null
 sleep 3  # let start-up settle
+what="idle"
+if [ "$riding" = 1 ]; then
+  sleep 3  # the saved devices reconnect
+  click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
+  click 190 520    # Ride
+  click 120 518    # Sweet Spot 3x10
+  click 600 598    # Start Workout
+  xdotool mousemove 1500 950  # out of the window, so hovering draws nothing
+  sleep 5
+  what="riding"
+fi
 
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
 t0=$(ticks); sleep "$seconds"; t1=$(ticks)
-awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" \
-  'BEGIN { printf "idle CPU: %.2f%% of one core over %d s (%d ticks)\n", 100 * d / hz / s, s, d }'
+awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" -v what="$what" \
+  'BEGIN { printf "%s CPU: %.2f%% of one core over %d s (%d ticks)\n", what, 100 * d / hz / s, s, d }'
+if [ -n "${TORVEL_CPU_THREADS:-}" ]; then
+  for t in /proc/$pid/task/*; do
+    printf '%-20s %s\n' "$(cat "$t/comm")" "$(awk '{print $14 + $15}' "$t/stat")"
+  done
+fi

@@ -17,23 +17,7 @@ pid=""
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; true; }
 trap cleanup EXIT
 mkdir -p "$home/.config/Torvel"
-cat >"$home/.config/Torvel/config.json" <<'JSON'
-{
-  "profiles": [
-    {"id": "r1", "name": "Sam", "avatar_id": 2, "ftp": 250, "weight_kg": 72.0, "height_cm": 180,
-     "sex": "male", "birth_year": 1988, "max_hr_bpm": null},
-    {"id": "r2", "name": "Zoë", "avatar_id": 4, "ftp": 210, "weight_kg": 58.0, "height_cm": 166,
-     "sex": "female", "birth_year": 1995, "max_hr_bpm": 192}
-  ],
-  "active_profile_id": "r1",
-  "wheel_circumference_mm": 2096,
-  "saved_trainer": {"id": "5E:1A:00:00:00:01", "name": "Torvel Sim Trainer"},
-  "saved_hr": {"id": "5E:1A:00:00:00:02", "name": "Torvel Sim HR"},
-  "use_kmh": true,
-  "health_sync_enabled": false,
-  "companion_enabled": false
-}
-JSON
+cp "$root/scripts/sim-rider-config.json" "$home/.config/Torvel/config.json"
 
 start_xvfb
 HOME="$home" TORVEL_BLE=sim TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
@@ -54,4 +38,4 @@ click 120 518; shot ride-setup-selected 1   # Sweet Spot 3x10
 click 600 598; shot dashboard-start 2       # Start Workout
 sleep "${RIDE_SECS:-70}"; shot dashboard 0
 click 1378 21; CROP=" " shot dashboard-fullscreen 2  # Fullscreen
-click 1378 21; sleep 1
+click 1378 21; shot dashboard-windowed-again 2   # Exit Fullscreen

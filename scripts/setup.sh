@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 build_pkgs=(
   cmake ninja-build g++ pkg-config
-  libimgui-dev libstb-dev libglfw3-dev libgl-dev fonts-dejavu-core
+  libimgui-dev libstb-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev fonts-dejavu-core
   libsdbus-c++-dev libsystemd-dev libspdlog-dev nlohmann-json3-dev
   libexpat1-dev libcurl4-openssl-dev libavahi-client-dev libboost-dev
 )

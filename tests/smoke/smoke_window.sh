@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb, checks its window, takes a screenshot, closes it like a
 # window manager would and checks what it saved. Twice: with a fresh home, and with a home
-# holding only the older ~/.pelmora settings, which must move to the new folder.
+# holding only the older ~/.pelmora settings, which must move to the new folder. Then twice
+# more in that home with the mouse passing over the page, redrawing only what changed and
+# redrawing everything: both pictures must be the same.
 set -euo pipefail
 torvel=$1 close_tool=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,6 +33,15 @@ run_once() {
   height=$(awk '/Height:/ {print $2}' <<<"$info")
   [ "$width" = 1440 ] && [ "$height" = 900 ] || fail "window is ${width}x${height}"
   sleep 1
+  if [ -n "${hover:-}" ]; then
+    # Hover highlights come and go and the page changes: the regions redrawn must leave
+    # nothing stale behind, and must show what is new (the last button stays hovered).
+    for at in "81 529" "210 210" "254 21"; do
+      xdotool mousemove $at; sleep 0.4
+    done
+    xdotool click 1; sleep 0.4             # the History tab
+    xdotool mousemove 1378 21; sleep 0.9   # over Fullscreen
+  fi
   import -window root -crop 1440x900+0+0 "$out/$run.png"
   "$close_tool" Torvel
   for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -64,5 +75,14 @@ config="$home/.config/Torvel/config.json"
 [ -s "$config" ] || fail "no configuration in the new folder"
 grep -q '"name": "Léa Legacy"' "$config" || fail "the legacy rider did not move: $(cat "$config")"
 grep -q '"ftp": 231' "$config" || fail "the legacy rider's FTP was lost"
+
+hover=1
+run=partial-redraw; run_once
+export TORVEL_FULL_REDRAW=1
+run=full-redraw; run_once
+unset TORVEL_FULL_REDRAW
+differ=$(compare -metric AE "$out/partial-redraw.png" "$out/full-redraw.png" "$out/redraw-diff.png" 2>&1) || true
+[ "$differ" = 0 ] || fail "redrawing only what changed left $differ pixels different (see redraw-diff.png)"
 rm -rf "$home"; home=""
-echo "smoke_window: 1440x900 window, screenshots in $out, closed cleanly, legacy settings moved"
+echo "smoke_window: 1440x900 window, screenshots in $out, closed cleanly, legacy settings moved," \
+  "partial redraws match whole ones"
