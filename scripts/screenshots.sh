@@ -4,7 +4,8 @@
 # reconnect on their own; then the script walks through the pages with clicks at fixed
 # window coordinates (update them when the layout moves).
 #   scripts/screenshots.sh [output folder]      (default build/screenshots)
-# Set RIDE_SECS to how long the workout runs before the dashboard pictures (default 70).
+# Set RIDE_SECS to how long the workout runs before the dashboard pictures (default 70). The
+# last picture is a heart-rate zone ride with a coach cue showing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/screenshots}
@@ -38,4 +39,9 @@ click 120 518; shot ride-setup-selected 1   # Sweet Spot 3x10
 click 600 598; shot dashboard-start 2       # Start Workout
 sleep "${RIDE_SECS:-70}"; shot dashboard 0
 click 1378 21; CROP=" " shot dashboard-fullscreen 2  # Fullscreen
-click 1378 21; shot dashboard-windowed-again 2   # Exit Fullscreen
+click 1540 26; shot dashboard-windowed-again 2   # Exit Fullscreen (its place on the wider screen)
+click 795 864; shot after-end-ride 1             # End Ride
+click 190 520; sleep 1                           # Ride
+# A zone ride far above the simulated strap's heart rate: the coach keeps quiet for the first
+# 45 s, then after 5 s below the zone asks to lift into it; the cue stays 3.5 s.
+click 1210 224; shot zone-ride-coach-cue 51.5    # Zone 4 tile
