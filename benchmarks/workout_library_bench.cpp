@@ -1,5 +1,6 @@
 // Loading the workout library against merely reading its files: 1000 generated workouts of
-// realistic size in a temporary folder. The load should stay within twice the read time.
+// realistic size in a temporary folder. The load should stay within twice the read time
+// (the "load/read" counter).
 #include "storage/workout_library.hpp"
 #include "storage/zwo_reader.hpp"
 
@@ -9,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,25 +75,26 @@ const Library& library() {
 }
 
 // The floor: list the folder and read every matching file whole, nothing else.
-void BM_ReadFilesOnly(benchmark::State& state) {
-    const auto& dir = library().dir();
-    for (auto _ : state) {
-        std::size_t bytes = 0;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            if (entry.path().extension() != ".zwo") continue;
-            const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            std::string text;
-            char buffer[64 * 1024];
-            for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
-                text.append(buffer, static_cast<std::size_t>(got));
-            }
-            ::close(fd);
-            bytes += text.size();
-            benchmark::DoNotOptimize(text.data());
+void read_files_only(const fs::path& dir) {
+    std::size_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".zwo") continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::string text;
+        char buffer[64 * 1024];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(got));
         }
-        benchmark::DoNotOptimize(bytes);
+        ::close(fd);
+        bytes += text.size();
+        benchmark::DoNotOptimize(text.data());
     }
+    benchmark::DoNotOptimize(bytes);
+}
+
+void BM_ReadFilesOnly(benchmark::State& state) {
+    for (auto _ : state) read_files_only(library().dir());
     state.counters["files"] = kFiles;
 }
 BENCHMARK(BM_ReadFilesOnly)->Unit(benchmark::kMillisecond);
@@ -105,9 +108,29 @@ void BM_LoadWorkoutLibrary(benchmark::State& state) {
     }
     state.counters["files"] = kFiles;
 }
-// Large folders are read on a few worker threads: "Time" is the wall time the rider waits,
-// "CPU" the whole process's CPU time across those threads.
-BENCHMARK(BM_LoadWorkoutLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_LoadWorkoutLibrary)->Unit(benchmark::kMillisecond);
+
+// The goal itself: reads and loads taken in turns, so that both see the same machine (a
+// shared virtual machine speeds up and slows down over seconds), and their ratio.
+void BM_LoadToReadRatio(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const std::vector<fs::path> dirs = {library().dir()};
+    Clock::duration read{}, load{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        read_files_only(library().dir());
+        const auto t1 = Clock::now();
+        auto entries = pelmora::storage::load_workouts_from(dirs);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(entries.data());
+        read += t1 - t0;
+        load += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    state.counters["load/read"] = std::chrono::duration<double>(load).count() /
+                                  std::chrono::duration<double>(read).count();
+}
+BENCHMARK(BM_LoadToReadRatio)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Where the time goes: expat alone on the texts already in memory, with no handlers...
 void BM_ExpatOnly(benchmark::State& state) {
@@ -126,7 +149,8 @@ void BM_ExpatOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpatOnly)->Unit(benchmark::kMillisecond);
 
-// ...and the workout reader with expansion, still without touching the disk.
+// ...and the workout reader (the quick reader for these plain files) with expansion, still
+// without touching the disk.
 void BM_ParseAndExpandOnly(benchmark::State& state) {
     pelmora::storage::ZwoReader reader;
     for (auto _ : state) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds one libFuzzer target per Bluetooth payload parser (clang, with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for a bounded while. Prints runs and crashes per
-# target; exits non-zero if any target found a crash.
+# Builds one libFuzzer target per Bluetooth payload parser, and one that checks the quick
+# workout reader against expat (clang, with AddressSanitizer and UndefinedBehaviorSanitizer),
+# and runs each for a bounded while. Prints runs and crashes per target; exits non-zero if
+# any target found a crash.
 #   FUZZ_SECONDS   time per target (default 20)
+#   FUZZ_TARGETS   the targets to run (default all)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/fuzz"
@@ -15,26 +17,38 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
   exit 1
 fi
 
+# Sources under src/, the fuzzer's folder under tests/, extra flags, longest input.
 declare -A sources=(
-  [indoor_bike_data]="indoor_bike_data.cpp"
-  [cycling_power_measurement]="cycling_power_measurement.cpp crank_cadence.cpp"
-  [csc_measurement]="csc_measurement.cpp"
-  [heart_rate_measurement]="heart_rate_measurement.cpp"
+  [indoor_bike_data]="devices/parsers/indoor_bike_data.cpp"
+  [cycling_power_measurement]="devices/parsers/cycling_power_measurement.cpp devices/parsers/crank_cadence.cpp"
+  [csc_measurement]="devices/parsers/csc_measurement.cpp"
+  [heart_rate_measurement]="devices/parsers/heart_rate_measurement.cpp"
+  [zwo_reader]="storage/zwo_reader.cpp storage/zwo_builder.cpp storage/zwo_plain_reader.cpp storage/unicode_text.cpp storage/unicode_tables.cpp core/workout.cpp"
 )
+declare -A folders=([zwo_reader]=storage)
+declare -A extra=([zwo_reader]="-lexpat")
+declare -A max_len=([zwo_reader]=4096)
+declare -A options=([zwo_reader]="-dict=$root/tests/storage/fuzz/zwo.dict")
 
 failed=0
-for target in indoor_bike_data cycling_power_measurement csc_measurement heart_rate_measurement; do
+for target in ${FUZZ_TARGETS:-indoor_bike_data cycling_power_measurement csc_measurement \
+                heart_rate_measurement zwo_reader}; do
   srcs=()
-  for s in ${sources[$target]}; do srcs+=("$root/src/devices/parsers/$s"); done
+  for s in ${sources[$target]}; do srcs+=("$root/src/$s"); done
+  folder=${folders[$target]:-devices}
   bin="$out/fuzz_$target"
   "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/src" "$root/tests/devices/fuzz/fuzz_$target.cpp" "${srcs[@]}" -o "$bin"
+    -I"$root/src" "$root/tests/$folder/fuzz/fuzz_$target.cpp" "${srcs[@]}" ${extra[$target]:-} \
+    -o "$bin"
   rm -f "$out"/crash_"${target}"_*
   corpus="$out/corpus_$target"
   mkdir -p "$corpus"
+  # The sample workouts seed the reader's corpus.
+  if [ "$target" = zwo_reader ]; then cp "$root"/workouts/*.zwo "$corpus"/; fi
   log="$out/fuzz_$target.log"
   status=0
-  (cd "$out" && "$bin" -max_total_time="$seconds" -max_len=64 -print_final_stats=1 \
+  (cd "$out" && "$bin" -max_total_time="$seconds" -max_len="${max_len[$target]:-64}" \
+      ${options[$target]:-} -print_final_stats=1 \
       -artifact_prefix="$out/crash_${target}_" "$corpus" >"$log" 2>&1) || status=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   crashes=$(ls "$out" | grep -c "^crash_${target}_" || true)

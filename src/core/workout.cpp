@@ -165,15 +165,23 @@ std::variant<std::vector<WorkoutSegment>, std::string> expand_blocks(
         if (period == 0) continue;  // nothing to ride, however often it repeats
         if (n > (kMaxWorkoutSecs - t) / period) return too_long_error();
         const std::string of = "/" + std::to_string(n) + " \u2014 ";
+        // "Interval {i}/{n} — Work" and "… — Recovery", each built in one allocation.
+        const auto label = [&](std::uint32_t i, std::string_view part) {
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+            std::string text;
+            text.reserve(9 + static_cast<std::size_t>(end - digits) + of.size() + part.size());
+            text.append("Interval ").append(digits, end).append(of).append(part);
+            return text;
+        };
         for (std::uint32_t i = 1; i <= n; ++i) {
-            const std::string prefix = "Interval " + std::to_string(i) + of;
             const auto start = static_cast<std::uint32_t>(t);
             if (on != 0) {
                 segments.push_back(
-                    flat(prefix + "Work", start, static_cast<std::uint32_t>(on), on_power));
+                    flat(label(i, "Work"), start, static_cast<std::uint32_t>(on), on_power));
             }
             if (off != 0) {
-                segments.push_back(flat(prefix + "Recovery", static_cast<std::uint32_t>(t + on),
+                segments.push_back(flat(label(i, "Recovery"), static_cast<std::uint32_t>(t + on),
                                         static_cast<std::uint32_t>(off), off_power));
             }
             t += period;

@@ -2,8 +2,8 @@
 // sorted by category, then name. Loaded at start and on the picker's "Refresh"; a file that
 // cannot be read or parsed is skipped with a warning and never stops the load.
 //
-// Called from the main thread: it reads the files synchronously (a large folder on a few
-// short-lived worker threads) and logs to "pelmora::storage::workout_library".
+// Main thread only (it reads files synchronously and logs to
+// "pelmora::storage::workout_library").
 #pragma once
 
 #include "core/workout.hpp"

@@ -1,5 +1,8 @@
 #include "storage/zwo_reader.hpp"
 
+#include "storage/zwo_builder.hpp"
+#include "storage/zwo_plain_reader.hpp"
+
 // The system expat is built with DTD support; this exposes its entity-expansion limits.
 #ifndef XML_DTD
 #define XML_DTD
@@ -21,10 +24,6 @@ namespace {
 // small file cannot blow up into gigabytes of text.
 constexpr unsigned long long kEntityActivationBytes = 1024 * 1024;
 constexpr float kEntityMaxAmplification = 100.0f;
-
-constexpr std::array<std::string_view, 9> kBlockKinds = {"Warmup",      "Cooldown",   "Ramp",
-                                                         "SteadyState", "SolidState", "MaxEffort",
-                                                         "FreeRide",    "Freeride",   "IntervalsT"};
 
 char device_fallback_marker;
 
@@ -51,17 +50,6 @@ unsigned long hash_salt() {
 
 bool is_xml_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_xml_space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view local_name(std::string_view qualified) {
-    const auto colon = qualified.rfind(':');
-    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
 // Calls `visit(name, value)` for each attribute of a start tag exactly as written in the
@@ -92,10 +80,7 @@ void for_each_raw_attribute(std::string_view tag, Visit&& visit) {
 // The state of one parse; expat's callbacks land here.
 class Session {
   public:
-    Session(XML_Parser parser, std::string_view xml) : parser_(parser), xml_(xml) {
-        doc_.blocks.reserve(32);
-        open_.reserve(16);
-    }
+    Session(XML_Parser parser, std::string_view xml) : parser_(parser), xml_(xml) {}
 
     std::variant<ZwoDocument, std::string> run() {
         XML_SetHashSalt(parser_, hash_salt());
@@ -117,12 +102,10 @@ class Session {
                    std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
                    std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
         }
-        return std::move(doc_);
+        return builder_.take();
     }
 
   private:
-    enum class Slot : std::uint8_t { other, name, author, category, description };
-
     bool parse_all() {
         // expat takes an int length; feed very large inputs in pieces.
         constexpr std::size_t kChunk = 1 << 30;
@@ -150,101 +133,34 @@ class Session {
         return xml_.substr(start, length);
     }
 
-    static Slot slot_for(std::string_view local) {
-        if (local == "name") return Slot::name;
-        if (local == "author") return Slot::author;
-        if (local == "category") return Slot::category;
-        if (local == "description") return Slot::description;
-        return Slot::other;
-    }
-
-    // A run of text ends at any markup; the innermost open element owns it, and the last
-    // non-empty run of a metadata element wins.
-    void flush_text() {
-        if (text_.empty()) return;
-        const auto t = trim(text_);
-        if (!t.empty() && !open_.empty()) {
-            std::optional<std::string>* field = nullptr;
-            switch (open_.back()) {
-                case Slot::name:
-                    field = &doc_.name;
-                    break;
-                case Slot::author:
-                    field = &doc_.author;
-                    break;
-                case Slot::category:
-                    field = &doc_.category;
-                    break;
-                case Slot::description:
-                    field = &doc_.description;
-                    break;
-                case Slot::other:
-                    break;
-            }
-            if (field) *field = std::string(t);
-        }
-        text_.clear();
-    }
-
     void start(std::string_view qualified, const XML_Char** atts) {
-        flush_text();
-        const auto local = local_name(qualified);
-        open_.push_back(slot_for(local));
         const auto tag = raw_tag();
-        keep_workout_open_ = false;
-        if (local == "workout") {
-            in_workout_ = true;
-            // An empty-element tag opens the section without closing it again.
-            keep_workout_open_ = tag.ends_with("/>");
-            return;
-        }
-        if (!in_workout_) return;
-        bool is_block = false;
-        for (auto kind : kBlockKinds) is_block = is_block || kind == local;
-        if (!is_block) return;
-        core::RawBlock block;
-        block.kind = std::string(local);
-        if (!tag.empty()) {
-            for_each_raw_attribute(tag, [&](std::string_view name, std::string_view value) {
-                core::apply_block_attribute(block, name, value);
-            });
-        } else {
-            for (auto a = atts; a[0] && a[1]; a += 2)
-                core::apply_block_attribute(block, a[0], a[1]);
-        }
-        doc_.blocks.push_back(std::move(block));
-    }
-
-    void end(std::string_view qualified) {
-        flush_text();
-        if (!open_.empty()) open_.pop_back();
-        if (local_name(qualified) == "workout") {
-            if (!keep_workout_open_) in_workout_ = false;
-        }
-        keep_workout_open_ = false;
+        builder_.start(qualified, tag.ends_with("/>"), [&](auto&& visit) {
+            if (!tag.empty()) {
+                for_each_raw_attribute(tag, visit);
+            } else {
+                for (auto a = atts; a[0] && a[1]; a += 2) visit(a[0], a[1]);
+            }
+        });
     }
 
     static void on_start(void* self, const XML_Char* name, const XML_Char** atts) {
         static_cast<Session*>(self)->start(name, atts);
     }
-    static void on_end(void* self, const XML_Char* name) { static_cast<Session*>(self)->end(name); }
+    static void on_end(void* self, const XML_Char* name) {
+        static_cast<Session*>(self)->builder_.end(name);
+    }
     static void on_text(void* self, const XML_Char* s, int len) {
-        auto* r = static_cast<Session*>(self);
-        // Only metadata elements keep their text; the white space between blocks is dropped.
-        if (r->in_cdata_ || r->open_.empty() || r->open_.back() == Slot::other) return;
-        r->text_.append(s, static_cast<std::size_t>(len));
+        static_cast<Session*>(self)->builder_.text(
+            std::string_view(s, static_cast<std::size_t>(len)));
     }
-    static void on_cdata_start(void* self) {
-        auto* r = static_cast<Session*>(self);
-        r->flush_text();
-        r->in_cdata_ = true;
-    }
-    static void on_cdata_end(void* self) { static_cast<Session*>(self)->in_cdata_ = false; }
+    static void on_cdata_start(void* self) { static_cast<Session*>(self)->builder_.cdata_start(); }
+    static void on_cdata_end(void* self) { static_cast<Session*>(self)->builder_.cdata_end(); }
     static void on_comment(void* self, const XML_Char*) {
-        static_cast<Session*>(self)->flush_text();
+        static_cast<Session*>(self)->builder_.markup();
     }
     static void on_pi(void* self, const XML_Char*, const XML_Char*) {
-        static_cast<Session*>(self)->flush_text();
+        static_cast<Session*>(self)->builder_.markup();
     }
     static int on_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*,
                                   const XML_Char*) {
@@ -253,12 +169,7 @@ class Session {
 
     XML_Parser parser_;
     std::string_view xml_;
-    ZwoDocument doc_;
-    std::vector<Slot> open_;
-    std::string text_;
-    bool in_cdata_ = false;
-    bool in_workout_ = false;
-    bool keep_workout_open_ = false;
+    ZwoBuilder builder_;
 };
 
 }  // namespace
@@ -270,6 +181,12 @@ ZwoReader::~ZwoReader() {
 }
 
 std::variant<ZwoDocument, std::string> ZwoReader::parse(std::string_view xml) {
+    // Most files are plain enough for the quick reader; expat reads the rest.
+    if (auto plain = read_plain_zwo(xml)) return std::move(*plain);
+    return parse_with_expat(xml);
+}
+
+std::variant<ZwoDocument, std::string> ZwoReader::parse_with_expat(std::string_view xml) {
     if (!parser_) parser_ = XML_ParserCreate("UTF-8");
     if (!parser_ || !XML_ParserReset(parser_, "UTF-8")) {
         return std::string("XML parse error: out of memory");

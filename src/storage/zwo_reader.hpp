@@ -1,8 +1,9 @@
-// Streaming reader of the workout file XML: the four metadata texts and the block elements
-// of the workout section, as raw blocks ready for expansion. Knows nothing about files.
+// Reader of the workout file XML: the four metadata texts and the block elements of the
+// workout section, as raw blocks ready for expansion. Knows nothing about files.
 //
-// A ZwoReader keeps one expat parser and resets it for every document, which spares the
-// set-up cost when a whole library is read. One thread at a time per reader; `parse_zwo`
+// Plain files go through a quick reader of our own; everything else, and every file that is
+// not well formed, through expat (streaming). A ZwoReader keeps one expat parser and resets
+// it for every document, which spares the set-up cost when a whole library is read. One thread at a time per reader; `parse_zwo`
 // may be called from any thread.
 #pragma once
 
@@ -24,6 +25,8 @@ struct ZwoDocument {
     std::optional<std::string> category;
     std::optional<std::string> description;
     std::vector<core::RawBlock> blocks;
+
+    bool operator==(const ZwoDocument&) const = default;
 };
 
 class ZwoReader {
@@ -36,6 +39,8 @@ class ZwoReader {
     // Parses UTF-8 XML text. On a syntax error returns "XML parse error: {expat's text}".
     // External entities are never loaded, and entity expansion is bounded.
     std::variant<ZwoDocument, std::string> parse(std::string_view xml);
+    // The same with expat alone, the reference the quick reader is checked against.
+    std::variant<ZwoDocument, std::string> parse_with_expat(std::string_view xml);
 
   private:
     XML_ParserStruct* parser_;

@@ -225,7 +225,7 @@ TEST(WorkoutLibrary, FirstWorkoutOfEachNameWins) {
     EXPECT_TRUE(warnings(log).empty());
 }
 
-// Big folders are read on several threads; the outcome must still follow the listing order.
+// Duplicates and warnings follow the order in which the folder lists its files.
 TEST(WorkoutLibrary, LargeFolderKeepsListingOrderForDuplicatesAndWarnings) {
     TempDir dir;
     for (int i = 0; i < 600; ++i) {
