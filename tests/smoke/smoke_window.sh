@@ -20,6 +20,12 @@ fail() { echo "FAIL ($run): $*"; [ -f "$out/$run.log" ] && cat "$out/$run.log"; 
 
 # Runs the program once in $home; leaves its log in $out/$run.log and a screenshot beside it.
 run_once() {
+  # An X server that went away with the last program (older Xvfb builds can fall over when a
+  # GL client leaves) is replaced, so that only our program's own failures fail the test.
+  if ! kill -0 "$XVFB_PID" 2>/dev/null; then
+    echo "note: Xvfb exited before the $run run; starting a new one"
+    start_xvfb
+  fi
   # A loopback port nobody listens on: the update check fails fast and stays on this machine.
   # Under the sanitizers, leak checking stays with the unit tests: the X11/OpenGL driver
   # stack (Mesa under Xvfb) keeps a few allocations at exit that cannot be traced to us.
