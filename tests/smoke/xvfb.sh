@@ -20,8 +20,14 @@ start_xvfb() {
 }
 
 stop_xvfb() {
-  # Waiting for it to go frees its display number before anything starts the next one.
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] || return 0
+  kill "$XVFB_PID" 2>/dev/null || true
+  # Waiting for it to go frees its display number before anything starts the next one; a
+  # server that does not answer the polite request within two seconds is killed.
+  local i
+  for i in $(seq 1 20); do kill -0 "$XVFB_PID" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$XVFB_PID" 2>/dev/null || true
+  wait "$XVFB_PID" 2>/dev/null || true
   return 0
 }
 
