@@ -1,10 +1,10 @@
 // CPU time of one ride-screen frame on the headless interface, with full chart histories
 // and a workout profile: the cost the rider's machine pays four times a second or more.
-#include "support/app_harness.hpp"
+#include "support/ui_harness.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
-#include "ui/draw_damage.hpp"
+#include "window/draw_damage.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,7 @@ using namespace pelmora;
 using namespace std::chrono_literals;
 
 // A ride in its 30th minute with full chart histories.
-void start_long_ride(testing::AppHarness& h) {
+void start_long_ride(testing::UiHarness& h) {
     testing::write_file(h.home / "workouts" / "w.zwo", R"(<workout_file><name>Bench</name>
       <workout><Warmup Duration="600" PowerLow="0.4" PowerHigh="0.75"/>
       <IntervalsT Repeat="8" OnDuration="120" OffDuration="120" OnPower="1.05" OffPower="0.55"/>
@@ -37,7 +37,7 @@ void start_long_ride(testing::AppHarness& h) {
 }
 
 void BM_DashboardFrame(benchmark::State& state) {
-    testing::AppHarness h;
+    testing::UiHarness h;
     start_long_ride(h);
     for (auto _ : state) {
         h.advance(250ms);
@@ -48,9 +48,9 @@ BENCHMARK(BM_DashboardFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTi
 
 // The same frame plus finding the regions it changed, as the window does before drawing.
 void BM_DashboardFrameWithDamage(benchmark::State& state) {
-    testing::AppHarness h;
+    testing::UiHarness h;
     start_long_ride(h);
-    ui::DrawDamage damage;
+    window::DrawDamage damage;
     int tick = 0;
     for (auto _ : state) {
         h.app->power_w = 225.0f + static_cast<float>(++tick % 7);

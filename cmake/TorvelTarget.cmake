@@ -7,7 +7,12 @@ function(torvel_target_settings target)
     # (a known false positive of -Wrestrict); it says nothing about our code.
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
-  if(TORVEL_SANITIZE)
+  if(TORVEL_FUZZ)
+    # Everything is instrumented for the fuzzer; only the fuzz targets link its main.
+    target_compile_options(${target} PRIVATE -g -O1 -fsanitize=fuzzer-no-link,address,undefined
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  elseif(TORVEL_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)

@@ -1,45 +1,33 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target per Bluetooth payload parser, and one that checks the quick
-# workout reader against expat (clang, with AddressSanitizer and UndefinedBehaviorSanitizer),
-# and runs each for a bounded while. Prints runs and crashes per target; exits non-zero if
-# any target found a crash.
+# workout reader against expat (clang, with AddressSanitizer and UndefinedBehaviorSanitizer,
+# linking the module libraries), and runs each for a bounded while. Prints runs and crashes
+# per target; exits non-zero if any target found a crash.
 #   FUZZ_SECONDS   time per target (default 20)
 #   FUZZ_TARGETS   the targets to run (default all)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/fuzz"
 seconds=${FUZZ_SECONDS:-20}
-cxx=${FUZZ_CXX:-clang++}
-mkdir -p "$out"
 
-if ! command -v "$cxx" >/dev/null 2>&1; then
-  echo "fuzz: $cxx not found (scripts/setup.sh test installs clang)" >&2
-  exit 1
-fi
+for tool in clang clang++; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "fuzz: $tool not found (scripts/setup.sh test installs clang)" >&2
+    exit 1
+  fi
+done
 
-# Sources under src/, the fuzzer's folder under tests/, extra flags, longest input.
-declare -A sources=(
-  [indoor_bike_data]="devices/parsers/indoor_bike_data.cpp"
-  [cycling_power_measurement]="devices/parsers/cycling_power_measurement.cpp devices/parsers/crank_cadence.cpp"
-  [csc_measurement]="devices/parsers/csc_measurement.cpp"
-  [heart_rate_measurement]="devices/parsers/heart_rate_measurement.cpp"
-  [zwo_reader]="storage/zwo_reader.cpp storage/zwo_builder.cpp storage/zwo_plain_reader.cpp storage/unicode_text.cpp storage/unicode_tables.cpp core/workout.cpp"
-)
-declare -A folders=([zwo_reader]=storage)
-declare -A extra=([zwo_reader]="-lexpat")
+cmake -S "$root" -B "$out" -G Ninja -DTORVEL_FUZZ=ON -DTORVEL_BUILD_TESTS=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$out" -j "$(nproc)"
+
 declare -A max_len=([zwo_reader]=4096)
-declare -A options=([zwo_reader]="-dict=$root/tests/storage/fuzz/zwo.dict")
+declare -A options=([zwo_reader]="-dict=$root/tests/fuzz/zwo.dict")
 
 failed=0
 for target in ${FUZZ_TARGETS:-indoor_bike_data cycling_power_measurement csc_measurement \
                 heart_rate_measurement zwo_reader}; do
-  srcs=()
-  for s in ${sources[$target]}; do srcs+=("$root/src/$s"); done
-  folder=${folders[$target]:-devices}
-  bin="$out/fuzz_$target"
-  "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/src" "$root/tests/$folder/fuzz/fuzz_$target.cpp" "${srcs[@]}" ${extra[$target]:-} \
-    -o "$bin"
+  bin="$out/tests/fuzz/fuzz_$target"
   rm -f "$out"/crash_"${target}"_*
   corpus="$out/corpus_$target"
   mkdir -p "$corpus"

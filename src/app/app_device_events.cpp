@@ -11,7 +11,11 @@ struct Overloaded : F... {
 
 }  // namespace
 
-void PelmoraApp::handle_device_event(const devices::BleEvent& event, Viewport& viewport) {
+void PelmoraApp::handle_device_event(const devices::BleEvent& event) {
+    // Readings and discoveries ask for a frame of their own.
+    const auto repaint = [this] {
+        if (viewport_) viewport_->request_repaint();
+    };
     using namespace devices::event;
     std::visit(
         Overloaded{
@@ -36,7 +40,7 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event, Viewport& v
                     scanned_index.emplace(e.device.id, scanned_devices.size());
                     scanned_devices.push_back(e.device);
                 }
-                viewport.request_repaint();
+                repaint();
             },
             [&](const TrainerStatus& e) {
                 trainer_state = e.state;
@@ -55,11 +59,11 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event, Viewport& v
                     // From now on this ride's distance is the trainer's, not integrated speed.
                     trainer_reports_distance_ = true;
                 }
-                viewport.request_repaint();
+                repaint();
             },
             [&](const HeartRateReading& e) {
                 heart_rate_bpm = e.bpm;
-                viewport.request_repaint();
+                repaint();
             },
             [&](const Status& e) {
                 status_message = e.message;

@@ -1,11 +1,50 @@
 #include "app/app_environment.hpp"
 
-namespace pelmora::app {
+#include "companion/net.hpp"
+#include "health/platform.hpp"
+#include "storage/workout_library.hpp"
 
-AppEnvironment AppEnvironment::from_process() {
-    AppEnvironment env;
-    env.config_location = storage::ConfigLocation::from_env();
+#include <cstdlib>
+#include <string_view>
+
+namespace pelmora::app {
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+ProcessEnvironment ProcessEnvironment::read() {
+    ProcessEnvironment env;
+    env.xdg_config_home = variable("XDG_CONFIG_HOME");
+    env.home = variable("HOME");
+    env.path = variable("PATH");
+    if (auto ble = variable("TORVEL_BLE")) env.ble_backend = *ble;
+    env.partial_redraw = variable("TORVEL_PARTIAL_REDRAW") == std::optional<std::string>("1");
     return env;
 }
+
+AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
+    AppEnvironment env;
+    env.process = std::move(process);
+    storage::ConfigEnvironment folders{env.process.xdg_config_home, env.process.home, {}};
+    if (!folders.home || folders.home->empty()) folders.passwd_home = storage::passwd_home();
+    env.config_location = storage::ConfigLocation::from_environment(folders);
+    env.workout_directories = [](const std::filesystem::path& config_dir) {
+        return storage::workout_directories(config_dir);
+    };
+    env.check_for_update = [] { return update::check_for_update(update::kCurrentVersion); };
+    env.health_available = [path = env.process.path.value_or("")] {
+        return health::HealthKit::is_available(path);
+    };
+    env.connection_hint = [] { return companion::companion_connection_hint(); };
+    return env;
+}
+
+AppEnvironment AppEnvironment::from_process() { return from(ProcessEnvironment::read()); }
 
 }  // namespace pelmora::app

@@ -1,36 +1,53 @@
-// What the application takes from the world outside: clocks, where its files live, and the
-// update check. The process passes the real ones; tests pass their own.
+// What the application takes from the world outside: clocks, the process environment, where
+// its files live, and the update check. The environment is read once, at start, by
+// `from_process`; nothing else in the program calls getenv. Tests pass their own.
 #pragma once
 
+#include "core/clock.hpp"
 #include "storage/config_dir.hpp"
-#include "storage/workout_library.hpp"
 #include "update/update_check.hpp"
 
-#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace pelmora::app {
 
-using MonotonicClock = std::chrono::steady_clock;
-using WallClock = std::chrono::system_clock;
+// The variables the program reads, as they were at start.
+struct ProcessEnvironment {
+    std::optional<std::string> xdg_config_home;  // XDG_CONFIG_HOME
+    std::optional<std::string> home;             // HOME
+    std::optional<std::string> path;             // PATH, for the platform tools
+    std::string ble_backend = "bluez";           // TORVEL_BLE: "bluez" or "sim"
+    bool partial_redraw = false;                 // TORVEL_PARTIAL_REDRAW=1
+
+    // Reads the variables of this process.
+    static ProcessEnvironment read();
+};
 
 struct AppEnvironment {
-    std::function<MonotonicClock::time_point()> monotonic_now = [] { return MonotonicClock::now(); };
-    std::function<WallClock::time_point()> wall_now = [] { return WallClock::now(); };
+    core::MonotonicNow monotonic_now = core::system_monotonic_now();
+    core::WallNow wall_now = core::system_wall_now();
+    ProcessEnvironment process;
     // Where config.json, ride_history.json and the rider's workouts live.
     storage::ConfigLocation config_location;
     // Where workouts are looked for; the process's own folders by default.
     std::function<std::vector<std::filesystem::path>(const std::filesystem::path& config_dir)>
-        workout_directories = [](const std::filesystem::path& config_dir) {
-            return storage::workout_directories(config_dir);
-        };
+        workout_directories;
     // Runs on a background thread; the result goes to the frame loop through a channel.
-    std::function<update::UpdateCheckResult()> check_for_update = [] {
-        return update::check_for_update(update::kCurrentVersion);
-    };
+    std::function<update::UpdateCheckResult()> check_for_update;
+    // Whether Apple Health can be used; asked once at start (it may start a process).
+    std::function<bool()> health_available = [] { return false; };
+    // The companion's connection hint ("ws://192.168.1.20:9377"); asks the network
+    // interfaces, so the application caches it.
+    std::function<std::string()> connection_hint = [] { return std::string(); };
 
     // The real process: system clocks, the rider's folders, the release server.
     static AppEnvironment from_process();
+    // Defaults for a process that was handed this environment.
+    static AppEnvironment from(ProcessEnvironment process);
 };
 
 }  // namespace pelmora::app

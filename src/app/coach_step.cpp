@@ -4,8 +4,8 @@
 
 namespace pelmora::app {
 
-void PelmoraApp::coach_step(MonotonicClock::time_point now, double dt) {
-    const WallClock::time_point wall = env_.wall_now();
+void PelmoraApp::coach_step(core::MonotonicClock::time_point now, double dt) {
+    const core::WallClock::time_point wall = env_.wall_now();
     core::CoachInput in;
     in.power_w = power_w;
     in.cadence_rpm = cadence_rpm;

@@ -1,7 +1,7 @@
 #include "app/pelmora_app.hpp"
 
-#include "app/logging.hpp"
-#include "ui/theme.hpp"
+#include "core/logging.hpp"
+#include "health/platform.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +22,7 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
       wake_(std::move(wake)) {
     if (wake_) ble_events.set_waker(wake_);
 
-    // 1. Theme and fonts.
-    ui::setup_theme();
+    // 1. Theme and fonts: set up by the interface before the model is built.
     // 2. Configuration.
     config = storage::AppConfig::load(env_.config_location);
     // 3. Workout library.
@@ -33,8 +32,9 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     // 5. The companion bridge starts here once it exists.
     // 6. The first update check.
     start_update_thread();
-    // 7. Everything else keeps its initial value.
+    // 7. Everything else keeps its initial value; what costs a system call is asked once.
     last_frame_at = env_.monotonic_now();
+    health_available_ = env_.health_available && env_.health_available();
     // 8. Tell the companion where we are.
     publish_companion_sync();
     publish_companion_state();
@@ -43,10 +43,6 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
 void PelmoraApp::on_exit() { save_config(); }
 
 void PelmoraApp::send_cmd(devices::BleCommand command) { (void)cmd_tx.send(std::move(command)); }
-
-ui::LayoutMetrics PelmoraApp::layout_metrics(float content_height) const {
-    return ui::compute_layout_metrics(content_height, page == Page::riding, fullscreen);
-}
 
 void PelmoraApp::save_config() {
     config.save(env_.config_location);
@@ -66,13 +62,77 @@ void PelmoraApp::auto_reconnect_saved_devices() {
 }
 
 void PelmoraApp::remember_trainer(const std::string& id, const std::string& name) {
-    config.saved_trainer = storage::SavedDevice{id, name};
+    config.saved_trainer = core::SavedDevice{id, name};
     save_config();
 }
 
 void PelmoraApp::remember_heart_rate(const std::string& id, const std::string& name) {
-    config.saved_hr = storage::SavedDevice{id, name};
+    config.saved_hr = core::SavedDevice{id, name};
     save_config();
+}
+
+void PelmoraApp::connect_as_trainer(const devices::ScannedDevice& device) {
+    remember_trainer(device.id, device.name);
+    send_cmd(devices::command::ConnectTrainer{device.id});
+}
+
+void PelmoraApp::connect_as_heart_rate(const devices::ScannedDevice& device) {
+    remember_heart_rate(device.id, device.name);
+    send_cmd(devices::command::ConnectHeartRate{device.id});
+}
+
+void PelmoraApp::disconnect_trainer() { send_cmd(devices::command::DisconnectTrainer{}); }
+
+void PelmoraApp::disconnect_heart_rate() { send_cmd(devices::command::DisconnectHeartRate{}); }
+
+void PelmoraApp::start_scan() {
+    if (!scanning) send_cmd(devices::command::StartScan{});
+}
+
+void PelmoraApp::stop_scan() { send_cmd(devices::command::StopScan{}); }
+
+void PelmoraApp::switch_rider(std::string_view profile_id) {
+    config.switch_profile(env_.config_location, profile_id);
+    publish_companion_sync();
+}
+
+void PelmoraApp::add_rider() {
+    config.add_profile(env_.config_location, "Rider " + std::to_string(config.profiles.size() + 1));
+    publish_companion_sync();
+    status_message = "New rider added";
+}
+
+void PelmoraApp::set_companion_enabled(bool enabled) {
+    config.companion_enabled = enabled;
+    save_config();
+    status_message = enabled ? "Companion server enabled \u2014 restart Pelmora to apply"
+                             : "Companion server disabled \u2014 restart Pelmora to apply";
+}
+
+void PelmoraApp::set_health_sync_enabled(bool enabled) {
+    config.health_sync_enabled = enabled;
+    save_config();
+}
+
+void PelmoraApp::connect_health() {
+    if (auto error = health::HealthKit::request_authorization()) {
+        status_message = *error;
+        return;
+    }
+    config.health_sync_enabled = true;
+    save_config();
+    status_message = "Apple Health connected";
+}
+
+const std::string& PelmoraApp::companion_connection_hint() {
+    // Listing the network interfaces costs system calls: not every frame.
+    constexpr auto kRefresh = std::chrono::seconds(5);
+    const auto now = env_.monotonic_now();
+    if (!connection_hint_at_ || now - *connection_hint_at_ >= kRefresh) {
+        connection_hint_ = env_.connection_hint ? env_.connection_hint() : std::string();
+        connection_hint_at_ = now;
+    }
+    return connection_hint_;
 }
 
 void PelmoraApp::publish_companion_state() {}

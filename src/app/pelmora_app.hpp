@@ -1,4 +1,6 @@
-// The application state: everything the window shows and every operation the pages call.
+// The application model: everything the window shows and every operation the pages call.
+// It draws nothing and knows no GUI toolkit: the interface reads it once per frame and calls
+// its operations, and tests drive it without a window.
 //
 // Main thread only. Other threads reach it through the channels it drains once per frame.
 #pragma once
@@ -6,8 +8,8 @@
 #include "app/app_environment.hpp"
 #include "app/page.hpp"
 #include "app/viewport.hpp"
-#include "app/window_runner.hpp"
 #include "core/channel.hpp"
+#include "core/clock.hpp"
 #include "core/ride_coach.hpp"
 #include "core/ride_record.hpp"
 #include "core/workout.hpp"
@@ -15,11 +17,11 @@
 #include "storage/config.hpp"
 #include "storage/ride_history.hpp"
 #include "storage/workout_library.hpp"
-#include "ui/layout_metrics.hpp"
 #include "update/update_check.hpp"
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -32,21 +34,58 @@ struct PlotPoint {
     double y = 0;
 };
 
-class PelmoraApp final : public WindowApp {
+// What a frame draws, called by `frame` between the model's steps. An empty hook draws
+// nothing, as in tests of the model.
+struct FrameDrawing {
+    std::function<void()> update_prompts;  // the required-update overlay, the offer window
+    std::function<void()> about_window;
+    std::function<void()> pages;  // the shell with the current page
+};
+
+class PelmoraApp final {
 public:
     // Builds the application in its start-up order. `wake` is called from other threads
     // when a message arrives for the frame loop.
     PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx,
                devices::EventReceiver ble_events, std::function<void()> wake = {});
 
-    // One frame.
-    void update(Viewport& viewport) override;
+    // One frame, in its fixed order: the close request, update results, update prompts (a
+    // pending required update ends the frame there), the About window, device events,
+    // companion commands, the ride tick and the coach, the companion's live state, the
+    // pages, and the profile save when the profile page was left.
+    void frame(Viewport& viewport, const FrameDrawing& draw = {});
     // The window is closing.
-    void on_exit() override;
+    void on_exit();
 
     // Sends a command to the device manager; dropped when it is gone.
     void send_cmd(devices::BleCommand command);
-    ui::LayoutMetrics layout_metrics(float content_height) const;
+
+    // --- Device operations (settings page)
+    // Remembers the device as the role's saved device (so it is tried again at launch, even
+    // before the connection is known to work), saves and connects.
+    void connect_as_trainer(const devices::ScannedDevice& device);
+    void connect_as_heart_rate(const devices::ScannedDevice& device);
+    void disconnect_trainer();
+    void disconnect_heart_rate();
+    void start_scan();
+    void stop_scan();
+
+    // --- Rider operations (profile switcher)
+    // Makes the rider with this profile id the active one and saves.
+    void switch_rider(std::string_view profile_id);
+    // Adds "Rider N", makes it active and saves.
+    void add_rider();
+
+    // --- Settings operations
+    // The companion switch: saved now, applied at the next start.
+    void set_companion_enabled(bool enabled);
+    void set_health_sync_enabled(bool enabled);
+    // "Connect Apple Health": asks for access and turns the sync on when it is granted.
+    void connect_health();
+    // Whether Apple Health can be used here (asked once, at start).
+    bool health_available() const { return health_available_; }
+    // The companion's manual-connect address; looked up again at most every 5 s.
+    const std::string& companion_connection_hint();
 
     // Operations of the integration glue.
     void auto_reconnect_saved_devices();
@@ -124,15 +163,15 @@ public:
     bool workout_ride = false;
     std::optional<core::Workout> active_workout;
     std::optional<core::RideSessionStats> session_stats;
-    std::optional<MonotonicClock::time_point> ride_started_at;
-    std::optional<MonotonicClock::time_point> pause_started_at;
-    MonotonicClock::duration paused_total{};
+    std::optional<core::MonotonicClock::time_point> ride_started_at;
+    std::optional<core::MonotonicClock::time_point> pause_started_at;
+    core::MonotonicClock::duration paused_total{};
     std::uint64_t elapsed_secs = 0;
     std::optional<float> target_power_w;
     std::optional<std::uint16_t> last_sent_target_w;
     std::optional<std::uint8_t> target_hr_zone;
     float last_elevation_distance_m = 0;
-    MonotonicClock::time_point last_frame_at;
+    core::MonotonicClock::time_point last_frame_at;
     core::RideCoach coach;
     std::deque<PlotPoint> power_history;
     std::deque<PlotPoint> hr_history;
@@ -160,11 +199,21 @@ public:
     std::uint64_t config_saves() const { return config_saves_; }
 
 private:
+    // --- The model's steps of a frame
+    // A required update is pending: the frame stops after the update prompts.
+    bool required_update_pending() const;
+    void drain_update_results();
+    void drain_device_events();
+    // Riding time, the ride tick and the coach.
+    void advance_ride();
+    // Profile edits are saved when the profile page is left.
+    void save_after_leaving_profile();
+
     // --- Ride operations
     // Ends the session; returns the Health failure text to show instead of the usual one.
     std::optional<std::string> finish_ride();
-    void ride_tick(MonotonicClock::time_point now, double dt);
-    void coach_step(MonotonicClock::time_point now, double dt);
+    void ride_tick(core::MonotonicClock::time_point now, double dt);
+    void coach_step(core::MonotonicClock::time_point now, double dt);
     void update_workout_target();
     void update_distance(double dt);
     void sample_ride(double dt);
@@ -176,9 +225,7 @@ private:
     // trainer reports a total of its own in this ride.
     bool trainer_reports_distance_ = false;
 
-    void drain_update_results();
-    void drain_device_events(Viewport& viewport);
-    void handle_device_event(const devices::BleEvent& event, Viewport& viewport);
+    void handle_device_event(const devices::BleEvent& event);
     void start_update_thread();
     // A device connected: remember it as the role's saved device and save.
     void remember_trainer(const std::string& id, const std::string& name);
@@ -188,6 +235,9 @@ private:
     std::function<void()> wake_;
     std::uint64_t config_saves_ = 0;
     Viewport* viewport_ = nullptr;  // the window of the frame being drawn
+    bool health_available_ = false;
+    std::string connection_hint_;
+    std::optional<core::MonotonicClock::time_point> connection_hint_at_;
 };
 
 }  // namespace pelmora::app

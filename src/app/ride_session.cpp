@@ -1,6 +1,6 @@
 // Starting, pausing, skipping through and ending a ride session. Main thread only, like the
 // rest of PelmoraApp: the pages and the companion commands call these during a frame.
-#include "app/logging.hpp"
+#include "core/logging.hpp"
 #include "app/pelmora_app.hpp"
 #include "health/ride_export.hpp"
 #include "storage/ride_history.hpp"
@@ -19,14 +19,14 @@ constexpr std::string_view kTarget = "pelmora::app::ride_session";
 constexpr std::uint64_t kMinStoredRideSecs = 30;
 
 // `now` moved back by `secs`, or `now` itself when the clock cannot represent that instant.
-MonotonicClock::time_point earlier_by(MonotonicClock::time_point now, std::uint64_t secs) {
-    using Rep = MonotonicClock::duration::rep;
+core::MonotonicClock::time_point earlier_by(core::MonotonicClock::time_point now, std::uint64_t secs) {
+    using Rep = core::MonotonicClock::duration::rep;
     constexpr auto max_secs = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(MonotonicClock::duration::max()).count());
+        std::chrono::duration_cast<std::chrono::seconds>(core::MonotonicClock::duration::max()).count());
     if (secs > max_secs) return now;
-    const auto back = std::chrono::duration_cast<MonotonicClock::duration>(
+    const auto back = std::chrono::duration_cast<core::MonotonicClock::duration>(
         std::chrono::seconds(static_cast<Rep>(secs)));
-    if (now.time_since_epoch() < MonotonicClock::duration::min() + back) return now;
+    if (now.time_since_epoch() < core::MonotonicClock::duration::min() + back) return now;
     return now - back;
 }
 
@@ -74,7 +74,7 @@ void PelmoraApp::begin_ride_session(bool is_workout) {
     session_active = true;
     session_paused = false;
     ride_started_at = env_.monotonic_now();
-    paused_total = MonotonicClock::duration::zero();
+    paused_total = core::MonotonicClock::duration::zero();
     pause_started_at.reset();
     // The last ride's riding time must not count for this one before its first tick (a stop
     // in the very next frame would otherwise store a ride of the old length).
@@ -152,7 +152,7 @@ void PelmoraApp::skip_interval() {
     if (ride_started_at) {
         // Riding time becomes exactly the end of the skipped segment.
         ride_started_at = earlier_by(env_.monotonic_now(), end);
-        paused_total = MonotonicClock::duration::zero();
+        paused_total = core::MonotonicClock::duration::zero();
         pause_started_at.reset();
         session_paused = false;
     }
@@ -189,7 +189,7 @@ std::optional<std::string> PelmoraApp::finish_ride() {
     session_paused = false;
     ride_started_at.reset();
     pause_started_at.reset();
-    paused_total = MonotonicClock::duration::zero();
+    paused_total = core::MonotonicClock::duration::zero();
     workout_ride = false;
     last_sent_target_w.reset();
     target_power_w.reset();

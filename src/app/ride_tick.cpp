@@ -27,13 +27,13 @@ std::uint32_t clamp_to_u32(std::uint64_t v) {
 
 }  // namespace
 
-void PelmoraApp::ride_tick(MonotonicClock::time_point now, double dt) {
+void PelmoraApp::ride_tick(core::MonotonicClock::time_point now, double dt) {
     if (session_paused) return;
 
     elapsed_secs = 0;
     if (ride_started_at) {
         const auto ridden = now - *ride_started_at - paused_total;
-        if (ridden > MonotonicClock::duration::zero()) {
+        if (ridden > core::MonotonicClock::duration::zero()) {
             elapsed_secs = static_cast<std::uint64_t>(
                 std::chrono::duration_cast<std::chrono::seconds>(ridden).count());
         }

@@ -119,7 +119,7 @@ void advance_rules(RideCoach& c, const CoachInput& in) {
 
 }  // namespace
 
-void RideCoach::show(std::string text, CueTone cue_tone, CoachClock::time_point now) {
+void RideCoach::show(std::string text, CueTone cue_tone, MonotonicClock::time_point now) {
     message = std::move(text);
     shown_at = now;
     tone = cue_tone;
@@ -141,7 +141,7 @@ void RideCoach::zero_timers() {
     above_zone_secs = 0.0f;
 }
 
-std::optional<CoachCue> RideCoach::current_cue(CoachClock::time_point now) const {
+std::optional<CoachCue> RideCoach::current_cue(MonotonicClock::time_point now) const {
     if (!message || now - shown_at >= kCueDisplayTime) return std::nullopt;
     return CoachCue{*message, tone};
 }

@@ -6,6 +6,7 @@
 // exercised without the application. Main thread only (it lives in the application state).
 #pragma once
 
+#include "core/clock.hpp"
 #include "core/cue_tone.hpp"
 
 #include <chrono>
@@ -15,8 +16,6 @@
 #include <string_view>
 
 namespace pelmora::core {
-
-using CoachClock = std::chrono::steady_clock;
 
 // How long a cue stays on screen, and the least time from one cue to the next.
 inline constexpr std::chrono::milliseconds kCueDisplayTime{3500};
@@ -34,9 +33,9 @@ struct CoachCue {
 
 struct RideCoach {
     std::optional<std::string> message;  // the cue on screen; none when no cue is shown
-    CoachClock::time_point shown_at{};
+    MonotonicClock::time_point shown_at{};
     CueTone tone = CueTone::encourage;
-    std::optional<CoachClock::time_point> last_cue_at;
+    std::optional<MonotonicClock::time_point> last_cue_at;
     float under_power_secs = 0.0f;
     float over_power_secs = 0.0f;
     float low_cadence_secs = 0.0f;
@@ -44,13 +43,13 @@ struct RideCoach {
     float above_zone_secs = 0.0f;
 
     // Raises a cue: shows it from `now` and restarts every timer.
-    void show(std::string text, CueTone cue_tone, CoachClock::time_point now);
+    void show(std::string text, CueTone cue_tone, MonotonicClock::time_point now);
     // No cue, no last cue time, all timers 0 (a new or ended ride).
     void reset();
     void zero_timers();
 
     // The cue on screen when it appeared less than the display time before `now`.
-    std::optional<CoachCue> current_cue(CoachClock::time_point now) const;
+    std::optional<CoachCue> current_cue(MonotonicClock::time_point now) const;
 };
 
 // One variant of a cue group, picked by a wall-clock reading in milliseconds, so that
@@ -69,7 +68,7 @@ struct CoachInput {
     bool paused = false;
     std::optional<float> target_power_w;
     std::optional<std::uint8_t> target_hr_zone;
-    CoachClock::time_point now{};
+    MonotonicClock::time_point now{};
     float dt = 0.0f;            // seconds since the previous frame
     std::int64_t wall_ms = 0;  // wall-clock milliseconds, for the choice of variant
 };

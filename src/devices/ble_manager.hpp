@@ -1,5 +1,5 @@
-// The device manager: owns every Bluetooth LE operation, on its own thread "pelmora-ble".
-// The UI talks to it only through the command and event channels.
+// The device manager: owns every Bluetooth LE operation, on the device thread (see
+// device_thread.hpp). The UI talks to it only through the command and event channels.
 #pragma once
 
 #include "devices/ble_messages.hpp"
@@ -16,11 +16,6 @@ class BleManager {
   public:
     BleManager(CommandReceiver commands, EventSender events)
         : cmd_rx_(std::move(commands)), event_tx_(std::move(events)) {}
-
-    // Starts the thread "pelmora-ble" with the backend chosen by TORVEL_BLE and returns at
-    // once. The thread is never joined; it ends with the process. Returns an error text when
-    // the thread cannot be started.
-    static std::optional<std::string> spawn(CommandReceiver commands, EventSender events);
 
     // The manager's whole life on the current (single-threaded) io_context: adapter lookup,
     // then commands and central events until the event stream ends or the adapter is

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/channel.hpp"
-#include "storage/saved_device.hpp"
+#include "core/saved_device.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -34,8 +34,8 @@ std::string_view to_string(ConnectionState state);
 
 // The saved devices to reconnect automatically; never sent with both empty.
 struct ReconnectPlan {
-    std::optional<storage::SavedDevice> trainer;
-    std::optional<storage::SavedDevice> heart_rate;
+    std::optional<core::SavedDevice> trainer;
+    std::optional<core::SavedDevice> heart_rate;
 
     bool operator==(const ReconnectPlan&) const = default;
 };

@@ -44,7 +44,7 @@ DeviceKind classify_device(const std::vector<central::Uuid>& advertised) {
     return DeviceKind::Unknown;
 }
 
-bool device_matches(const storage::SavedDevice& saved, const ScannedDevice& scanned) {
+bool device_matches(const core::SavedDevice& saved, const ScannedDevice& scanned) {
     if (!saved.id.empty() && saved.id == scanned.id) return true;
     return !saved.name.empty() && ascii_iequals(saved.name, scanned.name);
 }

@@ -19,6 +19,6 @@ DeviceKind classify_device(const std::vector<central::Uuid>& advertised);
 
 // By id when the saved id is set, else by name ignoring ASCII letter case; an entry with
 // neither matches nothing.
-bool device_matches(const storage::SavedDevice& saved, const ScannedDevice& scanned);
+bool device_matches(const core::SavedDevice& saved, const ScannedDevice& scanned);
 
 }  // namespace pelmora::devices

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -17,10 +16,9 @@ extern char** environ;
 namespace pelmora::health {
 namespace {
 
-std::optional<std::filesystem::path> find_on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::istringstream dirs(path);
+std::optional<std::filesystem::path> find_on_path(const std::string& program,
+                                                  const std::string& search_path) {
+    std::istringstream dirs(search_path);
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
         if (dir.empty()) continue;
@@ -33,9 +31,10 @@ std::optional<std::filesystem::path> find_on_path(const std::string& program) {
 }  // namespace
 
 std::optional<std::string> run_and_capture(const std::string& program,
-                                           const std::vector<std::string>& args) {
-    // Looked up first so that a missing tool costs no process start (this runs every frame).
-    const auto exe = find_on_path(program);
+                                           const std::vector<std::string>& args,
+                                           const std::string& search_path) {
+    // Looked up first so that a missing tool costs no process start.
+    const auto exe = find_on_path(program, search_path);
     if (!exe) return std::nullopt;
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return std::nullopt;
@@ -77,18 +76,18 @@ std::optional<std::string> run_and_capture(const std::string& program,
     return out;
 }
 
-bool HealthKit::is_available() {
+bool HealthKit::is_available(const std::string& search_path) {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return false;
-    const auto out = run_and_capture("codesign", {"-d", "--entitlements", ":-", exe.string()});
+    const auto out = run_and_capture("codesign", {"-d", "--entitlements", ":-", exe.string()},
+                                     search_path);
     if (!out || out->find("com.apple.developer.healthkit") == std::string::npos) return false;
     return bridge_is_available();
 }
 
 std::optional<std::string> HealthKit::request_authorization() {
-    if (!is_available()) return std::string("Apple Health is not available on this Mac");
-    // No HealthKit store exists in this build; is_available never lets a caller get here.
+    // No HealthKit store exists in this build; the controls that ask are hidden.
     return std::string("Apple Health is not available on this Mac");
 }
 

@@ -1,6 +1,6 @@
 #include "storage/config.hpp"
 
-#include "app/logging.hpp"
+#include "core/logging.hpp"
 #include "storage/atomic_file.hpp"
 #include "storage/config_json.hpp"
 

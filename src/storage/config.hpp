@@ -6,7 +6,7 @@
 
 #include "storage/config_dir.hpp"
 #include "storage/rider_profile.hpp"
-#include "storage/saved_device.hpp"
+#include "core/saved_device.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -21,8 +21,8 @@ struct AppConfig {
     std::vector<RiderProfile> profiles;
     std::string active_profile_id;
     std::uint16_t wheel_circumference_mm = 2096;
-    std::optional<SavedDevice> saved_trainer;
-    std::optional<SavedDevice> saved_hr;
+    std::optional<core::SavedDevice> saved_trainer;
+    std::optional<core::SavedDevice> saved_hr;
     bool use_kmh = true;
     bool health_sync_enabled = true;
     bool companion_enabled = true;

@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace pelmora::storage {
@@ -17,11 +16,7 @@ std::optional<std::string> non_empty(const std::optional<std::string>& value) {
     return std::nullopt;
 }
 
-std::optional<std::string> env_var(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
+}  // namespace
 
 std::optional<std::string> passwd_home() {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -34,6 +29,8 @@ std::optional<std::string> passwd_home() {
     }
     return std::string(found->pw_dir);
 }
+
+namespace {
 
 // Copies through a temporary file, so an interrupted copy never leaves a partial file that
 // would count as migrated. Never overwrites.
@@ -91,14 +88,6 @@ ConfigLocation ConfigLocation::from_environment(const ConfigEnvironment& env) {
     location.dir = base / "Torvel";
     location.legacy_dir = (home ? *home : fs::path(".")) / ".pelmora";
     return location;
-}
-
-ConfigLocation ConfigLocation::from_env() {
-    ConfigEnvironment env;
-    env.xdg_config_home = env_var("XDG_CONFIG_HOME");
-    env.home = env_var("HOME");
-    if (!non_empty(env.home)) env.passwd_home = passwd_home();
-    return from_environment(env);
 }
 
 ConfigLocation ConfigLocation::at(const fs::path& dir) {

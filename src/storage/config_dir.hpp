@@ -2,7 +2,8 @@
 // move of them from the older hidden folder. Main thread (file work is synchronous).
 #pragma once
 
-#include <chrono>
+#include "core/clock.hpp"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,15 +18,16 @@ struct ConfigEnvironment {
     std::optional<std::string> passwd_home;      // the password database's home of this user
 };
 
+// This user's home folder from the password database.
+std::optional<std::string> passwd_home();
+
 // Seams for the file writes of the storage code; tests use them to simulate a crash.
 struct StorageHooks {
     // Called after a replacement file is fully written and flushed, before it takes the
     // old file's place. Returning false stops right there, as a crash would.
     std::function<bool(const std::filesystem::path& temp)> before_replace;
     // The clock that stamps the copies kept of unreadable files.
-    std::function<std::chrono::system_clock::time_point()> now = [] {
-        return std::chrono::system_clock::now();
-    };
+    core::WallNow now = core::system_wall_now();
 };
 
 struct ConfigLocation {
@@ -37,7 +39,6 @@ struct ConfigLocation {
     // taken from $HOME when set and not empty, else from the password database, else
     // ./Torvel when there is no home at all.
     static ConfigLocation from_environment(const ConfigEnvironment& env);
-    static ConfigLocation from_env();  // the real process environment
     // A location rooted in one folder (legacy folder beside it, named ".pelmora").
     static ConfigLocation at(const std::filesystem::path& dir);
 };

@@ -73,14 +73,14 @@ std::optional<T> parse_with(std::string_view text, std::string* error, Read read
     }
 }
 
-Json device_or_null(const std::optional<SavedDevice>& device) {
+Json device_or_null(const std::optional<core::SavedDevice>& device) {
     return device ? to_json(*device) : Json(nullptr);
 }
 
-std::optional<SavedDevice> device_from_id(std::optional<SavedDevice> device,
+std::optional<core::SavedDevice> device_from_id(std::optional<core::SavedDevice> device,
                                           std::optional<std::string> id) {
     if (device) return device;
-    if (id) return SavedDevice{std::move(*id), ""};
+    if (id) return core::SavedDevice{std::move(*id), ""};
     return std::nullopt;
 }
 

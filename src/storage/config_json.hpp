@@ -19,8 +19,8 @@ struct LegacyConfig {
     std::optional<std::uint16_t> height_cm;
     std::optional<Sex> sex;
     std::optional<std::uint16_t> wheel_circumference_mm;
-    std::optional<SavedDevice> saved_trainer;
-    std::optional<SavedDevice> saved_hr;
+    std::optional<core::SavedDevice> saved_trainer;
+    std::optional<core::SavedDevice> saved_hr;
     std::optional<bool> use_kmh;
     std::optional<bool> health_sync_enabled;
     std::optional<std::vector<RiderProfile>> profiles;

@@ -1,6 +1,6 @@
 #include "storage/ride_history.hpp"
 
-#include "app/logging.hpp"
+#include "core/logging.hpp"
 #include "storage/atomic_file.hpp"
 #include "storage/json_reader.hpp"
 #include "storage/ride_record_json.hpp"

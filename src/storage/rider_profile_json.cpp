@@ -24,7 +24,7 @@ Json to_json(const RiderProfile& profile) {
     return out;
 }
 
-Json to_json(const SavedDevice& device) {
+Json to_json(const core::SavedDevice& device) {
     Json out = Json::object();
     out["id"] = device.id;
     out["name"] = device.name;
@@ -56,9 +56,9 @@ RiderProfile read_rider_profile(const Json& value) {
     return profile;
 }
 
-SavedDevice read_saved_device(const Json& value) {
-    const Json& obj = json::object(value, "struct SavedDevice");
-    SavedDevice device;
+core::SavedDevice read_saved_device(const Json& value) {
+    const Json& obj = json::object(value, "struct core::SavedDevice");
+    core::SavedDevice device;
     device.id = json::to_string(json::required(obj, "id"));
     device.name = json::to_string(json::required(obj, "name"));
     return device;

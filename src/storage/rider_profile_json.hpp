@@ -4,7 +4,7 @@
 
 #include "storage/json_writer.hpp"
 #include "storage/rider_profile.hpp"
-#include "storage/saved_device.hpp"
+#include "core/saved_device.hpp"
 
 #include <optional>
 #include <string>
@@ -13,7 +13,7 @@ namespace pelmora::storage {
 
 // All nine keys in declaration order, null for an absent birth year or maximum heart rate.
 json::Json to_json(const RiderProfile& profile);
-json::Json to_json(const SavedDevice& device);
+json::Json to_json(const core::SavedDevice& device);
 json::Json to_json(Sex sex);
 
 // Nothing (and the reader's error text) when the value is not a valid profile.
@@ -22,7 +22,7 @@ std::optional<RiderProfile> rider_profile_from_json(const json::Json& value,
 
 // The readers below raise json::ReadError; they serve the configuration readers.
 RiderProfile read_rider_profile(const json::Json& value);
-SavedDevice read_saved_device(const json::Json& value);
+core::SavedDevice read_saved_device(const json::Json& value);
 Sex read_sex(const json::Json& value);
 
 }  // namespace pelmora::storage

@@ -1,6 +1,6 @@
 #include "storage/workout_library.hpp"
 
-#include "app/logging.hpp"
+#include "core/logging.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/zwo_plain_reader.hpp"
 #include "storage/zwo_reader.hpp"

@@ -1,6 +1,6 @@
 #include "ui/fonts.hpp"
 
-#include "app/logging.hpp"
+#include "core/logging.hpp"
 #include "ui/font_data.hpp"
 
 #include <imgui.h>

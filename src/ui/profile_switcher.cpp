@@ -7,7 +7,6 @@
 
 #include <imgui.h>
 
-#include <fmt/format.h>
 
 namespace pelmora::ui {
 namespace {
@@ -90,16 +89,8 @@ void draw_profile_switcher(app::PelmoraApp& app, const ProfileSwitcherOptions& o
                        TEXT_MUTED);
     ImGui::EndChild();
 
-    if (switch_to) {
-        app.config.switch_profile(app.config_location(), *switch_to);
-        app.publish_companion_sync();
-    }
-    if (add_clicked) {
-        app.config.add_profile(app.config_location(),
-                               fmt::format("Rider {}", app.config.profiles.size() + 1));
-        app.publish_companion_sync();
-        app.status_message = "New rider added";
-    }
+    if (switch_to) app.switch_rider(*switch_to);
+    if (add_clicked) app.add_rider();
 }
 
 }  // namespace pelmora::ui

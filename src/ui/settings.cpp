@@ -1,8 +1,6 @@
 // The settings page: devices (state, saved devices, scanner, discoveries), the companion
 // switch with its connection hint, and Apple Health where it is available.
 #include "app/pelmora_app.hpp"
-#include "companion/net.hpp"
-#include "health/platform.hpp"
 #include "ui/components.hpp"
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
@@ -70,20 +68,16 @@ void connections_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
         bool any = false;
         if (app.trainer_state == ConnectionState::Connected) {
             any = true;
-            if (action_button("Disconnect Trainer", false, metrics)) {
-                app.send_cmd(devices::command::DisconnectTrainer{});
-            }
+            if (action_button("Disconnect Trainer", false, metrics)) app.disconnect_trainer();
         }
         if (app.hr_state == ConnectionState::Connected) {
             if (any) ImGui::SameLine(0, 10);
-            if (action_button("Disconnect HR", false, metrics)) {
-                app.send_cmd(devices::command::DisconnectHeartRate{});
-            }
+            if (action_button("Disconnect HR", false, metrics)) app.disconnect_heart_rate();
         }
     });
 }
 
-void saved_row(std::string_view role, const std::optional<storage::SavedDevice>& device) {
+void saved_row(std::string_view role, const std::optional<core::SavedDevice>& device) {
     label(role, font_medium(13), TEXT_MUTED);
     ImGui::SameLine();
     label(device ? std::string_view(device->name) : std::string_view("None saved"),
@@ -105,9 +99,7 @@ void scanner_card(app::PelmoraApp& app) {
     card([&] {
         section_header("DEVICE SCANNER");
         gap(8);
-        if (top_bar_button("Scan for Devices") && !app.scanning) {
-            app.send_cmd(devices::command::StartScan{});
-        }
+        if (top_bar_button("Scan for Devices")) app.start_scan();
         if (app.scanning) {
             ImGui::SameLine(0, 10);
             const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -121,25 +113,12 @@ void scanner_card(app::PelmoraApp& app) {
             label("Scanning\u2026", font_medium(13), TEXT_MUTED);
             ImGui::SameLine(0, 10);
             ImGui::SetCursorPosY(ImGui::GetCursorPosY() - 6);
-            if (top_bar_button("Stop")) app.send_cmd(devices::command::StopScan{});
+            if (top_bar_button("Stop")) app.stop_scan();
             app.request_repaint_soon();
         }
         ImGui::SameLine(0, 10);
         if (top_bar_button("Reconnect Saved")) app.auto_reconnect_saved_devices();
     });
-}
-
-void connect_as_trainer(app::PelmoraApp& app, const devices::ScannedDevice& d) {
-    // Remembered before the connection is known to work, so it is tried again at launch.
-    app.config.saved_trainer = storage::SavedDevice{d.id, d.name};
-    app.save_config();
-    app.send_cmd(devices::command::ConnectTrainer{d.id});
-}
-
-void connect_as_heart_rate(app::PelmoraApp& app, const devices::ScannedDevice& d) {
-    app.config.saved_hr = storage::SavedDevice{d.id, d.name};
-    app.save_config();
-    app.send_cmd(devices::command::ConnectHeartRate{d.id});
 }
 
 void discovered_row(app::PelmoraApp& app, const devices::ScannedDevice& d) {
@@ -162,20 +141,20 @@ void discovered_row(app::PelmoraApp& app, const devices::ScannedDevice& d) {
             case DeviceKind::Trainer:
                 if (trainer_free) {
                     same_line_right(88);
-                    if (top_bar_button("Connect")) connect_as_trainer(app, d);
+                    if (top_bar_button("Connect")) app.connect_as_trainer(d);
                 }
                 break;
             case DeviceKind::HeartRate:
                 if (hr_free) {
                     same_line_right(88);
-                    if (top_bar_button("Connect")) connect_as_heart_rate(app, d);
+                    if (top_bar_button("Connect")) app.connect_as_heart_rate(d);
                 }
                 break;
             case DeviceKind::Unknown:
                 same_line_right(88 * 2 + 28);
-                if (top_bar_button("As Trainer")) connect_as_trainer(app, d);
+                if (top_bar_button("As Trainer")) app.connect_as_trainer(d);
                 ImGui::SameLine(0, 10);
-                if (top_bar_button("As HR")) connect_as_heart_rate(app, d);
+                if (top_bar_button("As HR")) app.connect_as_heart_rate(d);
                 break;
         }
     });
@@ -187,18 +166,12 @@ void companion_card(app::PelmoraApp& app) {
               font_medium(13), TEXT_MUTED);
         gap(10);
         bool enabled = app.config.companion_enabled;
-        if (checkbox("Enable companion server", &enabled)) {
-            app.config.companion_enabled = enabled;
-            app.save_config();
-            app.status_message = enabled
-                                     ? "Companion server enabled \u2014 restart Pelmora to apply"
-                                     : "Companion server disabled \u2014 restart Pelmora to apply";
-        }
+        if (checkbox("Enable companion server", &enabled)) app.set_companion_enabled(enabled);
         gap(6);
         const FontChoice small{FontFamily::Proportional, 12};
         label("Service: _pelmora._tcp \u00b7 Port 9377", small, TEXT_MUTED);
         gap(4);
-        label("iPhone manual connect: " + companion::companion_connection_hint(), small, ACCENT);
+        label("iPhone manual connect: " + app.companion_connection_hint(), small, ACCENT);
     });
 }
 
@@ -208,20 +181,9 @@ void health_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
               TEXT_MUTED);
         gap(10);
         bool enabled = app.config.health_sync_enabled;
-        if (checkbox("Save workouts to Apple Health", &enabled)) {
-            app.config.health_sync_enabled = enabled;
-            app.save_config();
-        }
+        if (checkbox("Save workouts to Apple Health", &enabled)) app.set_health_sync_enabled(enabled);
         gap(8);
-        if (action_button("Connect Apple Health", false, metrics)) {
-            if (auto error = health::HealthKit::request_authorization()) {
-                app.status_message = *error;
-            } else {
-                app.config.health_sync_enabled = true;
-                app.save_config();
-                app.status_message = "Apple Health connected";
-            }
-        }
+        if (action_button("Connect Apple Health", false, metrics)) app.connect_health();
         gap(6);
         label("Manage permissions in System Settings \u2192 Privacy & Security \u2192 Health",
               FontChoice{FontFamily::Proportional, 11}, TEXT_MUTED);
@@ -274,7 +236,7 @@ void draw_settings_content(app::PelmoraApp& app) {
     gap(20);
     section_title("iOS Companion", "");
     companion_card(app);
-    if (health::HealthKit::is_available()) {
+    if (app.health_available()) {
         gap(20);
         section_title("Apple Health", "");
         health_card(app, metrics);

@@ -7,6 +7,15 @@
 
 namespace pelmora::ui {
 
+void draw_update_prompts(app::PelmoraApp& app) {
+    if (!app.update_offer) return;
+    if (app.update_blocking) {
+        draw_update_overlay(app);
+    } else if (!app.update_dismissed) {
+        draw_update_available_window(app);
+    }
+}
+
 void draw_update_overlay(app::PelmoraApp& app) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->Pos);

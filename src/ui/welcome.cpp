@@ -30,12 +30,13 @@ StateLook home_state_look(ConnectionState state) {
 }
 
 LayoutMetrics frame_metrics(const app::PelmoraApp& app) {
-    return app.layout_metrics(ImGui::GetMainViewport()->Size.y);
+    return compute_layout_metrics(ImGui::GetMainViewport()->Size.y,
+                                  app.page == app::Page::riding, app.fullscreen);
 }
 
 namespace {
 
-void device_slot(std::string_view title, const std::optional<storage::SavedDevice>& device,
+void device_slot(std::string_view title, const std::optional<core::SavedDevice>& device,
                  ConnectionState state) {
     const StateLook look = home_state_look(state);
     const ImVec2 start = ImGui::GetCursorScreenPos();

@@ -129,10 +129,10 @@ TEST(DeviceEvents, LiveReadingsAndDiscoveriesAskForARepaint) {
     for (const Case& c : cases) {
         AppHarness h;
         h.frame();
-        const int before = h.ui.viewport.repaint_requests;
+        const int before = h.viewport.repaint_requests;
         h.send(c.event);
         h.frame();
-        EXPECT_EQ(h.ui.viewport.repaint_requests - before, c.repaints) << c.event.index();
+        EXPECT_EQ(h.viewport.repaint_requests - before, c.repaints) << c.event.index();
     }
 }
 

@@ -90,11 +90,11 @@ TEST(Frame, FrameTimeIsTakenEveryFrame) {
 TEST(Frame, AnActiveRideAsksForARepaintAfterAQuarterSecond) {
     AppHarness h;
     h.frame();
-    EXPECT_TRUE(h.ui.viewport.repaint_after.empty());
+    EXPECT_TRUE(h.viewport.repaint_after.empty());
     h.app->session_active = true;
     h.frame();
-    ASSERT_EQ(h.ui.viewport.repaint_after.size(), 1u);
-    EXPECT_EQ(h.ui.viewport.repaint_after[0], 250ms);
+    ASSERT_EQ(h.viewport.repaint_after.size(), 1u);
+    EXPECT_EQ(h.viewport.repaint_after[0], 250ms);
 }
 
 TEST(Frame, LeavingTheProfilePageSavesOnce) {
@@ -119,7 +119,7 @@ TEST(Frame, CloseRequestAndExitSave) {
     AppHarness h;
     h.frame();
     const auto saves = h.app->config_saves();
-    h.ui.viewport.close_next_frame = true;
+    h.viewport.close_next_frame = true;
     h.frame();
     EXPECT_EQ(h.app->config_saves(), saves + 1);
     h.app->on_exit();

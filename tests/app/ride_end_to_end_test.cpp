@@ -1,6 +1,6 @@
 // A whole workout ride through the application, from the workout file to the history file,
 // on the test clock.
-#include "app/ride_script.hpp"
+#include "support/ride_script.hpp"
 
 #include "storage/ride_history.hpp"
 

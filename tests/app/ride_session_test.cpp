@@ -1,4 +1,4 @@
-#include "app/ride_script.hpp"
+#include "support/ride_script.hpp"
 
 #include "storage/ride_history.hpp"
 
@@ -99,7 +99,7 @@ TEST(RideSession, BeginningClearsWhatTheLastRideLeft) {
     EXPECT_FALSE(h.app->target_power_w);
     EXPECT_FALSE(h.app->last_sent_target_w);
     EXPECT_EQ(h.app->elapsed_secs, 0u);
-    EXPECT_EQ(h.app->paused_total, app::MonotonicClock::duration::zero());
+    EXPECT_EQ(h.app->paused_total, core::MonotonicClock::duration::zero());
     EXPECT_FALSE(h.app->coach.message);
     EXPECT_FALSE(h.app->coach.last_cue_at);
 }
@@ -206,7 +206,7 @@ TEST(RideSession, SkippingAnInterval) {
         }
         EXPECT_FALSE(h.app->session_paused);
         EXPECT_FALSE(h.app->pause_started_at);
-        EXPECT_EQ(h.app->paused_total, app::MonotonicClock::duration::zero());
+        EXPECT_EQ(h.app->paused_total, core::MonotonicClock::duration::zero());
         EXPECT_FALSE(h.app->last_sent_target_w);
         h.frame();  // same instant: riding time is exactly the segment's end
         EXPECT_EQ(h.app->elapsed_secs, c.elapsed_after);

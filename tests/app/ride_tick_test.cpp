@@ -1,4 +1,4 @@
-#include "app/ride_script.hpp"
+#include "support/ride_script.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@ constexpr auto kFrame = 250ms;
 // A rider in the middle of a ride, coached four times a second.
 struct Ride {
     Ride() {
-        in.now = CoachClock::time_point(1000h);
+        in.now = core::MonotonicClock::time_point(1000h);
         in.elapsed_secs = 600;
         in.dt = 0.25f;
         in.wall_ms = 1'200'000;  // a multiple of 4 and of 3: the first variant of every group
@@ -214,7 +214,7 @@ TEST(RideCoach, ShowAndReset) {
     RideCoach c;
     c.under_power_secs = 3.0f;
     c.above_zone_secs = 2.0f;
-    const CoachClock::time_point t(5s);
+    const core::MonotonicClock::time_point t(5s);
     c.show("Dig in", CueTone::encourage, t);
     EXPECT_EQ(c.message, "Dig in");
     EXPECT_EQ(c.shown_at, t);

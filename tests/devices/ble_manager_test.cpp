@@ -1,6 +1,6 @@
 // Event sequences of the device manager on the simulated central.
 #include "devices/parsers/gatt_ids.hpp"
-#include "sim_harness.hpp"
+#include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

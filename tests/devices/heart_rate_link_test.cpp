@@ -1,6 +1,6 @@
 // The heart-rate link on the simulated central.
 #include "devices/parsers/gatt_ids.hpp"
-#include "sim_harness.hpp"
+#include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

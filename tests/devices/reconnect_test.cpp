@@ -1,7 +1,7 @@
 // The automatic reconnect of saved devices: matching, the plan's completion, failures.
 #include "devices/device_matching.hpp"
 #include "devices/parsers/gatt_ids.hpp"
-#include "sim_harness.hpp"
+#include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 using central::Uuid;
 using central::sim::kSimHeartRateId;
 using central::sim::kSimTrainerId;
-using storage::SavedDevice;
+using core::SavedDevice;
 using ::testing::ElementsAre;
 using testing::SimHarness;
 

@@ -1,8 +1,9 @@
 // The simulated backend end to end: both virtual devices connected through the manager, a
 // ridden ERG target, and the models behind them.
+#include "devices/device_thread.hpp"
 #include "devices/central/sim/sim_trainer_model.hpp"
 #include "devices/parsers/indoor_bike_data.hpp"
-#include "sim_harness.hpp"
+#include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -86,10 +87,9 @@ TEST(SimTrainerModel, IndoorBikeDataParsesBack) {
 }
 
 TEST(BleManagerThread, SpawnRunsTheSimulatedBackend) {
-    ::setenv("TORVEL_BLE", "sim", 1);
     auto [cmd_tx, cmd_rx] = core::channel<BleCommand>();
     auto [event_tx, event_rx] = core::channel<BleEvent>();
-    ASSERT_EQ(BleManager::spawn(std::move(cmd_rx), event_tx), std::nullopt);
+    ASSERT_EQ(spawn_device_manager(std::move(cmd_rx), event_tx, "sim"), std::nullopt);
     cmd_tx.send(command::StartScan{});
     // Wait (bounded) for the thread to answer; no timing is asserted.
     std::vector<std::string> seen;
@@ -97,7 +97,6 @@ TEST(BleManagerThread, SpawnRunsTheSimulatedBackend) {
         while (auto e = event_rx.try_recv()) seen.push_back(testing::describe(*e));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ::unsetenv("TORVEL_BLE");
     EXPECT_THAT(seen, ::testing::ElementsAre(
                           "AdapterReady", "ScanStarted",
                           "DeviceDiscovered(5E:1A:00:00:00:01, Torvel Sim Trainer, Trainer)",

@@ -2,7 +2,7 @@
 // notifications merge into TrainerData.
 #include "devices/parsers/gatt_ids.hpp"
 #include "devices/trainer_metrics.hpp"
-#include "sim_harness.hpp"
+#include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

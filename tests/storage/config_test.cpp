@@ -1,5 +1,5 @@
 #include "storage/config.hpp"
-#include "read_only_dir.hpp"
+#include "support/read_only_dir.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -17,7 +17,7 @@ using pelmora::testing::LogCapture;
 using pelmora::testing::read_file;
 using pelmora::testing::TempDir;
 using pelmora::testing::write_file;
-using spdlog::level::warn;
+constexpr auto warn = logging::Level::warn;
 
 constexpr std::string_view kTarget = "pelmora::storage::config";
 constexpr const char* kId = "00000000-0000-4000-8000-000000000001";
@@ -81,7 +81,7 @@ TEST_F(ConfigTest, SavedDevicesAndFloatsKeepTheirForms) {
     AppConfig config = fixed_defaults();
     config.profiles[0].weight_kg = 68.1f;
     config.profiles[0].birth_year = 1990;
-    config.saved_trainer = SavedDevice{"AA:BB", "KICKR"};
+    config.saved_trainer = core::SavedDevice{"AA:BB", "KICKR"};
     config.use_kmh = false;
     config.save(location);
     const std::string text = read_file(file);
@@ -143,7 +143,7 @@ TEST_F(ConfigTest, MissingRequiredKeyFallsBackToTheLegacyLayout) {
         const AppConfig config = load_text(text);
         ASSERT_EQ(config.profiles.size(), 2u) << missing;
         EXPECT_EQ(config.active_profile_id, "b");
-        EXPECT_EQ(config.saved_hr, (SavedDevice{"H", "Strap"}));
+        EXPECT_EQ(config.saved_hr, (core::SavedDevice{"H", "Strap"}));
         EXPECT_TRUE(config.companion_enabled);  // the legacy layout had no such switch
         EXPECT_TRUE(kept_copies().empty());
     }
@@ -160,7 +160,7 @@ TEST_F(ConfigTest, LegacySingleRiderMigration) {
     EXPECT_EQ(rider.height_cm, 175);
     EXPECT_EQ(rider.sex, Sex::Male);
     EXPECT_EQ(config.active_profile_id, rider.id);
-    EXPECT_EQ(config.saved_trainer, (SavedDevice{"X", ""}));
+    EXPECT_EQ(config.saved_trainer, (core::SavedDevice{"X", ""}));
     EXPECT_FALSE(config.saved_hr);
     EXPECT_EQ(config.wheel_circumference_mm, 2096);
     EXPECT_EQ(
@@ -175,8 +175,8 @@ TEST_F(ConfigTest, LegacyDetails) {
         load_text(R"({"saved_trainer": {"id": "T", "name": "Trainer"}, "saved_trainer_id": "X",
         "saved_hr_id": "H", "height_cm": null, "sex": "female", "use_kmh": false,
         "health_sync_enabled": false, "active_profile_id": "gone", "profiles": []})");
-    EXPECT_EQ(a.saved_trainer, (SavedDevice{"T", "Trainer"}));
-    EXPECT_EQ(a.saved_hr, (SavedDevice{"H", ""}));
+    EXPECT_EQ(a.saved_trainer, (core::SavedDevice{"T", "Trainer"}));
+    EXPECT_EQ(a.saved_hr, (core::SavedDevice{"H", ""}));
     EXPECT_EQ(a.profiles[0].height_cm, 175);
     EXPECT_EQ(a.profiles[0].sex, Sex::Female);
     EXPECT_EQ(a.active_profile_id, a.profiles[0].id);

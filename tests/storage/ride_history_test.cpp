@@ -1,6 +1,6 @@
 #include "storage/ride_history.hpp"
 #include "core/rfc3339.hpp"
-#include "read_only_dir.hpp"
+#include "support/read_only_dir.hpp"
 #include "support/scoped_tz.hpp"
 #include "storage/json_reader.hpp"
 #include "storage/ride_record_json.hpp"

@@ -60,7 +60,7 @@ std::vector<std::string> names(const std::vector<WorkoutEntry>& entries) {
 std::vector<std::string> warnings(const LogCapture& log) {
     std::vector<std::string> out;
     for (const auto& line : log.lines()) {
-        if (line.level == spdlog::level::warn && line.target == kTarget)
+        if (line.level == logging::Level::warn && line.target == kTarget)
             out.push_back(line.message);
     }
     return out;

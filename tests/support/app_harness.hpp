@@ -1,11 +1,12 @@
-// A whole application on the headless interface: the device channels' far ends, a clock the
-// test moves, and an update check that never leaves the process.
+// A whole application model without a window: the device channels' far ends, a clock the
+// test moves, a recording viewport, and an update check that never leaves the process.
 #pragma once
 
 #include "app/pelmora_app.hpp"
-#include "support/headless_ui.hpp"
+#include "support/fake_viewport.hpp"
 #include "support/temp_dir.hpp"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,13 +15,10 @@ namespace pelmora::testing {
 class AppHarness {
 public:
     AppHarness();
+    virtual ~AppHarness() = default;
 
-    // Runs one frame of the application.
-    void frame();
-    // Whether the last frame drew an item with this label.
-    bool drawn(std::string_view label) const { return ui.probe().find(label).has_value(); }
-    // Clicks the item with this label (drawn in the previous frame); false when absent.
-    bool click(std::string_view label);
+    // Runs one frame of the application (the interface's, for a UiHarness).
+    virtual void frame();
     // Moves the test clock.
     void advance(std::chrono::milliseconds by);
     // Sends an event from the device side.
@@ -28,13 +26,17 @@ public:
     // Commands the application sent since the last call.
     std::vector<devices::BleCommand> take_commands();
 
-    HeadlessUi ui;
+    FakeViewport viewport;
     TempDir home;
-    app::MonotonicClock::time_point now{std::chrono::hours(1000)};
-    app::WallClock::time_point wall_now;
+    core::MonotonicClock::time_point now{std::chrono::hours(1000)};
+    core::WallClock::time_point wall_now;
     devices::EventSender events;
     devices::CommandReceiver commands;
     std::unique_ptr<app::PelmoraApp> app;
+
+protected:
+    // For a harness that needs something ready before the model is built (a GUI context).
+    explicit AppHarness(const std::function<void()>& before_app);
 };
 
 }  // namespace pelmora::testing

@@ -37,7 +37,6 @@ void HeadlessUi::frame(const std::function<void()>& draw) {
     ImGui::NewFrame();
     draw();
     ImGui::Render();
-    viewport.close_next_frame = false;
 }
 
 void HeadlessUi::move_mouse(ImVec2 position) {

@@ -2,39 +2,17 @@
 // no renderer, a recording viewport, and a mouse that can move and click by label.
 #pragma once
 
-#include "app/viewport.hpp"
+#include "support/fake_viewport.hpp"
 #include "ui/item_probe.hpp"
 
 #include <imgui.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace pelmora::testing {
-
-// Records what a frame asked of its window.
-class FakeViewport final : public app::Viewport {
-public:
-    bool close_requested() const override { return close_next_frame; }
-    void request_repaint() override { ++repaint_requests; }
-    void request_repaint_after(std::chrono::milliseconds delay) override {
-        repaint_after.push_back(delay);
-    }
-    void set_fullscreen(bool fullscreen) override { fullscreen_requests.push_back(fullscreen); }
-    std::function<void()> waker() override {
-        return [this] { ++wakes; };
-    }
-
-    bool close_next_frame = false;
-    int repaint_requests = 0;
-    std::atomic<int> wakes{0};
-    std::vector<std::chrono::milliseconds> repaint_after;
-    std::vector<bool> fullscreen_requests;
-};
 
 class HeadlessUi {
 public:
@@ -54,7 +32,6 @@ public:
     bool click(std::string_view label, const std::function<void()>& draw);
 
     const ui::ItemProbe& probe() const { return probe_; }
-    FakeViewport viewport;
 
 private:
     ImGuiContext* context_;

@@ -1,8 +1,6 @@
 #include "support/log_capture.hpp"
 
-#include "app/logging.hpp"
-
-#include <spdlog/sinks/base_sink.h>
+#include "core/logging.hpp"
 
 #include <mutex>
 
@@ -12,19 +10,14 @@ namespace {
 std::mutex g_mutex;
 std::vector<LogLine> g_lines;
 
-class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
-protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-        std::lock_guard lock(g_mutex);
-        g_lines.push_back({msg.level, std::string(msg.logger_name.data(), msg.logger_name.size()),
-                           std::string(msg.payload.data(), msg.payload.size())});
-    }
-    void flush_() override {}
-};
-
 }  // namespace
 
-void install_log_capture() { (void)logging::install(std::make_shared<CaptureSink>()); }
+void install_log_capture() {
+    (void)logging::install([](const logging::Record& r) {
+        std::lock_guard lock(g_mutex);
+        g_lines.push_back({r.level, std::string(r.target), std::string(r.message)});
+    });
+}
 
 LogCapture::LogCapture() {
     std::lock_guard lock(g_mutex);
@@ -36,7 +29,7 @@ std::vector<LogLine> LogCapture::lines() const {
     return {g_lines.begin() + static_cast<std::ptrdiff_t>(start_), g_lines.end()};
 }
 
-bool LogCapture::has(spdlog::level::level_enum level, std::string_view target,
+bool LogCapture::has(logging::Level level, std::string_view target,
                      std::string_view message) const {
     for (const auto& line : lines()) {
         if (line.level == level && line.target == target && line.message == message) return true;

@@ -2,7 +2,7 @@
 // once; a LogCapture sees the lines logged during its lifetime.
 #pragma once
 
-#include <spdlog/common.h>
+#include "core/logging.hpp"
 
 #include <cstddef>
 #include <string>
@@ -12,7 +12,7 @@
 namespace pelmora::testing {
 
 struct LogLine {
-    spdlog::level::level_enum level;
+    logging::Level level;
     std::string target;
     std::string message;
 };
@@ -24,7 +24,7 @@ public:
     LogCapture();
     std::vector<LogLine> lines() const;
     // True when a line with this level and target carries exactly this message.
-    bool has(spdlog::level::level_enum level, std::string_view target, std::string_view message) const;
+    bool has(logging::Level level, std::string_view target, std::string_view message) const;
     // True when some captured message contains the text.
     bool contains(std::string_view text) const;
 

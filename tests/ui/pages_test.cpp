@@ -1,4 +1,4 @@
-#include "support/app_harness.hpp"
+#include "support/ui_harness.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/pages.hpp"
 
@@ -12,7 +12,7 @@ using namespace devices;
 
 
 TEST(Shell, TabsNavigateAndAreGoneWhileRiding) {
-    AppHarness h;
+    UiHarness h;
     h.frame();
     ASSERT_TRUE(h.click("Settings"));
     EXPECT_EQ(h.app->page, Page::settings);
@@ -29,17 +29,17 @@ TEST(Shell, TabsNavigateAndAreGoneWhileRiding) {
 }
 
 TEST(Shell, FullscreenToggleAsksTheWindowBothWays) {
-    AppHarness h;
+    UiHarness h;
     h.frame();
     ASSERT_TRUE(h.click("Fullscreen"));
     EXPECT_TRUE(h.app->fullscreen);
     ASSERT_TRUE(h.click("Exit Fullscreen"));
     EXPECT_FALSE(h.app->fullscreen);
-    EXPECT_EQ(h.ui.viewport.fullscreen_requests, (std::vector<bool>{true, false}));
+    EXPECT_EQ(h.viewport.fullscreen_requests, (std::vector<bool>{true, false}));
 }
 
 TEST(HomePage, RideButtonOnlyWithTheTrainerConnected) {
-    AppHarness h;
+    UiHarness h;
     h.send(event::AdapterReady{});
     h.frame();
     h.frame();
@@ -55,7 +55,7 @@ TEST(HomePage, RideButtonOnlyWithTheTrainerConnected) {
 }
 
 TEST(HomePage, WhatTheStatusBlockShows) {
-    AppHarness h;
+    UiHarness h;
     h.frame();
     EXPECT_TRUE(h.drawn("Enable Bluetooth in System Settings"));
 
@@ -80,7 +80,7 @@ TEST(HomePage, WhatTheStatusBlockShows) {
 }
 
 TEST(HomePage, AddRiderNamesByCountAndActivates) {
-    AppHarness h;
+    UiHarness h;
     h.frame();
     ASSERT_TRUE(h.click("Add Rider"));  // 2 riders
     ASSERT_TRUE(h.click("Add Rider"));  // 3 riders
@@ -94,7 +94,7 @@ TEST(HomePage, AddRiderNamesByCountAndActivates) {
 }
 
 TEST(HomePage, ClickingARiderSwitchesOnlyToAnotherOne) {
-    AppHarness h;
+    UiHarness h;
     h.frame();
     ASSERT_TRUE(h.click("Add Rider"));
     const std::string first = h.app->config.profiles[0].id;
@@ -107,7 +107,7 @@ TEST(HomePage, ClickingARiderSwitchesOnlyToAnotherOne) {
 }
 
 TEST(SettingsPage, ScanButtonSendsOnlyWhenIdle) {
-    AppHarness h;
+    UiHarness h;
     h.send(event::AdapterReady{});
     h.app->page = Page::settings;
     h.frame();
@@ -130,7 +130,7 @@ TEST(SettingsPage, ScanButtonSendsOnlyWhenIdle) {
 }
 
 TEST(SettingsPage, ConnectingAnUnknownDeviceAsHrSavesItFirst) {
-    AppHarness h;
+    UiHarness h;
     h.send(event::AdapterReady{});
     h.send(event::DeviceDiscovered{{"AA:BB", "Strap X", DeviceKind::Unknown}});
     h.app->page = Page::settings;
@@ -138,7 +138,7 @@ TEST(SettingsPage, ConnectingAnUnknownDeviceAsHrSavesItFirst) {
     h.frame();
     EXPECT_TRUE(h.drawn("As Trainer"));
     ASSERT_TRUE(h.click("As HR"));
-    EXPECT_EQ(h.app->config.saved_hr, (storage::SavedDevice{"AA:BB", "Strap X"}));
+    EXPECT_EQ(h.app->config.saved_hr, (core::SavedDevice{"AA:BB", "Strap X"}));
     const auto saved = read_file(h.home / "config" / "config.json");
     EXPECT_NE(saved.find("Strap X"), std::string::npos);  // on disk before the command
     auto sent = h.take_commands();
@@ -149,7 +149,7 @@ TEST(SettingsPage, ConnectingAnUnknownDeviceAsHrSavesItFirst) {
 }
 
 TEST(SettingsPage, ConnectButtonsFollowTheRolesState) {
-    AppHarness h;
+    UiHarness h;
     h.send(event::AdapterReady{});
     h.send(event::DeviceDiscovered{{"HR1", "Tickr", DeviceKind::HeartRate}});
     h.send(event::DeviceDiscovered{{"U1", "Mystery", DeviceKind::Unknown}});
@@ -163,7 +163,7 @@ TEST(SettingsPage, ConnectButtonsFollowTheRolesState) {
 }
 
 TEST(SettingsPage, BluetoothUnavailableShowsOnlyTheErrorCard) {
-    AppHarness h;
+    UiHarness h;
     h.app->page = Page::settings;
     h.frame();
     EXPECT_TRUE(h.drawn("Bluetooth adapter not available. Enable Bluetooth in System Settings."));
@@ -172,7 +172,7 @@ TEST(SettingsPage, BluetoothUnavailableShowsOnlyTheErrorCard) {
 }
 
 TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
-    AppHarness h;
+    UiHarness h;
     h.app->page = Page::settings;
     h.frame();
     ASSERT_TRUE(h.app->config.companion_enabled);

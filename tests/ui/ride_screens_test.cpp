@@ -1,4 +1,4 @@
-#include "support/app_harness.hpp"
+#include "support/ui_harness.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ constexpr const char* kWorkout = R"(<workout_file>
   <workout><SteadyState Duration="600" Power="0.6"/></workout>
 </workout_file>)";
 
-void add_workout(AppHarness& h, const std::string& file, const std::string& name,
+void add_workout(UiHarness& h, const std::string& file, const std::string& name,
                  const std::string& category) {
     std::string text = kWorkout;
     text.replace(text.find("{name}"), 6, name);
@@ -24,7 +24,7 @@ void add_workout(AppHarness& h, const std::string& file, const std::string& name
 
 
 TEST(RideSetup, FreeRideStartsFromItsCard) {
-    AppHarness h;
+    UiHarness h;
     h.app->page = Page::ride_setup;
     h.app->selected_workout = 0;
     h.frame();
@@ -38,7 +38,7 @@ TEST(RideSetup, FreeRideStartsFromItsCard) {
 }
 
 TEST(RideSetup, AZoneTileStartsThatZone) {
-    AppHarness h;
+    UiHarness h;
     h.app->page = Page::ride_setup;
     h.frame();
     ASSERT_TRUE(h.click("Z3"));
@@ -47,7 +47,7 @@ TEST(RideSetup, AZoneTileStartsThatZone) {
 }
 
 TEST(RideSetup, PickerGroupsByCategoryAndStartsTheSelection) {
-    AppHarness h;
+    UiHarness h;
     add_workout(h, "a.zwo", "Alpine", "Climbing");
     add_workout(h, "b.zwo", "Bergamo", "Climbing");
     add_workout(h, "c.zwo", "Coast", "Endurance");
@@ -71,7 +71,7 @@ TEST(RideSetup, PickerGroupsByCategoryAndStartsTheSelection) {
 }
 
 TEST(RideSetup, SelectionPastAShortenedLibraryShowsNothing) {
-    AppHarness h;
+    UiHarness h;
     add_workout(h, "a.zwo", "Alpine", "Climbing");
     add_workout(h, "b.zwo", "Bergamo", "Climbing");
     h.app->reload_workouts();
@@ -87,7 +87,7 @@ TEST(RideSetup, SelectionPastAShortenedLibraryShowsNothing) {
 }
 
 TEST(RideScreen, PauseTurnsIntoResumeAndEndRideRecords) {
-    AppHarness h;
+    UiHarness h;
     h.app->page = Page::ride_setup;
     h.frame();
     ASSERT_TRUE(h.click("Start Free Ride"));
@@ -113,7 +113,7 @@ TEST(RideScreen, PauseTurnsIntoResumeAndEndRideRecords) {
 }
 
 TEST(RideScreen, IdleHintsAndTheHeartRateFallbacks) {
-    AppHarness h;
+    UiHarness h;
     h.app->page = Page::riding;
     h.frame();
     EXPECT_TRUE(h.drawn("POWER (LAST 5 MIN)"));
@@ -128,7 +128,7 @@ namespace pelmora::testing {
 namespace {
 
 TEST(RideScreen, WithoutHealthAStoredRideSaysTheSyncFailed) {
-    AppHarness h;
+    UiHarness h;
     h.app->config.health_sync_enabled = true;
     h.app->page = Page::ride_setup;
     h.frame();

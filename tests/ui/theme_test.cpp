@@ -89,7 +89,7 @@ TEST(Theme, InstallsFontsColoursAndSpacing) {
     testing::LogCapture log;
     setup_theme();
     EXPECT_TRUE(APP_FONTS_LOADED);
-    EXPECT_TRUE(log.has(spdlog::level::info, "pelmora::ui::theme",
+    EXPECT_TRUE(log.has(logging::Level::info, "pelmora::ui::theme",
                         "Loaded bundled Barlow UI fonts (SIL OFL)"));
     EXPECT_EQ(font_medium(18), (FontChoice{FontFamily::Medium, 18}));
     EXPECT_EQ(font_black(42), (FontChoice{FontFamily::Black, 42}));

@@ -1,13 +1,14 @@
-// Chooses the central backend from the environment: TORVEL_BLE=sim for the simulated
-// trainer and strap, anything else (or unset) for BlueZ. Device thread.
+// Chooses the central backend by name: "sim" for the simulated trainer and strap, anything
+// else for BlueZ (an unknown name is logged). Device thread.
 #pragma once
 
 #include "devices/central/central.hpp"
 
 #include <memory>
+#include <string_view>
 
 namespace pelmora::devices::central {
 
-std::shared_ptr<Central> make_central(asio::any_io_executor executor);
+std::shared_ptr<Central> make_central(asio::any_io_executor executor, std::string_view backend);
 
 }  // namespace pelmora::devices::central

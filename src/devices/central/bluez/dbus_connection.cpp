@@ -1,6 +1,6 @@
 #include "devices/central/bluez/dbus_connection.hpp"
 
-#include "app/logging.hpp"
+#include "core/logging.hpp"
 #include "devices/central/async_queue.hpp"
 
 #include <poll.h>

@@ -1,6 +1,6 @@
 #include "devices/central/bluez/object_manager.hpp"
 
-#include "app/logging.hpp"
+#include "core/logging.hpp"
 
 #include <sdbus-c++/sdbus-c++.h>
 

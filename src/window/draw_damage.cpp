@@ -1,9 +1,9 @@
-#include "ui/draw_damage.hpp"
+#include "window/draw_damage.hpp"
 
 #include <cmath>
 #include <cstring>
 
-namespace pelmora::ui {
+namespace pelmora::window {
 namespace {
 
 // Triangles this close together are drawn as one region: a digit's glyphs, a chart's line.
@@ -191,4 +191,4 @@ void DrawDamage::for_each_unmatched(Visit&& visit) {
     }
 }
 
-}  // namespace pelmora::ui
+}  // namespace pelmora::window

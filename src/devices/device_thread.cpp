@@ -1,6 +1,7 @@
-#include "devices/ble_manager.hpp"
+#include "devices/device_thread.hpp"
 
-#include "app/logging.hpp"
+#include "core/logging.hpp"
+#include "devices/ble_manager.hpp"
 #include "devices/central/make_central.hpp"
 
 #include <pthread.h>
@@ -11,16 +12,15 @@
 #include <thread>
 
 namespace pelmora::devices {
-
 namespace {
 
 constexpr std::string_view kTarget = "pelmora::devices::ble_manager";
 
-void run_device_thread(CommandReceiver commands, EventSender events) {
+void run_device_thread(CommandReceiver commands, EventSender events, std::string backend) {
     pthread_setname_np(pthread_self(), "pelmora-ble");
     try {
         asio::io_context io(1);
-        auto central = central::make_central(io.get_executor());
+        auto central = central::make_central(io.get_executor(), backend);
         asio::co_spawn(io,
                        BleManager::run(BleManager(std::move(commands), std::move(events)), central),
                        [](std::exception_ptr failure) {
@@ -40,9 +40,11 @@ void run_device_thread(CommandReceiver commands, EventSender events) {
 
 }  // namespace
 
-std::optional<std::string> BleManager::spawn(CommandReceiver commands, EventSender events) {
+std::optional<std::string> spawn_device_manager(CommandReceiver commands, EventSender events,
+                                                std::string_view backend) {
     try {
-        std::thread thread(run_device_thread, std::move(commands), std::move(events));
+        std::thread thread(run_device_thread, std::move(commands), std::move(events),
+                           std::string(backend));
         thread.detach();
     } catch (const std::exception& e) {
         return std::string(e.what());

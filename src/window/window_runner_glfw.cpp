@@ -1,12 +1,11 @@
 // The window runner on GLFW + OpenGL 3 with Dear ImGui's backends.
 //
 // The loop is reactive: it sleeps until input arrives, a channel wakes it, or a requested
-// repaint is due, so an idle window costs no CPU. Where the platform allows it, a frame
-// redraws and presents only the regions that changed since the last one.
-#include "app/window_runner.hpp"
+// repaint is due, so an idle window costs no CPU. How a drawn frame reaches the screen is
+// the presenter's business (frame_presenter.hpp).
+#include "window/window_runner.hpp"
 
-#include "app/frame_presenter.hpp"
-#include "ui/draw_damage.hpp"
+#include "window/frame_presenter.hpp"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -21,20 +20,20 @@
 #include <string_view>
 #include <thread>
 
-namespace pelmora::app {
+namespace pelmora::window {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // Input keeps ImGui busy for a few frames (hover, press and release settle one frame late).
 constexpr int kFramesAfterInput = 3;
-// Presenting regions does not wait for the display like a buffer swap does; this keeps a
-// stream of mouse events from drawing more often than a screen refreshes.
+// A presenter that does not wait for the display is paced to this, so a stream of mouse
+// events does not draw more often than a screen refreshes.
 constexpr auto kMinFrameInterval = std::chrono::microseconds(16'667);
 
 std::atomic<bool> g_woken{false};
 
-class GlfwViewport final : public Viewport {
+class GlfwViewport final : public app::Viewport {
 public:
     explicit GlfwViewport(GLFWwindow* window) : window_(window) {}
 
@@ -86,7 +85,7 @@ private:
 };
 
 std::atomic<int> g_input_frames{0};
-// The window's content was lost or resized: the next frame is drawn whole.
+// The window's content was lost: the next frame is drawn whole.
 std::atomic<bool> g_redraw_whole{false};
 
 void note_input() { g_input_frames = kFramesAfterInput; }
@@ -106,57 +105,6 @@ void on_key(GLFWwindow*, int, int, int, int) { note_input(); }
 void on_char(GLFWwindow*, unsigned int) { note_input(); }
 void on_cursor_enter(GLFWwindow*, int) { note_input(); }
 void on_focus(GLFWwindow*, int) { note_input(); }
-
-// TORVEL_FULL_REDRAW=1 draws and swaps every frame whole, to rule out partial redraws when
-// something on screen looks stale.
-bool partial_redraws_allowed() {
-    const char* value = std::getenv("TORVEL_FULL_REDRAW");
-    return !value || std::string_view(value).empty() || std::string_view(value) == "0";
-}
-
-// A damaged region in whole framebuffer pixels, inside the framebuffer.
-PixelRect to_pixels(const ui::DamageRect& r, const ImDrawData& data, int fb_w, int fb_h) {
-    const ImVec2 scale = data.FramebufferScale;
-    const int x0 = std::max(0, static_cast<int>(std::floor((r.x0 - data.DisplayPos.x) * scale.x)));
-    const int y0 = std::max(0, static_cast<int>(std::floor((r.y0 - data.DisplayPos.y) * scale.y)));
-    const int x1 = std::min(fb_w, static_cast<int>(std::ceil((r.x1 - data.DisplayPos.x) * scale.x)));
-    const int y1 = std::min(fb_h, static_cast<int>(std::ceil((r.y1 - data.DisplayPos.y) * scale.y)));
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-// Draws the frame into the back buffer, whole or by regions, and shows it.
-void draw_and_present(ImDrawData& data, FramePresenter& presenter, ui::DrawDamage& damage,
-                      int fb_w, int fb_h, bool resized) {
-    std::optional<std::vector<ui::DamageRect>> regions;
-    if (presenter.partial()) regions = damage.update(data);
-    glViewport(0, 0, fb_w, fb_h);
-    glClearColor(0.f, 0.f, 0.f, 1.f);
-    if (resized || !regions) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(&data);
-        if (resized) {
-            // The driver takes up a new window size at a buffer swap; the back buffer is
-            // unknown after it, so the next frame is drawn whole again.
-            presenter.swap();
-            damage.invalidate();
-        } else {
-            presenter.present_all(fb_w, fb_h);
-        }
-        return;
-    }
-    std::vector<PixelRect> shown;
-    for (const auto& region : *regions) {
-        const PixelRect p = to_pixels(region, data, fb_w, fb_h);
-        if (p.width <= 0 || p.height <= 0) continue;
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(p.x, fb_h - (p.y + p.height), p.width, p.height);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        ui::draw_clipped(data, region, [](ImDrawData& d) { ImGui_ImplOpenGL3_RenderDrawData(&d); });
-        shown.push_back(p);
-    }
-    presenter.present(shown, fb_h);
-}
 
 const char* glfw_error_text() {
     const char* text = nullptr;
@@ -204,9 +152,8 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
     ImGui_ImplOpenGL3_Init("#version 130");
 
     GlfwViewport viewport(window);
-    FramePresenter presenter(window, partial_redraws_allowed());
-    ui::DrawDamage damage;
-    int last_fb_w = -1, last_fb_h = -1;
+    const std::unique_ptr<FramePresenter> presenter =
+        make_frame_presenter(window, options.force_partial_redraw);
     auto last_frame = Clock::now() - kMinFrameInterval;
     std::unique_ptr<WindowApp> app = create(viewport);
 
@@ -238,7 +185,7 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
         first = false;
         pending_messages = false;
         if (g_input_frames > 0) --g_input_frames;
-        if (presenter.partial()) {
+        if (presenter->needs_pacing()) {
             std::this_thread::sleep_until(last_frame + kMinFrameInterval);
             last_frame = Clock::now();
         }
@@ -252,11 +199,8 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
 
         int fb_w = 0, fb_h = 0;
         glfwGetFramebufferSize(window, &fb_w, &fb_h);
-        const bool resized = fb_w != last_fb_w || fb_h != last_fb_h;
-        if (g_redraw_whole.exchange(false)) damage.invalidate();
-        last_fb_w = fb_w;
-        last_fb_h = fb_h;
-        draw_and_present(*ImGui::GetDrawData(), presenter, damage, fb_w, fb_h, resized);
+        if (g_redraw_whole.exchange(false)) presenter->invalidate();
+        presenter->present(*ImGui::GetDrawData(), fb_w, fb_h);
 
         // A text field's caret blinks: keep drawing slowly while one has focus.
         // Events drained by this frame asked for a repaint that this frame has just done.
@@ -277,4 +221,4 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
     return std::nullopt;
 }
 
-}  // namespace pelmora::app
+}  // namespace pelmora::window

@@ -1,4 +1,4 @@
-#include "bluez_mock.hpp"
+#include "support/devices/bluez_mock.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

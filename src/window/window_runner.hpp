@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace pelmora::app {
+namespace pelmora::window {
 
 struct WindowOptions {
     std::string title;
@@ -18,21 +18,24 @@ struct WindowOptions {
     int height = 0;
     int min_width = 0;
     int min_height = 0;
+    // Redraw only the changed regions even on a hardware renderer (it always pays on a
+    // software one).
+    bool force_partial_redraw = false;
 };
 
-// What the runner drives: one `update` per frame on the main thread, `on_exit` once when
-// the window closes.
+// What the runner drives: one `update` per frame on the main thread, inside a GUI frame, and
+// `on_exit` once when the window closes.
 class WindowApp {
 public:
     virtual ~WindowApp() = default;
-    virtual void update(Viewport& viewport) = 0;
+    virtual void update(app::Viewport& viewport) = 0;
     virtual void on_exit() = 0;
 };
 
-using AppCreator = std::function<std::unique_ptr<WindowApp>(Viewport&)>;
+using AppCreator = std::function<std::unique_ptr<WindowApp>(app::Viewport&)>;
 
 // Returns when the window has closed: nothing on success, else the runner's error text.
 std::optional<std::string> run_native(const std::string& app_name, const WindowOptions& options,
                                       const AppCreator& create);
 
-}  // namespace pelmora::app
+}  // namespace pelmora::window

@@ -1,4 +1,4 @@
-#include "sim_harness.hpp"
+#include "support/devices/sim_harness.hpp"
 
 #include <fmt/format.h>
 

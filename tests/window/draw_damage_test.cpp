@@ -1,6 +1,6 @@
-#include "ui/draw_damage.hpp"
+#include "window/draw_damage.hpp"
 
-#include "support/app_harness.hpp"
+#include "support/ui_harness.hpp"
 #include "support/headless_ui.hpp"
 
 #include <gmock/gmock.h>
@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace pelmora::ui {
+namespace pelmora::window {
 namespace {
 
 using namespace std::chrono_literals;
@@ -203,7 +203,7 @@ TEST(DrawDamage, DrawClippedNarrowsEveryCommandAndRestoresIt) {
 // What the ride screen gains: within a second, a new power reading repaints the number and
 // the newest end of the charts, a small part of the window.
 TEST(DrawDamage, ANewPowerReadingOnTheDashboardIsASmallRegion) {
-    pelmora::testing::AppHarness h;
+    pelmora::testing::UiHarness h;
     h.app->start_free_ride();
     for (int i = 0; i < 40; ++i) {
         h.app->power_w = i % 2 ? 180.0f : 240.0f;
@@ -223,4 +223,4 @@ TEST(DrawDamage, ANewPowerReadingOnTheDashboardIsASmallRegion) {
 }
 
 }  // namespace
-}  // namespace pelmora::ui
+}  // namespace pelmora::window

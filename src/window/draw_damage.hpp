@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace pelmora::ui {
+namespace pelmora::window {
 
 // A region in ImGui's display coordinates (those of the draw data's clip rectangles).
 struct DamageRect {
@@ -81,4 +81,4 @@ void draw_clipped(ImDrawData& frame, const DamageRect& rect, Draw&& draw) {
     }
 }
 
-}  // namespace pelmora::ui
+}  // namespace pelmora::window

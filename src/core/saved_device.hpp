@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace pelmora::storage {
+namespace pelmora::core {
 
 struct SavedDevice {
     std::string id;
@@ -12,4 +12,4 @@ struct SavedDevice {
     bool operator==(const SavedDevice&) const = default;
 };
 
-}  // namespace pelmora::storage
+}  // namespace pelmora::core

@@ -1,0 +1,94 @@
+// One frame of the application, in its fixed order, with the interface's drawing in between.
+#include "app/pelmora_app.hpp"
+
+namespace pelmora::app {
+namespace {
+
+void draw(const std::function<void()>& hook) {
+    if (hook) hook();
+}
+
+}  // namespace
+
+void PelmoraApp::frame(Viewport& viewport, const FrameDrawing& drawing) {
+    viewport_ = &viewport;
+    // 1. Close request: save before anything else can go wrong.
+    if (viewport.close_requested()) save_config();
+
+    // 2. Update results.
+    drain_update_results();
+
+    // 3. Update prompts. A pending required update blocks the rest of the frame.
+    draw(drawing.update_prompts);
+    if (required_update_pending()) {
+        draw(drawing.about_window);
+        return;
+    }
+
+    // 4. About window.
+    draw(drawing.about_window);
+
+    // 5. Device events.
+    drain_device_events();
+
+    // 6. Companion commands: once the companion bridge exists.
+
+    // 7.-9. Frame time, the ride tick and the coach.
+    advance_ride();
+
+    // 10. Live state for the companion.
+    publish_companion_state();
+
+    // 11. Drawing.
+    draw(drawing.pages);
+
+    // 12. Profile edits are saved when the profile page is left.
+    save_after_leaving_profile();
+}
+
+bool PelmoraApp::required_update_pending() const {
+    return update_offer && std::holds_alternative<update::Required>(update_status);
+}
+
+void PelmoraApp::advance_ride() {
+    // Frame time is taken every frame, so the first ride frame never sees a stale gap.
+    const auto now = env_.monotonic_now();
+    const double dt = std::chrono::duration<double>(now - last_frame_at).count();
+    last_frame_at = now;
+
+    // The tick ends a finished workout, and then the coach rests.
+    if (!session_active) return;
+    ride_tick(now, dt);
+    if (session_active) coach_step(now, dt);
+    if (viewport_) viewport_->request_repaint_after(std::chrono::milliseconds(250));
+}
+
+void PelmoraApp::save_after_leaving_profile() {
+    if (previous_page == Page::profile && page != Page::profile) save_config();
+    previous_page = page;
+}
+
+void PelmoraApp::request_repaint_soon() {
+    if (viewport_) viewport_->request_repaint_after(std::chrono::milliseconds(33));
+}
+
+void PelmoraApp::drain_update_results() {
+    while (auto result = update_rx.try_recv()) {
+        update_check_in_flight = false;
+        update_status = *result;
+        if (const auto* offer = update::offer_of(update_status)) {
+            update_offer = *offer;
+            update_blocking = offer->required;
+            if (update_blocking) update_dismissed = false;
+        } else {
+            update_offer.reset();
+            update_blocking = false;
+        }
+    }
+}
+
+void PelmoraApp::drain_device_events() {
+    while (auto event = ble_events.try_recv()) handle_device_event(*event);
+}
+
+}  // namespace pelmora::app

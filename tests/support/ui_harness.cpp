@@ -1,0 +1,25 @@
+#include "support/ui_harness.hpp"
+
+#include "ui/frame.hpp"
+#include "ui/theme.hpp"
+
+namespace pelmora::testing {
+
+UiHarness::UiHarness()
+    : AppHarness([this] {
+          ui.frame([] {});  // a context with a built atlas, as the window runner has
+          ui::setup_theme();
+      }) {}
+
+void UiHarness::frame() {
+    ui.frame([this] { ui::draw_frame(*app, viewport); });
+    viewport.close_next_frame = false;
+}
+
+bool UiHarness::click(std::string_view label) {
+    const bool found = ui.click(label, [this] { ui::draw_frame(*app, viewport); });
+    viewport.close_next_frame = false;
+    return found;
+}
+
+}  // namespace pelmora::testing

@@ -1,0 +1,29 @@
+// The application with its interface on the headless GUI context: frames draw the pages,
+// and the test can look for what was drawn and click it.
+#pragma once
+
+#include "support/app_harness.hpp"
+#include "support/headless_ui.hpp"
+
+#include <string_view>
+
+namespace pelmora::testing {
+
+// Holds the GUI context, so that it exists before the model is built.
+struct HeadlessUiHolder {
+    HeadlessUi ui;
+};
+
+class UiHarness : public HeadlessUiHolder, public AppHarness {
+public:
+    UiHarness();
+
+    // Runs one frame of the window.
+    void frame() override;
+    // Whether the last frame drew an item with this label.
+    bool drawn(std::string_view label) const { return ui.probe().find(label).has_value(); }
+    // Clicks the item with this label (drawn in the previous frame); false when absent.
+    bool click(std::string_view label);
+};
+
+}  // namespace pelmora::testing
