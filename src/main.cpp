@@ -41,7 +41,7 @@ std::optional<std::string> run() {
                                         .height = 900,
                                         .min_width = 1024,
                                         .min_height = 700,
-                                        .force_partial_redraw = env.process.partial_redraw};
+                                        .partial_redraw = env.process.partial_redraw};
     return window::run_native(
         "Torvel", options, [&](app::Viewport& viewport) -> std::unique_ptr<window::WindowApp> {
             // Theme and fonts come first: the model's start-up order begins with them.

@@ -24,7 +24,9 @@ ProcessEnvironment ProcessEnvironment::read() {
     env.home = variable("HOME");
     env.path = variable("PATH");
     if (auto ble = variable("TORVEL_BLE")) env.ble_backend = *ble;
-    env.partial_redraw = variable("TORVEL_PARTIAL_REDRAW") == std::optional<std::string>("1");
+    if (auto partial = variable("TORVEL_PARTIAL_REDRAW"); partial == "1" || partial == "0") {
+        env.partial_redraw = *partial == "1";
+    }
     return env;
 }
 

@@ -21,7 +21,8 @@ struct ProcessEnvironment {
     std::optional<std::string> home;             // HOME
     std::optional<std::string> path;             // PATH, for the platform tools
     std::string ble_backend = "bluez";           // TORVEL_BLE: "bluez" or "sim"
-    bool partial_redraw = false;                 // TORVEL_PARTIAL_REDRAW=1
+    // TORVEL_PARTIAL_REDRAW: 1 redraws only what changed, 0 whole frames, unset chooses.
+    std::optional<bool> partial_redraw;
 
     // Reads the variables of this process.
     static ProcessEnvironment read();

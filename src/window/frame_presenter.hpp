@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 struct GLFWwindow;
@@ -25,9 +26,10 @@ public:
     virtual bool needs_pacing() const = 0;
 };
 
-// The presenter for this window: partial on a software rasterizer, or on any renderer with
-// `force_partial`, when the platform can show part of a frame; whole frames otherwise.
-std::unique_ptr<FramePresenter> make_frame_presenter(GLFWwindow* window, bool force_partial);
+// The presenter for this window: partial where `partial` says so (unset: on a software
+// rasterizer) and the platform can show part of a frame; whole frames otherwise.
+std::unique_ptr<FramePresenter> make_frame_presenter(GLFWwindow* window,
+                                                     std::optional<bool> partial);
 
 // Whether an OpenGL renderer string names one of Mesa's software rasterizers.
 bool is_software_renderer(std::string_view gl_renderer);

@@ -18,9 +18,9 @@ struct WindowOptions {
     int height = 0;
     int min_width = 0;
     int min_height = 0;
-    // Redraw only the changed regions even on a hardware renderer (it always pays on a
-    // software one).
-    bool force_partial_redraw = false;
+    // Redraw only the regions a frame changed (true), or whole frames (false); unset, only
+    // on a software rasterizer, where it pays.
+    std::optional<bool> partial_redraw;
 };
 
 // What the runner drives: one `update` per frame on the main thread, inside a GUI frame, and

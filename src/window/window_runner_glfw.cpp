@@ -153,7 +153,7 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
 
     GlfwViewport viewport(window);
     const std::unique_ptr<FramePresenter> presenter =
-        make_frame_presenter(window, options.force_partial_redraw);
+        make_frame_presenter(window, options.partial_redraw);
     auto last_frame = Clock::now() - kMinFrameInterval;
     std::unique_ptr<WindowApp> app = create(viewport);
 

@@ -83,10 +83,11 @@ grep -q '"name": "Léa Legacy"' "$config" || fail "the legacy rider did not move
 grep -q '"ftp": 231' "$config" || fail "the legacy rider's FTP was lost"
 
 hover=1
+export TORVEL_PARTIAL_REDRAW=1
 run=partial-redraw; run_once
-export TORVEL_FULL_REDRAW=1
+export TORVEL_PARTIAL_REDRAW=0
 run=full-redraw; run_once
-unset TORVEL_FULL_REDRAW
+unset TORVEL_PARTIAL_REDRAW
 differ=$(compare -metric AE "$out/partial-redraw.png" "$out/full-redraw.png" "$out/redraw-diff.png" 2>&1) || true
 [ "$differ" = 0 ] || fail "redrawing only what changed left $differ pixels different (see redraw-diff.png)"
 rm -rf "$home"; home=""

@@ -29,15 +29,19 @@ private:
 }  // namespace
 
 bool is_software_renderer(std::string_view gl_renderer) {
-    for (std::string_view name : {"llvmpipe", "softpipe", "swrast"}) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
         if (gl_renderer.find(name) != std::string_view::npos) return true;
     }
     return false;
 }
 
-std::unique_ptr<FramePresenter> make_frame_presenter(GLFWwindow* window, bool force_partial) {
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (force_partial || (renderer && is_software_renderer(renderer))) {
+std::unique_ptr<FramePresenter> make_frame_presenter(GLFWwindow* window,
+                                                     std::optional<bool> partial) {
+    if (!partial) {
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        partial = renderer && is_software_renderer(renderer);
+    }
+    if (*partial) {
         if (auto partial = make_partial_presenter(window)) return partial;
     }
     return std::make_unique<WholeFramePresenter>(window);
