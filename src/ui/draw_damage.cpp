@@ -163,19 +163,22 @@ void DrawDamage::for_each_unmatched(Visit&& visit) {
     while (capacity < 2 * last_.size()) capacity *= 2;
     const std::size_t mask = capacity - 1;
     slots_.assign(capacity, Slot{});
-    const auto find = [&](std::uint64_t key) -> Slot& {
+    // The slot of `key`, or the empty one where it would go. Only the last frame's keys are
+    // added: the table is sized for them, and a current key it lacks matches nothing anyway.
+    const auto find = [&](std::uint64_t key, bool add) -> Slot& {
         // Key 0 marks an empty slot; a real 0 is folded onto 1, a harmless collision.
         key = key ? key : 1;
         for (std::size_t i = key & mask;; i = (i + 1) & mask) {
-            if (slots_[i].key == key || slots_[i].key == 0) {
-                slots_[i].key = key;
+            if (slots_[i].key == key) return slots_[i];
+            if (slots_[i].key == 0) {
+                if (add) slots_[i].key = key;
                 return slots_[i];
             }
         }
     };
-    for (const auto& t : last_) ++find(t.key).count;
+    for (const auto& t : last_) ++find(t.key, true).count;
     for (const auto& t : current_) {
-        Slot& slot = find(t.key);
+        Slot& slot = find(t.key, false);
         if (slot.count > 0) {
             --slot.count;
         } else {
@@ -183,7 +186,7 @@ void DrawDamage::for_each_unmatched(Visit&& visit) {
         }
     }
     for (const auto& t : last_) {
-        Slot& slot = find(t.key);
+        Slot& slot = find(t.key, false);
         if (slot.count > 0) {
             --slot.count;
             visit(t.bounds);

@@ -115,6 +115,21 @@ TEST(DrawDamage, ChangesOutsideTheClipRectangleAreInvisible) {
     EXPECT_TRUE(rects->empty());
 }
 
+TEST(DrawDamage, AFrameWithMuchMoreThanTheLastOneIsCompared) {
+    // The last frame drew nothing of its own; this one draws far more than it.
+    Fixture f;
+    f.frame([](ImDrawList&) {});
+    const auto rects = f.frame([](ImDrawList& d) {
+        for (int i = 0; i < 100; ++i) {
+            const float x = 20.0f + 4.0f * i;
+            d.AddRectFilled(ImVec2(x, 20), ImVec2(x + 2, 22), 0xFFFFFFFF);
+        }
+    });
+    ASSERT_TRUE(rects.has_value());
+    ASSERT_EQ(rects->size(), 1u);
+    EXPECT_TRUE(contains(rects->front(), ImVec2(20, 20), ImVec2(418, 22)));
+}
+
 TEST(DrawDamage, ManyScatteredChangesBecomeAFewRegions) {
     Fixture f;
     const auto dots = [](unsigned colour) {
