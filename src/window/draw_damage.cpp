@@ -133,7 +133,7 @@ std::optional<std::vector<DamageRect>> DrawDamage::update(const ImDrawData& fram
     std::optional<std::vector<DamageRect>> result;
     if (comparable) {
         std::vector<DamageRect> rects;
-        for_each_unmatched([&](const DamageRect& bounds) { join_into(rects, bounds); });
+        for_each_changed([&](const DamageRect& bounds) { join_into(rects, bounds); });
         settle(rects, kMaxRects);
         const DamageRect display{frame.DisplayPos.x, frame.DisplayPos.y,
                                  frame.DisplayPos.x + frame.DisplaySize.x,
@@ -154,40 +154,60 @@ std::optional<std::vector<DamageRect>> DrawDamage::update(const ImDrawData& fram
     return result;
 }
 
-// Triangles of one frame without an equal one in the other, duplicates counted: the last
-// frame's keys go into an open-addressing table with counts, the current frame's take them
-// out, and whatever is left over on either side differs.
+// Triangles that may draw differently from the last frame: those without an equal one in
+// the other frame, duplicates counted, and those now drawn after one they used to be drawn
+// before. Each current triangle takes the earliest unmatched equal one of the last frame, so
+// equal triangles keep their order among themselves. Walking the current frame, a match
+// that used to come before an earlier match has moved behind something: its bounds are
+// damaged. Every pair that swapped then has a member damaged, and where they overlap lies
+// within the bounds of each. Not the fewest triangles (that takes a longest increasing
+// run), but linear.
 template <class Visit>
-void DrawDamage::for_each_unmatched(Visit&& visit) {
+void DrawDamage::for_each_changed(Visit&& visit) {
     std::size_t capacity = 16;
     while (capacity < 2 * last_.size()) capacity *= 2;
     const std::size_t mask = capacity - 1;
     slots_.assign(capacity, Slot{});
-    const auto find = [&](std::uint64_t key) -> Slot& {
+    next_.assign(last_.size(), kNone);
+    // The slot of `key`, or the empty one where it would go. Only the last frame's keys are
+    // added: the table is sized for them, and a current key it lacks matches nothing anyway.
+    const auto find = [&](std::uint64_t key, bool add) -> Slot& {
         // Key 0 marks an empty slot; a real 0 is folded onto 1, a harmless collision.
         key = key ? key : 1;
         for (std::size_t i = key & mask;; i = (i + 1) & mask) {
-            if (slots_[i].key == key || slots_[i].key == 0) {
-                slots_[i].key = key;
+            if (slots_[i].key == key) return slots_[i];
+            if (slots_[i].key == 0) {
+                if (add) slots_[i].key = key;
                 return slots_[i];
             }
         }
     };
-    for (const auto& t : last_) ++find(t.key).count;
-    for (const auto& t : current_) {
-        Slot& slot = find(t.key);
-        if (slot.count > 0) {
-            --slot.count;
+    for (std::uint32_t i = 0; i < last_.size(); ++i) {
+        Slot& slot = find(last_[i].key, true);
+        if (slot.head == kNone) {
+            slot.head = i;
         } else {
-            visit(t.bounds);
+            next_[slot.tail] = i;
         }
+        slot.tail = i;
     }
-    for (const auto& t : last_) {
-        Slot& slot = find(t.key);
-        if (slot.count > 0) {
-            --slot.count;
+    // Once taken, a triangle's link is not followed again; it marks the triangle as matched.
+    constexpr std::uint32_t kMatched = kNone - 1;
+    std::uint32_t latest = 0;  // the latest last-frame position matched so far
+    for (const auto& t : current_) {
+        Slot& slot = find(t.key, false);
+        const std::uint32_t was = slot.head;
+        if (was == kNone) {
             visit(t.bounds);
+            continue;
         }
+        slot.head = next_[was];
+        next_[was] = kMatched;
+        if (was < latest) visit(t.bounds);
+        latest = std::max(latest, was);
+    }
+    for (std::uint32_t i = 0; i < last_.size(); ++i) {
+        if (next_[i] != kMatched) visit(last_[i].bounds);
     }
 }
 

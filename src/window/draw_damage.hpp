@@ -45,18 +45,24 @@ private:
         DamageRect bounds;
     };
 
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+    // The last frame's triangles with one key, not yet matched, in draw order: a list
+    // threaded through `next_`.
     struct Slot {
         std::uint64_t key = 0;
-        std::uint32_t count = 0;
+        std::uint32_t head = kNone;
+        std::uint32_t tail = kNone;
     };
 
     template <class Visit>
-    void for_each_unmatched(Visit&& visit);
+    void for_each_changed(Visit&& visit);
 
     std::vector<Triangle> last_;
     std::vector<Triangle> current_;
     std::vector<std::uint64_t> vertex_keys_;
     std::vector<Slot> slots_;
+    std::vector<std::uint32_t> next_;
     std::uint64_t last_order_ = 0;
     ImVec2 last_size_{0, 0};
     bool valid_ = false;

@@ -77,6 +77,22 @@ std::vector<std::vector<std::uint8_t>> written_bytes(BluezMock& mock, const std:
     return out;
 }
 
+// Replaces a method of one of the mock's objects with Python code that dbusmock runs.
+void override_method(const std::string& path, const char* interface, const char* method,
+                     const char* in_signature, const std::string& code) {
+    auto bus = sdbus::createSessionBusConnectionWithAddress(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+    sdbus::createProxy(*bus, "org.bluez", path)
+        ->callMethod("AddMethod")
+        .onInterface("org.freedesktop.DBus.Mock")
+        .withArguments(interface, method, in_signature, "", code);
+}
+
+// Code that refuses the call with a D-Bus error, as BlueZ does.
+std::string refusal(const char* name, const char* message) {
+    return std::string("raise dbus.exceptions.DBusException('") + message + "', name='" + name +
+           "')";
+}
+
 TEST(BluezBackend, UnreachableBusMakesTheAdapterUnavailable) {
     const char* saved = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     const std::string restore = saved ? saved : "";
@@ -156,6 +172,28 @@ TEST(BluezBackend, ScanConnectNotifyAndWrite) {
     // The link drops: reported, and the notification stream ends.
     mock.update(device, "org.bluez.Device1", {{"Connected", sdbus::Variant(false)}});
     EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+}
+
+TEST(BluezBackend, ARefusedCallReportsBluezsErrorAsItIs) {
+    BluezMock mock;
+    ASSERT_FALSE(mock.failure()) << *mock.failure();
+    const std::string adapter = mock.add_adapter("hci0");
+    override_method(adapter, "org.bluez.Adapter1", "SetDiscoveryFilter", "a{sv}",
+                    refusal("org.bluez.Error.NotSupported", "Operation is not supported"));
+    BluezRun run;
+    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
+
+    run.send(command::StartScan{});
+    EXPECT_THAT(run.wait_for(1),
+                ElementsAre("Error(org.bluez.Error.NotSupported: Operation is not supported)"));
+
+    // Past the filter, discovery itself refused.
+    override_method(adapter, "org.bluez.Adapter1", "SetDiscoveryFilter", "a{sv}", "");
+    override_method(adapter, "org.bluez.Adapter1", "StartDiscovery", "",
+                    refusal("org.bluez.Error.InProgress", "Operation already in progress"));
+    run.send(command::StartScan{});
+    EXPECT_THAT(run.wait_for(1),
+                ElementsAre("Error(org.bluez.Error.InProgress: Operation already in progress)"));
 }
 
 }  // namespace

@@ -100,6 +100,51 @@ TEST(DrawDamage, ASecondIdenticalShapeOnTopCounts) {
     EXPECT_TRUE(contains(rects->front(), ImVec2(10, 10), ImVec2(40, 40)));
 }
 
+TEST(DrawDamage, OverlappingShapesThatSwapOrderDamageTheirOverlap) {
+    // The same triangles as before, but the other colour now ends up on top.
+    Fixture f;
+    const auto red = [](ImDrawList& d) {
+        d.AddRectFilled(ImVec2(100, 100), ImVec2(300, 300), 0xFF0000FF);
+    };
+    const auto blue = [](ImDrawList& d) {
+        d.AddRectFilled(ImVec2(200, 200), ImVec2(400, 400), 0xFFFF0000);
+    };
+    f.frame([&](ImDrawList& d) {
+        red(d);
+        blue(d);
+    });
+    const auto rects = f.frame([&](ImDrawList& d) {
+        blue(d);
+        red(d);
+    });
+    ASSERT_TRUE(rects.has_value());
+    bool covered = false;
+    for (const auto& r : *rects)
+        covered = covered || contains(r, ImVec2(200, 200), ImVec2(300, 300));
+    EXPECT_TRUE(covered);
+}
+
+TEST(DrawDamage, AShapeInsertedAmongOthersIsItsOwnRegion) {
+    // Everything after it moves along in the frame, but keeps its order.
+    Fixture f;
+    const auto paint = [](bool inserted) {
+        return [inserted](ImDrawList& d) {
+            d.AddRectFilled(ImVec2(50, 50), ImVec2(100, 100), 0xFF00FF00);
+            d.AddText(ImVec2(50, 200), 0xFFFFFFFF, "before");
+            if (inserted) d.AddRectFilled(ImVec2(450, 350), ImVec2(500, 400), 0xFF0000FF);
+            d.AddRectFilled(ImVec2(800, 600), ImVec2(850, 650), 0xFFFF0000);
+            d.AddText(ImVec2(700, 100), 0xFFFFFFFF, "after");
+        };
+    };
+    f.frame(paint(false));
+    const auto rects = f.frame(paint(true));
+    ASSERT_TRUE(rects.has_value());
+    ASSERT_EQ(rects->size(), 1u);
+    const DamageRect& r = rects->front();
+    EXPECT_TRUE(contains(r, ImVec2(450, 350), ImVec2(500, 400)));
+    EXPECT_TRUE(contains({448, 348, 502, 402}, ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1)));
+}
+
 TEST(DrawDamage, ChangesOutsideTheClipRectangleAreInvisible) {
     Fixture f;
     const auto paint = [](float x) {
@@ -113,6 +158,21 @@ TEST(DrawDamage, ChangesOutsideTheClipRectangleAreInvisible) {
     const auto rects = f.frame(paint(50));
     ASSERT_TRUE(rects.has_value());
     EXPECT_TRUE(rects->empty());
+}
+
+TEST(DrawDamage, AFrameWithMuchMoreThanTheLastOneIsCompared) {
+    // The last frame drew nothing of its own; this one draws far more than it.
+    Fixture f;
+    f.frame([](ImDrawList&) {});
+    const auto rects = f.frame([](ImDrawList& d) {
+        for (int i = 0; i < 100; ++i) {
+            const float x = 20.0f + 4.0f * i;
+            d.AddRectFilled(ImVec2(x, 20), ImVec2(x + 2, 22), 0xFFFFFFFF);
+        }
+    });
+    ASSERT_TRUE(rects.has_value());
+    ASSERT_EQ(rects->size(), 1u);
+    EXPECT_TRUE(contains(rects->front(), ImVec2(20, 20), ImVec2(418, 22)));
 }
 
 TEST(DrawDamage, ManyScatteredChangesBecomeAFewRegions) {

@@ -1,8 +1,7 @@
 #include "devices/central/bluez/adapter1.hpp"
 
 #include "devices/central/bluez/bluez_objects.hpp"
-
-#include <sdbus-c++/sdbus-c++.h>
+#include "devices/central/bluez/method_call.hpp"
 
 namespace pelmora::devices::central::bluez {
 
@@ -12,35 +11,16 @@ Adapter1::Adapter1(std::shared_ptr<DbusConnection> bus, std::string path)
 Adapter1::~Adapter1() = default;
 
 Task<Done> Adapter1::set_discovery_filter(std::vector<std::string> uuids, std::string transport) {
-    try {
-        auto call = proxy_->createMethodCall(kAdapter1, "SetDiscoveryFilter");
-        std::map<std::string, sdbus::Variant> filter{{"UUIDs", sdbus::Variant(uuids)},
-                                                     {"Transport", sdbus::Variant(transport)}};
-        call << filter;
-        auto reply = co_await bus_->call(*proxy_, std::move(call));
-        if (!reply) co_return Failure{reply.error()};
-    } catch (const sdbus::Error& e) {
-        co_return Failure{error_text(e)};
-    }
-    co_return done();
-}
-
-Task<Done> Adapter1::call_plain(const char* method) {
-    try {
-        auto reply = co_await bus_->call(*proxy_, proxy_->createMethodCall(kAdapter1, method));
-        if (!reply) co_return Failure{reply.error()};
-    } catch (const sdbus::Error& e) {
-        co_return Failure{error_text(e)};
-    }
-    co_return done();
+    return call_method(*bus_, *proxy_, kAdapter1, "SetDiscoveryFilter",
+                       Options{{"UUIDs", std::move(uuids)}, {"Transport", std::move(transport)}});
 }
 
 Task<Done> Adapter1::start_discovery() {
-    return call_plain("StartDiscovery");
+    return call_method(*bus_, *proxy_, kAdapter1, "StartDiscovery");
 }
 
 Task<Done> Adapter1::stop_discovery() {
-    return call_plain("StopDiscovery");
+    return call_method(*bus_, *proxy_, kAdapter1, "StopDiscovery");
 }
 
 }  // namespace pelmora::devices::central::bluez

@@ -21,8 +21,6 @@ class Adapter1 {
     Task<Done> stop_discovery();
 
   private:
-    Task<Done> call_plain(const char* method);
-
     std::shared_ptr<DbusConnection> bus_;
     std::string path_;
     std::unique_ptr<sdbus::IProxy> proxy_;

@@ -1,8 +1,7 @@
 #include "devices/central/bluez/device1.hpp"
 
 #include "devices/central/bluez/bluez_objects.hpp"
-
-#include <sdbus-c++/sdbus-c++.h>
+#include "devices/central/bluez/method_call.hpp"
 
 namespace pelmora::devices::central::bluez {
 
@@ -11,22 +10,12 @@ Device1::Device1(std::shared_ptr<DbusConnection> bus, std::string path)
 
 Device1::~Device1() = default;
 
-Task<Done> Device1::call_plain(const char* method) {
-    try {
-        auto reply = co_await bus_->call(*proxy_, proxy_->createMethodCall(kDevice1, method));
-        if (!reply) co_return Failure{reply.error()};
-    } catch (const sdbus::Error& e) {
-        co_return Failure{error_text(e)};
-    }
-    co_return done();
-}
-
 Task<Done> Device1::connect() {
-    return call_plain("Connect");
+    return call_method(*bus_, *proxy_, kDevice1, "Connect");
 }
 
 Task<Done> Device1::disconnect() {
-    return call_plain("Disconnect");
+    return call_method(*bus_, *proxy_, kDevice1, "Disconnect");
 }
 
 }  // namespace pelmora::devices::central::bluez

@@ -17,8 +17,6 @@ class Device1 {
     Task<Done> disconnect();
 
   private:
-    Task<Done> call_plain(const char* method);
-
     std::shared_ptr<DbusConnection> bus_;
     std::string path_;
     std::unique_ptr<sdbus::IProxy> proxy_;

@@ -1,8 +1,7 @@
 #include "devices/central/bluez/gatt_characteristic1.hpp"
 
 #include "devices/central/bluez/bluez_objects.hpp"
-
-#include <sdbus-c++/sdbus-c++.h>
+#include "devices/central/bluez/method_call.hpp"
 
 namespace pelmora::devices::central::bluez {
 
@@ -12,28 +11,12 @@ GattCharacteristic1::GattCharacteristic1(std::shared_ptr<DbusConnection> bus, st
 GattCharacteristic1::~GattCharacteristic1() = default;
 
 Task<Done> GattCharacteristic1::start_notify() {
-    try {
-        auto reply = co_await bus_->call(
-            *proxy_, proxy_->createMethodCall(kGattCharacteristic1, "StartNotify"));
-        if (!reply) co_return Failure{reply.error()};
-    } catch (const sdbus::Error& e) {
-        co_return Failure{error_text(e)};
-    }
-    co_return done();
+    return call_method(*bus_, *proxy_, kGattCharacteristic1, "StartNotify");
 }
 
 Task<Done> GattCharacteristic1::write_value(std::vector<std::uint8_t> bytes) {
-    try {
-        auto call = proxy_->createMethodCall(kGattCharacteristic1, "WriteValue");
-        std::map<std::string, sdbus::Variant> options{
-            {"type", sdbus::Variant(std::string("request"))}};
-        call << bytes << options;
-        auto reply = co_await bus_->call(*proxy_, std::move(call));
-        if (!reply) co_return Failure{reply.error()};
-    } catch (const sdbus::Error& e) {
-        co_return Failure{error_text(e)};
-    }
-    co_return done();
+    return call_method(*bus_, *proxy_, kGattCharacteristic1, "WriteValue", std::move(bytes),
+                       Options{{"type", "request"}});
 }
 
 }  // namespace pelmora::devices::central::bluez
