@@ -2,9 +2,9 @@
 
 namespace pelmora::testing {
 
-AppHarness::AppHarness() : AppHarness(std::function<void()>{}) {}
+AppHarness::AppHarness() : AppHarness(Options{}) {}
 
-AppHarness::AppHarness(const std::function<void()>& before_app)
+AppHarness::AppHarness(const Options& options)
     : wall_now(std::chrono::sys_days(std::chrono::year(2026) / 6 / 15) + std::chrono::hours(9)),
       events(core::channel<devices::BleEvent>().first),
       commands(core::channel<devices::BleCommand>().second) {
@@ -21,7 +21,8 @@ AppHarness::AppHarness(const std::function<void()>& before_app)
     env.workout_directories = [this](const std::filesystem::path& config_dir) {
         return std::vector<std::filesystem::path>{home / "workouts", config_dir / "workouts"};
     };
-    if (before_app) before_app();
+    if (options.environment) options.environment(env);
+    if (options.before_app) options.before_app();
     app = std::make_unique<app::PelmoraApp>(std::move(env), std::move(cmd_tx),
                                             std::move(event_rx), viewport.waker());
     // There is no Health here: tests that care about the export switch it back on.

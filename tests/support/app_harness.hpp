@@ -14,7 +14,15 @@ namespace pelmora::testing {
 
 class AppHarness {
 public:
+    struct Options {
+        // Changes the test environment before the model is built.
+        std::function<void(app::AppEnvironment&)> environment;
+        // Runs just before the model is built (a GUI context that has to exist first).
+        std::function<void()> before_app;
+    };
+
     AppHarness();
+    explicit AppHarness(const Options& options);
     virtual ~AppHarness() = default;
 
     // Runs one frame of the application (the interface's, for a UiHarness).
@@ -33,10 +41,6 @@ public:
     devices::EventSender events;
     devices::CommandReceiver commands;
     std::unique_ptr<app::PelmoraApp> app;
-
-protected:
-    // For a harness that needs something ready before the model is built (a GUI context).
-    explicit AppHarness(const std::function<void()>& before_app);
 };
 
 }  // namespace pelmora::testing

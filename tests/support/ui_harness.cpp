@@ -6,10 +6,10 @@
 namespace pelmora::testing {
 
 UiHarness::UiHarness()
-    : AppHarness([this] {
-          ui.frame([] {});  // a context with a built atlas, as the window runner has
-          ui::setup_theme();
-      }) {}
+    : AppHarness(Options{.environment = {}, .before_app = [this] {
+                             ui.frame([] {});  // a context with a built atlas, as the window has
+                             ui::setup_theme();
+                         }}) {}
 
 void UiHarness::frame() {
     ui.frame([this] { ui::draw_frame(*app, viewport); });
