@@ -13,6 +13,9 @@ run_suite() {
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
 }
 
+echo "== Formatting (clang-format)"
+(cd "$root" && find src tests benchmarks \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
+  xargs -0 clang-format --dry-run -Werror)
 echo "== Release build and tests"
 run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=Release
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"

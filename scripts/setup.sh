@@ -15,7 +15,7 @@ build_pkgs=(
 )
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb x11-utils xdotool imagemagick
   dbus python3 python3-dbusmock python3-websockets
   avahi-daemon avahi-utils iproute2
