@@ -1,4 +1,5 @@
-// Event sequences of the device manager on the simulated central.
+// Event sequences of the device manager on the simulated central, the automatic reconnect of
+// saved devices among them.
 #include "devices/parsers/gatt_ids.hpp"
 #include "support/devices/sim_harness.hpp"
 
@@ -11,6 +12,7 @@ namespace {
 using central::Uuid;
 using central::sim::kSimHeartRateId;
 using central::sim::kSimTrainerId;
+using core::SavedDevice;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::SimHarness;
@@ -228,6 +230,114 @@ TEST(BleManagerCommands, ExecuteInArrivalOrder) {
     EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "ScanStarted", "ScanStopped",
                                            "TrainerStatus(Disconnected)", "ScanStarted",
                                            kTrainerFound, kStrapFound, kTrainerFound, kStrapFound));
+}
+
+TEST(ReconnectSaved, OnlyHeartRateCompletesWhenTheMonitorConnects) {
+    SimHarness h;
+    h.events();
+    h.send(command::ReconnectSaved{{std::nullopt, SavedDevice{kSimHeartRateId, "Torvel Sim HR"}}});
+    EXPECT_THAT(h.described(),
+                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, kStrapFound,
+                            "HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
+                            "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "ScanStopped",
+                            "Status(Saved devices connected)"));
+    EXPECT_FALSE(h.world().scanning());
+}
+
+TEST(ReconnectSaved, BothEntriesByCaseInsensitiveName) {
+    SimHarness h;
+    h.events();
+    h.send(command::ReconnectSaved{
+        {SavedDevice{"", "TORVEL sim trainer"}, SavedDevice{"", "torvel sim hr"}}});
+    EXPECT_THAT(h.described(),
+                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound,
+                            "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                            "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", kStrapFound,
+                            "HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
+                            "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "ScanStopped",
+                            "Status(Saved devices connected)"));
+}
+
+TEST(ReconnectSaved, EmptyPlanDoesNothing) {
+    SimHarness h;
+    h.events();
+    h.send(command::ReconnectSaved{});
+    EXPECT_TRUE(h.described().empty());
+}
+
+TEST(ReconnectSaved, WhileScanningStartsTheScanAgain) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.events();
+    h.send(command::ReconnectSaved{{SavedDevice{"nobody", "Nobody"}, std::nullopt}});
+    EXPECT_THAT(h.described(),
+                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, kStrapFound));
+}
+
+TEST(ReconnectSaved, DeviceWithHeartRateAndTrainerServicesIsNotTheTrainer) {
+    SimHarness h;
+    using namespace gatt;
+    h.world().add_device(
+        {"CC:01",
+         "Combo",
+         {Uuid::from_u16(kHeartRateService), Uuid::from_u16(kFitnessMachineService)},
+         {}});
+    h.events();
+    h.send(command::ReconnectSaved{{SavedDevice{"CC:01", "Combo"}, std::nullopt}});
+    EXPECT_THAT(h.described(),
+                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, kStrapFound,
+                            "DeviceDiscovered(CC:01, Combo, HeartRate)"));
+}
+
+TEST(ReconnectSaved, FailedAttemptReportsTheRoleDisconnected) {
+    SimHarness h;
+    h.world().device(kSimTrainerId)->faults.refuse_connection = "Connection refused";
+    h.events();
+    h.send(
+        command::ReconnectSaved{{SavedDevice{kSimTrainerId, "Torvel Sim Trainer"}, std::nullopt}});
+    EXPECT_THAT(
+        h.described(),
+        ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, "TrainerStatus(Connecting)",
+                    "TrainerStatus(Disconnected)", "Error(Connection refused)", kStrapFound));
+    // The plan stays active: the next sighting tries again and completes it.
+    h.world().device(kSimTrainerId)->faults.refuse_connection.reset();
+    h.world().announce(kSimTrainerId);
+    EXPECT_THAT(h.described(),
+                ElementsAre(kTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                            "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)",
+                            "ScanStopped", "Status(Saved devices connected)"));
+}
+
+TEST(ReconnectSaved, ExplicitConnectCountsTowardsThePlan) {
+    SimHarness h;
+    h.events();
+    h.send(
+        command::ReconnectSaved{{SavedDevice{"gone", "Gone"}, SavedDevice{kSimHeartRateId, ""}}});
+    h.events();  // the monitor is back; the trainer entry is still open
+    h.send(command::ConnectTrainer{kSimTrainerId});
+    h.events();
+    // Completion is checked only after a discovery.
+    h.world().announce(kSimTrainerId);
+    const auto events = h.described();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "Status(Saved devices connected)");
+}
+
+TEST(ReconnectSaved, SurvivesStopScan) {
+    SimHarness h;
+    h.events();
+    h.send(command::ReconnectSaved{{SavedDevice{"late", "Late Trainer"}, std::nullopt}});
+    h.send(command::StopScan{});
+    h.events();
+    h.world().add_device(
+        {"LL:01", "Late Trainer", {Uuid::from_u16(gatt::kCyclingPowerService)}, {}});
+    h.send(command::StartScan{});
+    const auto events = h.described();
+    // Found, but it has no control point: the attempt fails and the role is reported back.
+    EXPECT_THAT(events, ::testing::Contains("TrainerStatus(Connecting)"));
+    EXPECT_THAT(events,
+                ::testing::Contains(
+                    "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
 }
 
 }  // namespace
