@@ -140,9 +140,8 @@ TEST(RideSession, PausesDoNotCountAsRidingTime) {
     ride_for(h, 1s);
     EXPECT_EQ(h.app->paused_total, 27s);  // the second pause adds to the first
     EXPECT_EQ(h.app->elapsed_secs, 16u);
-    EXPECT_EQ(h.take_commands(),
-              (std::vector<BleCommand>{cmd::Stop{}, cmd::StartOrResume{}, cmd::Stop{},
-                                       cmd::StartOrResume{}}));
+    EXPECT_EQ(h.take_commands(), (std::vector<BleCommand>{cmd::Stop{}, cmd::StartOrResume{},
+                                                          cmd::Stop{}, cmd::StartOrResume{}}));
 }
 
 TEST(RideSession, ButtonsCommandTheTrainerOnEveryPressTheCompanionNever) {
@@ -186,8 +185,9 @@ TEST(RideSession, SkippingAnInterval) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.skip_at.count());
         AppHarness h;
-        set_up_rider(h, 250, {make_workout("Threes", {{60, 0.8f, 0.8f}, {60, 1.0f, 1.0f},
-                                                      {60, 1.0f, 1.0f}})});
+        set_up_rider(
+            h, 250,
+            {make_workout("Threes", {{60, 0.8f, 0.8f}, {60, 1.0f, 1.0f}, {60, 1.0f, 1.0f}})});
         h.app->selected_workout = 0;
         h.frame();
         h.app->start_workout_ride();
@@ -287,8 +287,8 @@ TEST(RideSession, TheTwoHundredAndFirstRidePushesTheOldestOut) {
     ASSERT_EQ(h.app->rides.size(), storage::kRideHistoryLimit);
     EXPECT_EQ(h.app->rides.front().title, "Free Ride");
     EXPECT_EQ(h.app->rides.back(), second_oldest);
-    const auto file = storage::load_ride_history(h.app->config_location(),
-                                                 h.app->config.active_profile());
+    const auto file =
+        storage::load_ride_history(h.app->config_location(), h.app->config.active_profile());
     EXPECT_EQ(file, h.app->rides);
 }
 

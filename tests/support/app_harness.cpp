@@ -22,8 +22,8 @@ AppHarness::AppHarness(const std::function<void()>& before_app)
         return std::vector<std::filesystem::path>{home / "workouts", config_dir / "workouts"};
     };
     if (before_app) before_app();
-    app = std::make_unique<app::PelmoraApp>(std::move(env), std::move(cmd_tx),
-                                            std::move(event_rx), viewport.waker());
+    app = std::make_unique<app::PelmoraApp>(std::move(env), std::move(cmd_tx), std::move(event_rx),
+                                            viewport.waker());
     // There is no Health here: tests that care about the export switch it back on.
     app->config.health_sync_enabled = false;
 }
@@ -33,14 +33,24 @@ void AppHarness::frame() {
     viewport.close_next_frame = false;
 }
 
-void AppHarness::advance(std::chrono::milliseconds by) { now += by; }
+void AppHarness::advance(std::chrono::milliseconds by) {
+    now += by;
+}
 
-void AppHarness::send(devices::BleEvent event) { events.send(std::move(event)); }
+void AppHarness::send(devices::BleEvent event) {
+    events.send(std::move(event));
+}
 
 std::vector<devices::BleCommand> AppHarness::take_commands() {
     std::vector<devices::BleCommand> out;
     while (auto c = commands.try_recv()) out.push_back(std::move(*c));
     return out;
+}
+
+core::Sender<update::UpdateCheckResult> AppHarness::take_over_update_results() {
+    auto [tx, rx] = core::channel<update::UpdateCheckResult>();
+    app->update_rx = std::move(rx);
+    return tx;
 }
 
 }  // namespace pelmora::testing

@@ -13,7 +13,7 @@
 namespace pelmora::testing {
 
 class AppHarness {
-public:
+  public:
     AppHarness();
     virtual ~AppHarness() = default;
 
@@ -25,6 +25,8 @@ public:
     void send(devices::BleEvent event);
     // Commands the application sent since the last call.
     std::vector<devices::BleCommand> take_commands();
+    // Puts update results on a channel the test holds instead of the background check's.
+    core::Sender<update::UpdateCheckResult> take_over_update_results();
 
     FakeViewport viewport;
     TempDir home;
@@ -34,7 +36,7 @@ public:
     devices::CommandReceiver commands;
     std::unique_ptr<app::PelmoraApp> app;
 
-protected:
+  protected:
     // For a harness that needs something ready before the model is built (a GUI context).
     explicit AppHarness(const std::function<void()>& before_app);
 };
