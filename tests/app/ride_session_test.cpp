@@ -273,6 +273,19 @@ TEST(RideSession, EndingStoresOnlyRidesOfThirtySecondsOrMore) {
     }
 }
 
+TEST(RideSession, WithoutHealthAStoredRideSaysTheSyncFailed) {
+    AppHarness h;
+    h.app->config.health_sync_enabled = true;
+    h.frame();
+    h.app->start_free_ride();
+    ride_for(h, 31s);
+    h.app->end_workout_ride();
+    ASSERT_EQ(h.app->rides.size(), 1u);  // kept locally all the same
+    EXPECT_EQ(h.app->status_message,
+              "Ride saved locally \u2014 Health sync failed: Apple Health is not available on "
+              "this Mac");
+}
+
 TEST(RideSession, TheTwoHundredAndFirstRidePushesTheOldestOut) {
     AppHarness h;
     for (std::uint64_t i = 0; i < storage::kRideHistoryLimit; ++i) {

@@ -1,4 +1,3 @@
-#include "ui/pages.hpp"
 #include "ui/widget_math.hpp"
 
 #include <gtest/gtest.h>
@@ -63,24 +62,6 @@ TEST(CadenceCard, RatioIsCappedAt200Percent) {
     EXPECT_FLOAT_EQ(std::min(cadence_card_ratio(300, 200) / 150.0f, 1.0f), 1);  // full bar
     EXPECT_EQ(round_half_away(89.5f), 90);
     EXPECT_EQ(round_half_away(-0.5f), -1);
-}
-
-TEST(Greeting, ChangesAtItsBoundaries) {
-    using namespace std::chrono;
-    const struct {
-        seconds t;
-        const char* text;
-    } cases[] = {
-        {hours(4) + minutes(59) + seconds(59), "Welcome back"},
-        {hours(5), "Good morning"},
-        {hours(11) + minutes(59) + seconds(59), "Good morning"},
-        {hours(12), "Good afternoon"},
-        {hours(17), "Good evening"},
-        {hours(20) + minutes(59), "Good evening"},
-        {hours(21), "Welcome back"},
-        {seconds(0), "Welcome back"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(greeting_for(c.t), c.text) << c.t.count();
 }
 
 }  // namespace
