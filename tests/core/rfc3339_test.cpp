@@ -1,4 +1,5 @@
 #include "core/rfc3339.hpp"
+#include "support/at_local.hpp"
 #include "support/scoped_tz.hpp"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,8 @@ namespace {
 
 using namespace std::chrono;
 
+using testing::at_local;
 using testing::ScopedTz;
-
-LocalDateTime at_local(sys_days day, nanoseconds time_of_day, seconds offset) {
-    return {SysNanos{day} + time_of_day - offset, static_cast<std::int32_t>(offset.count())};
-}
 
 TEST(Rfc3339, WritesTheFewestExactFractionDigits) {
     const auto day = sys_days{2025y / 3 / 14};

@@ -1,9 +1,8 @@
 #include "core/ride_record.hpp"
-#include "core/uuid.hpp"
+#include "support/uuid_v4.hpp"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,11 +91,9 @@ TEST(IntoRecord, CopiesTheRideAndTheRider) {
 }
 
 TEST(IntoRecord, EachRecordGetsAFreshVersion4Id) {
-    const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     const RideRecord a = record_of(stats_with({}, {}, {}));
     const RideRecord b = record_of(stats_with({}, {}, {}));
-    EXPECT_TRUE(std::regex_match(a.id, uuid)) << a.id;
-    EXPECT_TRUE(std::regex_match(new_uuid_v4(), uuid));
+    EXPECT_TRUE(testing::is_uuid_v4(a.id)) << a.id;
     EXPECT_NE(a.id, b.id);
 }
 

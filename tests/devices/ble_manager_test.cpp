@@ -1,6 +1,7 @@
 // Event sequences of the device manager on the simulated central, the automatic reconnect of
 // saved devices among them.
 #include "devices/parsers/gatt_ids.hpp"
+#include "support/devices/short_uuid.hpp"
 #include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
@@ -16,6 +17,7 @@ using core::SavedDevice;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::SimHarness;
+using testing::u;
 
 const std::string kTrainerFound =
     "DeviceDiscovered(5E:1A:00:00:00:01, Torvel Sim Trainer, Trainer)";
@@ -164,7 +166,7 @@ TEST(BleManagerConnect, TrainerCommandsWriteTheControlPoint) {
                 ElementsAre(Bytes{0x00}, Bytes{0x07}, Bytes{0x05, 0xFA, 0x00},
                             Bytes{0x05, 0x23, 0x01}, Bytes{0x08, 0x01}));
     for (const auto& w : h.world().device(kSimTrainerId)->writes()) {
-        EXPECT_EQ(w.characteristic, Uuid::from_u16(gatt::kFitnessMachineControlPoint));
+        EXPECT_EQ(w.characteristic, u(gatt::kFitnessMachineControlPoint));
     }
 }
 
@@ -277,11 +279,7 @@ TEST(ReconnectSaved, WhileScanningStartsTheScanAgain) {
 TEST(ReconnectSaved, DeviceWithHeartRateAndTrainerServicesIsNotTheTrainer) {
     SimHarness h;
     using namespace gatt;
-    h.world().add_device(
-        {"CC:01",
-         "Combo",
-         {Uuid::from_u16(kHeartRateService), Uuid::from_u16(kFitnessMachineService)},
-         {}});
+    h.world().add_device({"CC:01", "Combo", {u(kHeartRateService), u(kFitnessMachineService)}, {}});
     h.events();
     h.send(command::ReconnectSaved{{SavedDevice{"CC:01", "Combo"}, std::nullopt}});
     EXPECT_THAT(h.described(),
@@ -329,8 +327,7 @@ TEST(ReconnectSaved, SurvivesStopScan) {
     h.send(command::ReconnectSaved{{SavedDevice{"late", "Late Trainer"}, std::nullopt}});
     h.send(command::StopScan{});
     h.events();
-    h.world().add_device(
-        {"LL:01", "Late Trainer", {Uuid::from_u16(gatt::kCyclingPowerService)}, {}});
+    h.world().add_device({"LL:01", "Late Trainer", {u(gatt::kCyclingPowerService)}, {}});
     h.send(command::StartScan{});
     const auto events = h.described();
     // Found, but it has no control point: the attempt fails and the role is reported back.

@@ -1,7 +1,7 @@
 // Which scanned device a saved one is, and what kind of device an advertisement shows.
 #include "devices/device_matching.hpp"
-#include "devices/central/uuid.hpp"
 #include "devices/parsers/gatt_ids.hpp"
+#include "support/devices/short_uuid.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@ namespace {
 
 using central::Uuid;
 using core::SavedDevice;
+using testing::u;
 
 TEST(DeviceMatches, Rules) {
     struct Case {
@@ -37,7 +38,6 @@ TEST(DeviceMatches, Rules) {
 
 TEST(ClassifyDevice, HeartRateWinsOverTrainerServices) {
     using namespace gatt;
-    const auto u = [](std::uint16_t v) { return Uuid::from_u16(v); };
     EXPECT_EQ(classify_device({u(kFitnessMachineService), u(kHeartRateService)}),
               DeviceKind::HeartRate);
     EXPECT_EQ(classify_device({u(kCyclingPowerService)}), DeviceKind::Trainer);

@@ -1,5 +1,6 @@
 // The heart-rate link on the simulated central.
 #include "devices/parsers/gatt_ids.hpp"
+#include "support/devices/short_uuid.hpp"
 #include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
@@ -13,10 +14,7 @@ using central::sim::kSimHeartRateId;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::SimHarness;
-
-Uuid u(std::uint16_t v) {
-    return Uuid::from_u16(v);
-}
+using testing::u;
 
 TEST(HeartRateLink, EightBitValuesBecomeReadings) {
     SimHarness h;
@@ -31,7 +29,7 @@ TEST(HeartRateLink, EightBitValuesBecomeReadings) {
     strap->notify(measurement, {0x00, 0x00});  // no skin contact
     strap->notify(measurement, {0x01, 0xFA, 0x00});
     strap->notify(measurement, {0x00, 0xFB});
-    strap->notify(Uuid::from_u16(0x2A19), {0x00, 0x50});
+    strap->notify(u(0x2A19), {0x00, 0x50});
     EXPECT_THAT(h.described(), ElementsAre("HeartRateReading(72)", "HeartRateReading(250)"));
 }
 

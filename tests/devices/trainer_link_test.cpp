@@ -1,5 +1,6 @@
 // The trainer link: connect sequence, notifications and failures on the simulated central.
 #include "devices/parsers/gatt_ids.hpp"
+#include "support/devices/short_uuid.hpp"
 #include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
@@ -13,10 +14,7 @@ using central::sim::kSimTrainerId;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::SimHarness;
-
-Uuid u(std::uint16_t v) {
-    return Uuid::from_u16(v);
-}
+using testing::u;
 
 TEST(TrainerLink, NotificationsBecomeTrainerData) {
     SimHarness h;

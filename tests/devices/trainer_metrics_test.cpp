@@ -1,6 +1,7 @@
 // How the trainer's notifications merge into TrainerData.
 #include "devices/trainer_metrics.hpp"
 #include "devices/parsers/gatt_ids.hpp"
+#include "support/devices/short_uuid.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,8 @@ namespace pelmora::devices {
 namespace {
 
 using central::Notification;
-using central::Uuid;
+using testing::u;
 using B = std::vector<std::uint8_t>;
-
-Uuid u(std::uint16_t v) {
-    return Uuid::from_u16(v);
-}
 
 Notification ibd(B bytes) {
     return {u(gatt::kIndoorBikeData), std::move(bytes)};

@@ -1,5 +1,7 @@
 #include "storage/ride_history.hpp"
 #include "core/rfc3339.hpp"
+#include "support/at_local.hpp"
+#include "support/kept_copies.hpp"
 #include "support/log_capture.hpp"
 #include "support/read_only_dir.hpp"
 #include "support/ride_record_text.hpp"
@@ -16,9 +18,10 @@ namespace pelmora::storage {
 namespace {
 
 namespace fs = std::filesystem;
-using core::LocalDateTime;
 using core::RideKind;
 using core::RideRecord;
+using pelmora::testing::at_local;
+using pelmora::testing::kept_copies;
 using pelmora::testing::LogCapture;
 using pelmora::testing::read_file;
 using pelmora::testing::ride_record_text;
@@ -69,16 +72,12 @@ constexpr std::string_view kTwoRidesFile = R"([
   }
 ])";
 
-LocalDateTime at(sys_days day, nanoseconds time_of_day, seconds offset) {
-    return {core::SysNanos{day} + time_of_day - offset, static_cast<std::int32_t>(offset.count())};
-}
-
 std::vector<RideRecord> two_rides() {
     RideRecord workout{"aaaaaaaa-0000-4000-8000-000000000002",
                        "p1",
                        "Anna",
                        3,
-                       at(sys_days{2025y / 3 / 14}, 10h + 250ms, 3h),
+                       at_local(sys_days{2025y / 3 / 14}, 10h + 250ms, 3h),
                        "Sweet Spot",
                        RideKind::Workout,
                        3600,
@@ -95,7 +94,7 @@ std::vector<RideRecord> two_rides() {
                     "p1",
                     "Anna",
                     3,
-                    at(sys_days{2025y / 3 / 13}, 18h + 30min, 0s),
+                    at_local(sys_days{2025y / 3 / 13}, 18h + 30min, 0s),
                     "Free Ride",
                     RideKind::FreeRide,
                     45,
@@ -123,15 +122,6 @@ class RideHistoryTest : public ::testing::Test {
         p.avatar_id = 6;
         return p;
     }();
-
-    std::vector<fs::path> kept_copies() const {
-        std::vector<fs::path> out;
-        for (const auto& entry : fs::directory_iterator(root / "Torvel")) {
-            if (entry.path().filename().string().starts_with("ride_history.json.unreadable-"))
-                out.push_back(entry.path());
-        }
-        return out;
-    }
 };
 
 TEST_F(RideHistoryTest, SavedHistoryBytes) {
@@ -177,7 +167,7 @@ TEST_F(RideHistoryTest, UnownedRidesGoToTheActiveRiderAndTheFileIsRewrittenOnce)
     EXPECT_EQ(load_ride_history(location, active), rides);
     EXPECT_EQ(read_file(file), rewritten);
     EXPECT_EQ(fs::last_write_time(file), mtime);
-    EXPECT_TRUE(kept_copies().empty());
+    EXPECT_TRUE(kept_copies(file).empty());
 }
 
 TEST_F(RideHistoryTest, ALongFileLoadsWholeAndTheNextRideCutsItTo200) {
@@ -236,7 +226,7 @@ TEST_F(RideHistoryTest, UnusableFilesGiveAnEmptyHistoryAndKeepTheRidersBytes) {
         LogCapture log;
         EXPECT_TRUE(load_ride_history(location, active).empty());
         EXPECT_EQ(read_file(file), c.text);
-        const auto copies = kept_copies();
+        const auto copies = kept_copies(file);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(read_file(copies[0]), c.text);
         EXPECT_TRUE(
@@ -259,7 +249,7 @@ TEST_F(RideHistoryTest, RecordsThatCannotBeReadAreSkippedNotTheWholeHistory) {
     EXPECT_EQ(rides[1].id, "good-2");
     EXPECT_EQ(rides[1].profile_id, "active");
     EXPECT_TRUE(log.contains("Skipped 2 unreadable rides in " + file.string()));
-    const auto copies = kept_copies();
+    const auto copies = kept_copies(file);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(read_file(copies[0]), text);                  // the skipped rides survive in the copy
     EXPECT_EQ(load_ride_history(location, active), rides);  // the rewrite kept the good ones
@@ -269,7 +259,7 @@ TEST_F(RideHistoryTest, AnUnusableFileIsKeptOnceAcrossStarts) {
     write_file(file, "{}");
     for (int start = 0; start < 3; ++start)
         EXPECT_TRUE(load_ride_history(location, active).empty());
-    EXPECT_EQ(kept_copies().size(), 1u);
+    EXPECT_EQ(kept_copies(file).size(), 1u);
 }
 
 TEST_F(RideHistoryTest, AReadOnlyFolderKeepsTheOldFileAndItsUnreadableRides) {
@@ -291,7 +281,7 @@ TEST_F(RideHistoryTest, AFolderWhereTheFileShouldBe) {
     EXPECT_TRUE(load_ride_history(location, active).empty());
     save_ride_history(location, two_rides());  // silently fails
     EXPECT_TRUE(fs::is_directory(file));
-    EXPECT_TRUE(kept_copies().empty());
+    EXPECT_TRUE(kept_copies(file).empty());
 }
 
 TEST_F(RideHistoryTest, ACrashBeforeTheRenameLeavesTheOldHistory) {

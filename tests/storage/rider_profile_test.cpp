@@ -1,9 +1,9 @@
 #include "storage/rider_profile.hpp"
+#include "support/uuid_v4.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,7 @@ TEST(RiderProfile, CreateGivesDefaultsAndAFreshId) {
     const RiderProfile b = RiderProfile::create("");
     EXPECT_EQ(a.name, "  Anna ");  // stored exactly as given
     EXPECT_EQ(b.name, "");
-    EXPECT_TRUE(std::regex_match(
-        a.id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    EXPECT_TRUE(testing::is_uuid_v4(a.id)) << a.id;
     EXPECT_NE(a.id, b.id);
     EXPECT_EQ(a.avatar_id, 0);
     EXPECT_EQ(a.ftp, 200);
