@@ -16,12 +16,10 @@ using central::sim::kSimTrainerId;
 using core::SavedDevice;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::kSimHeartRateFound;
+using testing::kSimTrainerFound;
 using testing::SimHarness;
 using testing::u;
-
-const std::string kTrainerFound =
-    "DeviceDiscovered(5E:1A:00:00:00:01, Torvel Sim Trainer, Trainer)";
-const std::string kStrapFound = "DeviceDiscovered(5E:1A:00:00:00:02, Torvel Sim HR, HeartRate)";
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -70,7 +68,7 @@ TEST(BleManagerScan, StartTwiceStartsOnce) {
     h.send(command::StartScan{});
     h.send(command::StartScan{});
     EXPECT_THAT(h.described(),
-                ElementsAre("AdapterReady", "ScanStarted", kTrainerFound, kStrapFound));
+                ElementsAre("AdapterReady", "ScanStarted", kSimTrainerFound, kSimHeartRateFound));
     h.send(command::StopScan{});
     h.send(command::StopScan{});
     EXPECT_THAT(h.described(), ElementsAre("ScanStopped"));
@@ -151,9 +149,7 @@ TEST(BleManagerConnect, TrainerCommandsWithoutTrainerDoNothing) {
 
 TEST(BleManagerConnect, TrainerCommandsWriteTheControlPoint) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.events();
+    h.connect_sim_trainer();
     h.send(command::RequestControl{});
     h.send(command::StartOrResume{});
     h.send(command::SetTargetPower{250});
@@ -172,9 +168,7 @@ TEST(BleManagerConnect, TrainerCommandsWriteTheControlPoint) {
 
 TEST(BleManagerConnect, DisconnectReleasesTheSlot) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectHeartRate{kSimHeartRateId});
-    h.events();
+    h.connect_sim_heart_rate();
     h.send(command::DisconnectHeartRate{});
     // The manager took the monitor out of its slot first, so the platform's own
     // disconnection event does not report it a second time.
@@ -184,9 +178,7 @@ TEST(BleManagerConnect, DisconnectReleasesTheSlot) {
 
 TEST(BleManagerLinkLoss, DropReportsDisconnectedAndWritesFailSilently) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.events();
+    h.connect_sim_trainer();
     h.world().drop_link(kSimTrainerId);
     EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));
     h.send(command::SetTargetPower{180});
@@ -199,9 +191,7 @@ TEST(BleManagerLinkLoss, DropReportsDisconnectedAndWritesFailSilently) {
 
 TEST(BleManagerCommands, RunAheadOfAFloodOfDiscoveries) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.events();
+    h.connect_sim_trainer();
     auto trainer = h.world().device(kSimTrainerId);
     std::optional<std::size_t> discoveries_at_write;
     trainer->on_write = [&](const Uuid&, std::span<const std::uint8_t>) {
@@ -229,9 +219,10 @@ TEST(BleManagerCommands, ExecuteInArrivalOrder) {
     h.send(command::StopScan{});
     h.send(command::DisconnectTrainer{});
     h.send(command::StartScan{});
-    EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "ScanStarted", "ScanStopped",
-                                           "TrainerStatus(Disconnected)", "ScanStarted",
-                                           kTrainerFound, kStrapFound, kTrainerFound, kStrapFound));
+    EXPECT_THAT(h.described(),
+                ElementsAre("AdapterReady", "ScanStarted", "ScanStopped",
+                            "TrainerStatus(Disconnected)", "ScanStarted", kSimTrainerFound,
+                            kSimHeartRateFound, kSimTrainerFound, kSimHeartRateFound));
 }
 
 TEST(ReconnectSaved, OnlyHeartRateCompletesWhenTheMonitorConnects) {
@@ -239,7 +230,7 @@ TEST(ReconnectSaved, OnlyHeartRateCompletesWhenTheMonitorConnects) {
     h.events();
     h.send(command::ReconnectSaved{{std::nullopt, SavedDevice{kSimHeartRateId, "Torvel Sim HR"}}});
     EXPECT_THAT(h.described(),
-                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, kStrapFound,
+                ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound, kSimHeartRateFound,
                             "HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
                             "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "ScanStopped",
                             "Status(Saved devices connected)"));
@@ -251,13 +242,14 @@ TEST(ReconnectSaved, BothEntriesByCaseInsensitiveName) {
     h.events();
     h.send(command::ReconnectSaved{
         {SavedDevice{"", "TORVEL sim trainer"}, SavedDevice{"", "torvel sim hr"}}});
-    EXPECT_THAT(h.described(),
-                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound,
-                            "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
-                            "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", kStrapFound,
-                            "HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
-                            "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "ScanStopped",
-                            "Status(Saved devices connected)"));
+    EXPECT_THAT(
+        h.described(),
+        ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound,
+                    "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                    "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", kSimHeartRateFound,
+                    "HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
+                    "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "ScanStopped",
+                    "Status(Saved devices connected)"));
 }
 
 TEST(ReconnectSaved, EmptyPlanDoesNothing) {
@@ -272,8 +264,8 @@ TEST(ReconnectSaved, WhileScanningStartsTheScanAgain) {
     h.send(command::StartScan{});
     h.events();
     h.send(command::ReconnectSaved{{SavedDevice{"nobody", "Nobody"}, std::nullopt}});
-    EXPECT_THAT(h.described(),
-                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, kStrapFound));
+    EXPECT_THAT(h.described(), ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound,
+                                           kSimHeartRateFound));
 }
 
 TEST(ReconnectSaved, DeviceWithHeartRateAndTrainerServicesIsNotTheTrainer) {
@@ -283,7 +275,7 @@ TEST(ReconnectSaved, DeviceWithHeartRateAndTrainerServicesIsNotTheTrainer) {
     h.events();
     h.send(command::ReconnectSaved{{SavedDevice{"CC:01", "Combo"}, std::nullopt}});
     EXPECT_THAT(h.described(),
-                ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, kStrapFound,
+                ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound, kSimHeartRateFound,
                             "DeviceDiscovered(CC:01, Combo, HeartRate)"));
 }
 
@@ -293,17 +285,18 @@ TEST(ReconnectSaved, FailedAttemptReportsTheRoleDisconnected) {
     h.events();
     h.send(
         command::ReconnectSaved{{SavedDevice{kSimTrainerId, "Torvel Sim Trainer"}, std::nullopt}});
-    EXPECT_THAT(
-        h.described(),
-        ElementsAre("ReconnectStarted", "ScanStarted", kTrainerFound, "TrainerStatus(Connecting)",
-                    "TrainerStatus(Disconnected)", "Error(Connection refused)", kStrapFound));
+    EXPECT_THAT(h.described(),
+                ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound,
+                            "TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
+                            "Error(Connection refused)", kSimHeartRateFound));
     // The plan stays active: the next sighting tries again and completes it.
     h.world().device(kSimTrainerId)->faults.refuse_connection.reset();
     h.world().announce(kSimTrainerId);
-    EXPECT_THAT(h.described(),
-                ElementsAre(kTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
-                            "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)",
-                            "ScanStopped", "Status(Saved devices connected)"));
+    EXPECT_THAT(
+        h.described(),
+        ElementsAre(kSimTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                    "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", "ScanStopped",
+                    "Status(Saved devices connected)"));
 }
 
 TEST(ReconnectSaved, ExplicitConnectCountsTowardsThePlan) {

@@ -23,10 +23,9 @@ TEST(DeviceThread, SpawnRunsTheSimulatedBackend) {
         while (auto e = event_rx.try_recv()) seen.push_back(testing::describe(*e));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_THAT(seen, ::testing::ElementsAre(
-                          "AdapterReady", "ScanStarted",
-                          "DeviceDiscovered(5E:1A:00:00:00:01, Torvel Sim Trainer, Trainer)",
-                          "DeviceDiscovered(5E:1A:00:00:00:02, Torvel Sim HR, HeartRate)"));
+    EXPECT_THAT(seen,
+                ::testing::ElementsAre("AdapterReady", "ScanStarted", testing::kSimTrainerFound,
+                                       testing::kSimHeartRateFound));
 }
 
 }  // namespace

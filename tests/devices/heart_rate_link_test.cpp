@@ -11,6 +11,7 @@ namespace {
 
 using central::Uuid;
 using central::sim::kSimHeartRateId;
+using testing::attempt_with_fault;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::SimHarness;
@@ -49,12 +50,7 @@ TEST(HeartRateLink, MonitorWithoutMeasurementConnectsButNeverReads) {
 }
 
 TEST(HeartRateLink, Failures) {
-    struct Case {
-        const char* what;
-        std::function<void(central::sim::SimDevice&)> fault;
-        std::vector<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<testing::FaultCase> cases = {
         {"subscribe",
          [](auto& d) { d.faults.subscribe_fails = u(gatt::kHeartRateMeasurement); },
          {"HeartRateStatus(Connecting)", "HeartRateStatus(Disconnected)",
@@ -69,20 +65,16 @@ TEST(HeartRateLink, Failures) {
           "Error(HR notification stream failed)"}},
     };
     for (const auto& c : cases) {
-        SimHarness h;
-        c.fault(*h.world().device(kSimHeartRateId));
-        h.world().announce(kSimHeartRateId);
-        h.events();
-        h.send(command::ConnectHeartRate{kSimHeartRateId});
-        EXPECT_EQ(h.described(), c.expected) << c.what;
+        EXPECT_EQ(attempt_with_fault(kSimHeartRateId, command::ConnectHeartRate{kSimHeartRateId},
+                                     c.fault),
+                  c.expected)
+            << c.what;
     }
 }
 
 TEST(HeartRateLink, LinkDropIsReported) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectHeartRate{kSimHeartRateId});
-    h.events();
+    h.connect_sim_heart_rate();
     h.world().drop_link(kSimHeartRateId);
     EXPECT_THAT(h.described(), ElementsAre("HeartRateStatus(Disconnected)"));
 }

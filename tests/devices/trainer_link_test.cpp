@@ -11,6 +11,7 @@ namespace {
 
 using central::Uuid;
 using central::sim::kSimTrainerId;
+using testing::attempt_with_fault;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::SimHarness;
@@ -18,9 +19,7 @@ using testing::u;
 
 TEST(TrainerLink, NotificationsBecomeTrainerData) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.events();
+    h.connect_sim_trainer();
     auto trainer = h.world().device(kSimTrainerId);
     trainer->notify(u(gatt::kIndoorBikeData),
                     {0x54, 0x00, 0xC4, 0x09, 0xB4, 0x00, 0x10, 0x27, 0x00, 0xFA, 0x00});
@@ -71,12 +70,7 @@ TEST(TrainerLink, FitnessMachineOnlyTrainerConnects) {
 }
 
 TEST(TrainerLink, Failures) {
-    struct Case {
-        const char* what;
-        std::function<void(central::sim::SimDevice&)> fault;
-        std::vector<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<testing::FaultCase> cases = {
         {"subscribe",
          [](auto& d) { d.faults.subscribe_fails = u(gatt::kFitnessMachineStatus); },
          {"TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
@@ -95,20 +89,16 @@ TEST(TrainerLink, Failures) {
           "Error(Trainer notification stream failed)"}},
     };
     for (const auto& c : cases) {
-        SimHarness h;
-        c.fault(*h.world().device(kSimTrainerId));
-        h.world().announce(kSimTrainerId);
-        h.events();
-        h.send(command::ConnectTrainer{kSimTrainerId});
-        EXPECT_EQ(h.described(), c.expected) << c.what;
+        EXPECT_EQ(
+            attempt_with_fault(kSimTrainerId, command::ConnectTrainer{kSimTrainerId}, c.fault),
+            c.expected)
+            << c.what;
     }
 }
 
 TEST(TrainerLink, StreamEndsSilentlyWhenTheLinkDrops) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.events();
+    h.connect_sim_trainer();
     h.world().drop_link(kSimTrainerId);
     h.advance(std::chrono::seconds(2));
     EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));
