@@ -1,3 +1,4 @@
+#include "support/ride_script.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_harness.hpp"
 
@@ -43,6 +44,20 @@ TEST(RideScreen, IdleHintsAndTheHeartRateFallbacks) {
     EXPECT_TRUE(h.drawn("POWER (LAST 5 MIN)"));
     EXPECT_TRUE(h.drawn("Connect HR monitor"));
     EXPECT_TRUE(h.drawn("--"));
+}
+
+TEST(RideScreen, CadenceCardShowsPowerAgainstTheTarget) {
+    UiHarness h;
+    set_up_rider(h, 200, {make_workout("Steady", {{600, 1.0f, 1.0f}})});
+    h.app->selected_workout = 0;
+    h.frame();
+    h.app->start_workout_ride();
+    h.send(devices::event::TrainerData{300, 90, 30, 0});
+    ride_for(h, 1s);
+    EXPECT_TRUE(h.drawn("150%"));
+    h.send(devices::event::TrainerData{500, 95, 34, 0});
+    ride_for(h, 1s);
+    EXPECT_TRUE(h.drawn("200%"));  // the card stops at twice the target
 }
 
 }  // namespace

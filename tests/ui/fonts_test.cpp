@@ -2,6 +2,7 @@
 #include "support/headless_ui.hpp"
 #include "ui/theme.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -37,6 +38,17 @@ TEST(Fonts, BarlowCoversTheInterfaceGlyphs) {
             EXPECT_NE(resolve_font(f)->FindGlyphNoFallback(c), nullptr) << std::hex << c;
         }
     }
+}
+
+TEST(Fonts, EachChoiceDrawsWithItsOwnFace) {
+    testing::HeadlessUi ui;
+    setup_theme();
+    const ImFont* medium = resolve_font(font_medium(42));
+    const ImFont* black = resolve_font(font_black(42));
+    EXPECT_THAT(medium->GetDebugName(), ::testing::StartsWith("pelmora_medium@"));
+    EXPECT_THAT(black->GetDebugName(), ::testing::StartsWith("pelmora_black@"));
+    // Text without a family of its own is drawn in Barlow Medium too.
+    EXPECT_EQ(resolve_font(FontChoice{FontFamily::Proportional, 42}), medium);
 }
 
 }  // namespace

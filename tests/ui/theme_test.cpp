@@ -15,8 +15,6 @@ TEST(Theme, InstallsFontsColoursAndSpacing) {
     EXPECT_TRUE(APP_FONTS_LOADED);
     EXPECT_TRUE(log.has(logging::Level::info, "pelmora::ui::theme",
                         "Loaded bundled Barlow UI fonts (SIL OFL)"));
-    EXPECT_EQ(font_medium(18), (FontChoice{FontFamily::Medium, 18}));
-    EXPECT_EQ(font_black(42), (FontChoice{FontFamily::Black, 42}));
 
     const ImGuiStyle& style = ImGui::GetStyle();
     EXPECT_EQ(style.ItemSpacing.x, 12);
