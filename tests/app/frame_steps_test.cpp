@@ -54,11 +54,19 @@ TEST(Frame, ARequiredOfferClearsAnEarlierDismissal) {
     EXPECT_TRUE(h.app->update_blocking);
 }
 
-TEST(Frame, FrameTimeIsTakenEveryFrame) {
+TEST(Frame, AnIdleSpellBeforeARideIsNotTakenForRidingTime) {
+    // Frames run without a ride too, so the first ride frame counts only the time since the
+    // frame before it.
     AppHarness h;
-    h.advance(1500ms);
     h.frame();
-    EXPECT_EQ(h.app->last_frame_at, h.now);
+    h.advance(1h);
+    h.frame();
+    h.app->start_free_ride();
+    h.send(devices::event::TrainerData{200.0f, 90.0f, 36.0f, 0.0f});
+    h.advance(250ms);
+    h.frame();
+    EXPECT_DOUBLE_EQ(h.app->session_stats->energy_j, 50.0);  // 200 W for a quarter second
+    EXPECT_NEAR(h.app->distance_m, 2.5f, 1e-4f);             // 10 m/s for a quarter second
 }
 
 TEST(Frame, AnActiveRideAsksForARepaintAfterAQuarterSecond) {

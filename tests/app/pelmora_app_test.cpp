@@ -1,4 +1,4 @@
-#include "support/app_harness.hpp"
+#include "support/ride_script.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,23 @@ TEST(PelmoraApp, AnUpdateCheckIsNotStartedTwice) {
     EXPECT_NE(h.app->update_status, update::UpdateCheckResult(update::Failed{"late"}));
 }
 
-TEST(PelmoraApp, CommandsToAVanishedDeviceManagerAreDropped) {
+TEST(PelmoraApp, ARideGoesOnWhenTheDeviceManagerIsGone) {
+    // The device thread may end (no adapter, a failed stack): commands to it are dropped,
+    // and the rider can still ride, pause and end a ride that is stored.
     AppHarness h;
     { auto gone = std::move(h.commands); }
-    h.app->send_cmd(devices::command::SetTargetPower{200});
     h.frame();
-    SUCCEED();
+    h.app->start_free_ride();
+    ride_for(h, 20s);
+    h.app->toggle_pause();
+    ride_for(h, 5s);
+    h.app->toggle_pause();
+    ride_for(h, 20s);
+    EXPECT_EQ(h.app->elapsed_secs, 40u);
+    h.app->end_workout_ride();
+    EXPECT_EQ(h.app->status_message, "Ride ended");
+    ASSERT_EQ(h.app->rides.size(), 1u);
+    EXPECT_EQ(h.app->rides[0].duration_secs, 40u);
 }
 
 }  // namespace
