@@ -5,10 +5,10 @@
 #include "storage/json_reader.hpp"
 #include "storage/ride_history.hpp"
 #include "storage/ride_record_json.hpp"
+#include "support/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,19 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pelmora;
-
-struct Folder {
-    fs::path path;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "torvel-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 std::vector<core::RideRecord> rides(std::size_t count) {
     std::vector<core::RideRecord> out;
@@ -63,8 +50,8 @@ storage::AppConfig config(std::size_t riders) {
 }
 
 void BM_SaveHistory200(benchmark::State& state) {
-    Folder folder;
-    const auto location = storage::ConfigLocation::at(folder.path / "Torvel");
+    const pelmora::testing::TempDir folder;
+    const auto location = storage::ConfigLocation::at(folder / "Torvel");
     const auto list = rides(200);
     for (auto _ : state) storage::save_ride_history(location, list);
     state.counters["bytes"] =
@@ -72,8 +59,8 @@ void BM_SaveHistory200(benchmark::State& state) {
 }
 
 void BM_LoadHistory200(benchmark::State& state) {
-    Folder folder;
-    const auto location = storage::ConfigLocation::at(folder.path / "Torvel");
+    const pelmora::testing::TempDir folder;
+    const auto location = storage::ConfigLocation::at(folder / "Torvel");
     storage::save_ride_history(location, rides(200));
     const storage::RiderProfile active = storage::RiderProfile::create("Rider");
     for (auto _ : state) benchmark::DoNotOptimize(storage::load_ride_history(location, active));
@@ -101,16 +88,16 @@ void BM_ParseHistory200(benchmark::State& state) {
 }
 
 void BM_SaveConfig20(benchmark::State& state) {
-    Folder folder;
-    const auto location = storage::ConfigLocation::at(folder.path / "Torvel");
+    const pelmora::testing::TempDir folder;
+    const auto location = storage::ConfigLocation::at(folder / "Torvel");
     const auto cfg = config(20);
     for (auto _ : state) cfg.save(location);
     state.counters["bytes"] = static_cast<double>(fs::file_size(location.dir / "config.json"));
 }
 
 void BM_LoadConfig20(benchmark::State& state) {
-    Folder folder;
-    const auto location = storage::ConfigLocation::at(folder.path / "Torvel");
+    const pelmora::testing::TempDir folder;
+    const auto location = storage::ConfigLocation::at(folder / "Torvel");
     config(20).save(location);
     for (auto _ : state) benchmark::DoNotOptimize(storage::AppConfig::load(location));
 }

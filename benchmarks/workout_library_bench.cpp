@@ -3,16 +3,15 @@
 // (the "load/read" counter).
 #include "storage/workout_library.hpp"
 #include "storage/zwo_reader.hpp"
+#include "support/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -49,23 +48,17 @@ std::string workout_xml(int i) {
 class Library {
   public:
     Library() {
-        std::string pattern = (fs::temp_directory_path() / "torvel-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir_ = pattern;
         for (int i = 0; i < kFiles; ++i) {
             texts_.push_back(workout_xml(i));
-            std::ofstream(dir_ / ("workout_" + std::to_string(i) + ".zwo")) << texts_.back();
+            pelmora::testing::write_file(dir_ / ("workout_" + std::to_string(i) + ".zwo"),
+                                         texts_.back());
         }
     }
-    ~Library() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    const fs::path& dir() const { return dir_; }
+    const fs::path& dir() const { return dir_.path(); }
     const std::vector<std::string>& texts() const { return texts_; }
 
   private:
-    fs::path dir_;
+    pelmora::testing::TempDir dir_;
     std::vector<std::string> texts_;
 };
 
@@ -127,8 +120,8 @@ void BM_LoadToReadRatio(benchmark::State& state) {
         load += t2 - t1;
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
-    state.counters["load/read"] = std::chrono::duration<double>(load).count() /
-                                  std::chrono::duration<double>(read).count();
+    state.counters["load/read"] =
+        std::chrono::duration<double>(load).count() / std::chrono::duration<double>(read).count();
 }
 BENCHMARK(BM_LoadToReadRatio)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -57,9 +57,9 @@ TEST(DeviceEvents, RoleIsConnectedOnlyInConnectedState) {
         ConnectionState state;
         bool connected;
     };
-    for (const Case& c : {Case{ConnectionState::Connecting, false},
-                          Case{ConnectionState::Connected, true},
-                          Case{ConnectionState::Disconnected, false}}) {
+    for (const Case& c :
+         {Case{ConnectionState::Connecting, false}, Case{ConnectionState::Connected, true},
+          Case{ConnectionState::Disconnected, false}}) {
         AppHarness h;
         h.send(TrainerStatus{c.state});
         h.send(HeartRateStatus{c.state});
@@ -134,14 +134,6 @@ TEST(DeviceEvents, LiveReadingsAndDiscoveriesAskForARepaint) {
         h.frame();
         EXPECT_EQ(h.viewport.repaint_requests - before, c.repaints) << c.event.index();
     }
-}
-
-TEST(DeviceEvents, CommandsToAVanishedDeviceManagerAreDropped) {
-    AppHarness h;
-    { auto gone = std::move(h.commands); }
-    h.app->send_cmd(command::SetTargetPower{200});
-    h.frame();
-    SUCCEED();
 }
 
 }  // namespace

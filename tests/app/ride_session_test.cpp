@@ -140,9 +140,8 @@ TEST(RideSession, PausesDoNotCountAsRidingTime) {
     ride_for(h, 1s);
     EXPECT_EQ(h.app->paused_total, 27s);  // the second pause adds to the first
     EXPECT_EQ(h.app->elapsed_secs, 16u);
-    EXPECT_EQ(h.take_commands(),
-              (std::vector<BleCommand>{cmd::Stop{}, cmd::StartOrResume{}, cmd::Stop{},
-                                       cmd::StartOrResume{}}));
+    EXPECT_EQ(h.take_commands(), (std::vector<BleCommand>{cmd::Stop{}, cmd::StartOrResume{},
+                                                          cmd::Stop{}, cmd::StartOrResume{}}));
 }
 
 TEST(RideSession, ButtonsCommandTheTrainerOnEveryPressTheCompanionNever) {
@@ -186,8 +185,9 @@ TEST(RideSession, SkippingAnInterval) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.skip_at.count());
         AppHarness h;
-        set_up_rider(h, 250, {make_workout("Threes", {{60, 0.8f, 0.8f}, {60, 1.0f, 1.0f},
-                                                      {60, 1.0f, 1.0f}})});
+        set_up_rider(
+            h, 250,
+            {make_workout("Threes", {{60, 0.8f, 0.8f}, {60, 1.0f, 1.0f}, {60, 1.0f, 1.0f}})});
         h.app->selected_workout = 0;
         h.frame();
         h.app->start_workout_ride();
@@ -273,6 +273,19 @@ TEST(RideSession, EndingStoresOnlyRidesOfThirtySecondsOrMore) {
     }
 }
 
+TEST(RideSession, WithoutHealthAStoredRideSaysTheSyncFailed) {
+    AppHarness h;
+    h.app->config.health_sync_enabled = true;
+    h.frame();
+    h.app->start_free_ride();
+    ride_for(h, 31s);
+    h.app->end_workout_ride();
+    ASSERT_EQ(h.app->rides.size(), 1u);  // kept locally all the same
+    EXPECT_EQ(h.app->status_message,
+              "Ride saved locally \u2014 Health sync failed: Apple Health is not available on "
+              "this Mac");
+}
+
 TEST(RideSession, TheTwoHundredAndFirstRidePushesTheOldestOut) {
     AppHarness h;
     for (std::uint64_t i = 0; i < storage::kRideHistoryLimit; ++i) {
@@ -287,8 +300,8 @@ TEST(RideSession, TheTwoHundredAndFirstRidePushesTheOldestOut) {
     ASSERT_EQ(h.app->rides.size(), storage::kRideHistoryLimit);
     EXPECT_EQ(h.app->rides.front().title, "Free Ride");
     EXPECT_EQ(h.app->rides.back(), second_oldest);
-    const auto file = storage::load_ride_history(h.app->config_location(),
-                                                 h.app->config.active_profile());
+    const auto file =
+        storage::load_ride_history(h.app->config_location(), h.app->config.active_profile());
     EXPECT_EQ(file, h.app->rides);
 }
 

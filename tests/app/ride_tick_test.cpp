@@ -119,8 +119,8 @@ TEST(RideTick, ChartHistoriesKeepTheNewest1800Points) {
     h.app->start_free_ride();
     h.send(ev::HeartRateReading{120});
     ride_for(h, 1900s, 1000ms);
-    for (const auto* history : {&h.app->power_history, &h.app->hr_history,
-                                &h.app->speed_history, &h.app->elevation_history}) {
+    for (const auto* history : {&h.app->power_history, &h.app->hr_history, &h.app->speed_history,
+                                &h.app->elevation_history}) {
         ASSERT_EQ(history->size(), 1800u);
         EXPECT_EQ(history->front().x, 101.0);
         EXPECT_EQ(history->back().x, 1900.0);
@@ -162,24 +162,6 @@ TEST(RideTick, ElevationStaysAtZeroOnTheFlat) {
     h.app->grade_percent = 5.0f;
     ride_for(h, 10s);
     EXPECT_GT(h.app->elevation_m, 0.0f);
-}
-
-TEST(RideTick, TheCoachFollowsTheTickWhileTheSessionRuns) {
-    AppHarness h;
-    h.frame();
-    h.app->start_zone_ride(2);
-    h.send(ev::TrainerData{150.0f, 85.0f, 30.0f, 0.0f});
-    h.send(ev::HeartRateReading{150});  // zone 3 of the default maximum, 190
-    ride_for(h, 49500ms);                // warm-up, then 4.5 s above the zone
-    EXPECT_FALSE(h.app->coach.message);
-    ride_for(h, 500ms);
-    EXPECT_EQ(h.app->coach.message, "Ease back to Zone 2");
-    EXPECT_EQ(h.app->coach.tone, core::CueTone::hr_zone);
-
-    h.app->end_workout_ride();
-    EXPECT_FALSE(h.app->coach.message);  // ending clears the coach
-    ride_for(h, 60s);
-    EXPECT_FALSE(h.app->coach.message);  // and it rests without a session
 }
 
 }  // namespace

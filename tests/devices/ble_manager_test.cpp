@@ -1,5 +1,7 @@
-// Event sequences of the device manager on the simulated central.
+// Event sequences of the device manager on the simulated central, the automatic reconnect of
+// saved devices among them.
 #include "devices/parsers/gatt_ids.hpp"
+#include "support/devices/short_uuid.hpp"
 #include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
@@ -11,13 +13,13 @@ namespace {
 using central::Uuid;
 using central::sim::kSimHeartRateId;
 using central::sim::kSimTrainerId;
+using core::SavedDevice;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::kSimHeartRateFound;
+using testing::kSimTrainerFound;
 using testing::SimHarness;
-
-const std::string kTrainerFound =
-    "DeviceDiscovered(5E:1A:00:00:00:01, Torvel Sim Trainer, Trainer)";
-const std::string kStrapFound = "DeviceDiscovered(5E:1A:00:00:00:02, Torvel Sim HR, HeartRate)";
+using testing::u;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -66,7 +68,7 @@ TEST(BleManagerScan, StartTwiceStartsOnce) {
     h.send(command::StartScan{});
     h.send(command::StartScan{});
     EXPECT_THAT(h.described(),
-                ElementsAre("AdapterReady", "ScanStarted", kTrainerFound, kStrapFound));
+                ElementsAre("AdapterReady", "ScanStarted", kSimTrainerFound, kSimHeartRateFound));
     h.send(command::StopScan{});
     h.send(command::StopScan{});
     EXPECT_THAT(h.described(), ElementsAre("ScanStopped"));
@@ -147,9 +149,7 @@ TEST(BleManagerConnect, TrainerCommandsWithoutTrainerDoNothing) {
 
 TEST(BleManagerConnect, TrainerCommandsWriteTheControlPoint) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.events();
+    h.connect_sim_trainer();
     h.send(command::RequestControl{});
     h.send(command::StartOrResume{});
     h.send(command::SetTargetPower{250});
@@ -162,15 +162,13 @@ TEST(BleManagerConnect, TrainerCommandsWriteTheControlPoint) {
                 ElementsAre(Bytes{0x00}, Bytes{0x07}, Bytes{0x05, 0xFA, 0x00},
                             Bytes{0x05, 0x23, 0x01}, Bytes{0x08, 0x01}));
     for (const auto& w : h.world().device(kSimTrainerId)->writes()) {
-        EXPECT_EQ(w.characteristic, Uuid::from_u16(gatt::kFitnessMachineControlPoint));
+        EXPECT_EQ(w.characteristic, u(gatt::kFitnessMachineControlPoint));
     }
 }
 
 TEST(BleManagerConnect, DisconnectReleasesTheSlot) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectHeartRate{kSimHeartRateId});
-    h.events();
+    h.connect_sim_heart_rate();
     h.send(command::DisconnectHeartRate{});
     // The manager took the monitor out of its slot first, so the platform's own
     // disconnection event does not report it a second time.
@@ -180,9 +178,7 @@ TEST(BleManagerConnect, DisconnectReleasesTheSlot) {
 
 TEST(BleManagerLinkLoss, DropReportsDisconnectedAndWritesFailSilently) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.events();
+    h.connect_sim_trainer();
     h.world().drop_link(kSimTrainerId);
     EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));
     h.send(command::SetTargetPower{180});
@@ -195,9 +191,7 @@ TEST(BleManagerLinkLoss, DropReportsDisconnectedAndWritesFailSilently) {
 
 TEST(BleManagerCommands, RunAheadOfAFloodOfDiscoveries) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.events();
+    h.connect_sim_trainer();
     auto trainer = h.world().device(kSimTrainerId);
     std::optional<std::size_t> discoveries_at_write;
     trainer->on_write = [&](const Uuid&, std::span<const std::uint8_t>) {
@@ -225,9 +219,115 @@ TEST(BleManagerCommands, ExecuteInArrivalOrder) {
     h.send(command::StopScan{});
     h.send(command::DisconnectTrainer{});
     h.send(command::StartScan{});
-    EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "ScanStarted", "ScanStopped",
-                                           "TrainerStatus(Disconnected)", "ScanStarted",
-                                           kTrainerFound, kStrapFound, kTrainerFound, kStrapFound));
+    EXPECT_THAT(h.described(),
+                ElementsAre("AdapterReady", "ScanStarted", "ScanStopped",
+                            "TrainerStatus(Disconnected)", "ScanStarted", kSimTrainerFound,
+                            kSimHeartRateFound, kSimTrainerFound, kSimHeartRateFound));
+}
+
+TEST(ReconnectSaved, OnlyHeartRateCompletesWhenTheMonitorConnects) {
+    SimHarness h;
+    h.events();
+    h.send(command::ReconnectSaved{{std::nullopt, SavedDevice{kSimHeartRateId, "Torvel Sim HR"}}});
+    EXPECT_THAT(h.described(),
+                ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound, kSimHeartRateFound,
+                            "HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
+                            "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "ScanStopped",
+                            "Status(Saved devices connected)"));
+    EXPECT_FALSE(h.world().scanning());
+}
+
+TEST(ReconnectSaved, BothEntriesByCaseInsensitiveName) {
+    SimHarness h;
+    h.events();
+    h.send(command::ReconnectSaved{
+        {SavedDevice{"", "TORVEL sim trainer"}, SavedDevice{"", "torvel sim hr"}}});
+    EXPECT_THAT(
+        h.described(),
+        ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound,
+                    "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                    "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", kSimHeartRateFound,
+                    "HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
+                    "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "ScanStopped",
+                    "Status(Saved devices connected)"));
+}
+
+TEST(ReconnectSaved, EmptyPlanDoesNothing) {
+    SimHarness h;
+    h.events();
+    h.send(command::ReconnectSaved{});
+    EXPECT_TRUE(h.described().empty());
+}
+
+TEST(ReconnectSaved, WhileScanningStartsTheScanAgain) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.events();
+    h.send(command::ReconnectSaved{{SavedDevice{"nobody", "Nobody"}, std::nullopt}});
+    EXPECT_THAT(h.described(), ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound,
+                                           kSimHeartRateFound));
+}
+
+TEST(ReconnectSaved, DeviceWithHeartRateAndTrainerServicesIsNotTheTrainer) {
+    SimHarness h;
+    using namespace gatt;
+    h.world().add_device({"CC:01", "Combo", {u(kHeartRateService), u(kFitnessMachineService)}, {}});
+    h.events();
+    h.send(command::ReconnectSaved{{SavedDevice{"CC:01", "Combo"}, std::nullopt}});
+    EXPECT_THAT(h.described(),
+                ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound, kSimHeartRateFound,
+                            "DeviceDiscovered(CC:01, Combo, HeartRate)"));
+}
+
+TEST(ReconnectSaved, FailedAttemptReportsTheRoleDisconnected) {
+    SimHarness h;
+    h.world().device(kSimTrainerId)->faults.refuse_connection = "Connection refused";
+    h.events();
+    h.send(
+        command::ReconnectSaved{{SavedDevice{kSimTrainerId, "Torvel Sim Trainer"}, std::nullopt}});
+    EXPECT_THAT(h.described(),
+                ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound,
+                            "TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
+                            "Error(Connection refused)", kSimHeartRateFound));
+    // The plan stays active: the next sighting tries again and completes it.
+    h.world().device(kSimTrainerId)->faults.refuse_connection.reset();
+    h.world().announce(kSimTrainerId);
+    EXPECT_THAT(
+        h.described(),
+        ElementsAre(kSimTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                    "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", "ScanStopped",
+                    "Status(Saved devices connected)"));
+}
+
+TEST(ReconnectSaved, ExplicitConnectCountsTowardsThePlan) {
+    SimHarness h;
+    h.events();
+    h.send(
+        command::ReconnectSaved{{SavedDevice{"gone", "Gone"}, SavedDevice{kSimHeartRateId, ""}}});
+    h.events();  // the monitor is back; the trainer entry is still open
+    h.send(command::ConnectTrainer{kSimTrainerId});
+    h.events();
+    // Completion is checked only after a discovery.
+    h.world().announce(kSimTrainerId);
+    const auto events = h.described();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "Status(Saved devices connected)");
+}
+
+TEST(ReconnectSaved, SurvivesStopScan) {
+    SimHarness h;
+    h.events();
+    h.send(command::ReconnectSaved{{SavedDevice{"late", "Late Trainer"}, std::nullopt}});
+    h.send(command::StopScan{});
+    h.events();
+    h.world().add_device({"LL:01", "Late Trainer", {u(gatt::kCyclingPowerService)}, {}});
+    h.send(command::StartScan{});
+    const auto events = h.described();
+    // Found, but it has no control point: the attempt fails and the role is reported back.
+    EXPECT_THAT(events, ::testing::Contains("TrainerStatus(Connecting)"));
+    EXPECT_THAT(events,
+                ::testing::Contains(
+                    "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The heart-rate link on the simulated central.
 #include "devices/parsers/gatt_ids.hpp"
+#include "support/devices/short_uuid.hpp"
 #include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
@@ -10,13 +11,11 @@ namespace {
 
 using central::Uuid;
 using central::sim::kSimHeartRateId;
+using testing::attempt_with_fault;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::SimHarness;
-
-Uuid u(std::uint16_t v) {
-    return Uuid::from_u16(v);
-}
+using testing::u;
 
 TEST(HeartRateLink, EightBitValuesBecomeReadings) {
     SimHarness h;
@@ -31,7 +30,7 @@ TEST(HeartRateLink, EightBitValuesBecomeReadings) {
     strap->notify(measurement, {0x00, 0x00});  // no skin contact
     strap->notify(measurement, {0x01, 0xFA, 0x00});
     strap->notify(measurement, {0x00, 0xFB});
-    strap->notify(Uuid::from_u16(0x2A19), {0x00, 0x50});
+    strap->notify(u(0x2A19), {0x00, 0x50});
     EXPECT_THAT(h.described(), ElementsAre("HeartRateReading(72)", "HeartRateReading(250)"));
 }
 
@@ -51,12 +50,7 @@ TEST(HeartRateLink, MonitorWithoutMeasurementConnectsButNeverReads) {
 }
 
 TEST(HeartRateLink, Failures) {
-    struct Case {
-        const char* what;
-        std::function<void(central::sim::SimDevice&)> fault;
-        std::vector<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<testing::FaultCase> cases = {
         {"subscribe",
          [](auto& d) { d.faults.subscribe_fails = u(gatt::kHeartRateMeasurement); },
          {"HeartRateStatus(Connecting)", "HeartRateStatus(Disconnected)",
@@ -71,20 +65,16 @@ TEST(HeartRateLink, Failures) {
           "Error(HR notification stream failed)"}},
     };
     for (const auto& c : cases) {
-        SimHarness h;
-        c.fault(*h.world().device(kSimHeartRateId));
-        h.world().announce(kSimHeartRateId);
-        h.events();
-        h.send(command::ConnectHeartRate{kSimHeartRateId});
-        EXPECT_EQ(h.described(), c.expected) << c.what;
+        EXPECT_EQ(attempt_with_fault(kSimHeartRateId, command::ConnectHeartRate{kSimHeartRateId},
+                                     c.fault),
+                  c.expected)
+            << c.what;
     }
 }
 
 TEST(HeartRateLink, LinkDropIsReported) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectHeartRate{kSimHeartRateId});
-    h.events();
+    h.connect_sim_heart_rate();
     h.world().drop_link(kSimHeartRateId);
     EXPECT_THAT(h.described(), ElementsAre("HeartRateStatus(Disconnected)"));
 }

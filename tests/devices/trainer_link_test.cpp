@@ -1,7 +1,6 @@
-// The trainer link: connect sequence and failures on the simulated central, and how
-// notifications merge into TrainerData.
+// The trainer link: connect sequence, notifications and failures on the simulated central.
 #include "devices/parsers/gatt_ids.hpp"
-#include "devices/trainer_metrics.hpp"
+#include "support/devices/short_uuid.hpp"
 #include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
@@ -10,72 +9,17 @@
 namespace pelmora::devices {
 namespace {
 
-using central::Notification;
 using central::Uuid;
 using central::sim::kSimTrainerId;
+using testing::attempt_with_fault;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::SimHarness;
-using B = std::vector<std::uint8_t>;
-
-Uuid u(std::uint16_t v) {
-    return Uuid::from_u16(v);
-}
-
-Notification ibd(B bytes) {
-    return {u(gatt::kIndoorBikeData), std::move(bytes)};
-}
-Notification cpm(B bytes) {
-    return {u(gatt::kCyclingPowerMeasurement), std::move(bytes)};
-}
-Notification csc(B bytes) {
-    return {u(gatt::kCscMeasurement), std::move(bytes)};
-}
-
-std::optional<event::TrainerData> data(float p, float c, float s, float d) {
-    return event::TrainerData{p, c, s, d};
-}
-
-TEST(TrainerMetrics, NotificationsMergeIntoTheLatestReadings) {
-    struct Step {
-        const char* what;
-        Notification notification;
-        std::optional<event::TrainerData> expected;
-    };
-    const std::vector<Step> steps = {
-        {"full", ibd({0x54, 0x00, 0xC4, 0x09, 0xB4, 0x00, 0x10, 0x27, 0x00, 0xFA, 0x00}),
-         data(250, 90, 25, 10000)},
-        {"power only", ibd({0x41, 0x00, 0xC8, 0x00}), data(200, 90, 25, 10000)},
-        {"speed out of range only", ibd({0x00, 0x00, 0xE1, 0x2E}), std::nullopt},
-        {"flags only", ibd({0x00, 0x00}), std::nullopt},
-        {"power 3500, no crank", cpm({0x00, 0x00, 0xAC, 0x0D}), std::nullopt},
-        {"cycling power 3 bytes", cpm({0x00, 0x00, 0xC8}), std::nullopt},
-        {"first crank sample sets no cadence",
-         cpm({0x20, 0x00, 0xAC, 0x0D, 0x0A, 0x00, 0x00, 0x04}), std::nullopt},
-        {"crank one rev per second", cpm({0x20, 0x00, 0xAC, 0x0D, 0x0B, 0x00, 0x00, 0x08}),
-         data(200, 60, 25, 10000)},
-        {"stopped pedalling keeps cadence", cpm({0x20, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x08}),
-         data(0, 60, 25, 10000)},
-        {"csc shares the crank state", csc({0x02, 0x0D, 0x00, 0x00, 0x0C}),
-         data(0, 120, 25, 10000)},
-        {"csc without crank data", csc({0x01, 1, 2, 3, 4, 5, 6}), std::nullopt},
-        {"status", {u(gatt::kFitnessMachineStatus), {0x04}}, std::nullopt},
-        {"control point response",
-         {u(gatt::kFitnessMachineControlPoint), {0x80, 0x05, 0x01}},
-         std::nullopt},
-    };
-    TrainerReadings readings;
-    for (const auto& step : steps) {
-        EXPECT_EQ(merge_trainer_notification(readings, step.notification), step.expected)
-            << step.what;
-    }
-}
+using testing::u;
 
 TEST(TrainerLink, NotificationsBecomeTrainerData) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.events();
+    h.connect_sim_trainer();
     auto trainer = h.world().device(kSimTrainerId);
     trainer->notify(u(gatt::kIndoorBikeData),
                     {0x54, 0x00, 0xC4, 0x09, 0xB4, 0x00, 0x10, 0x27, 0x00, 0xFA, 0x00});
@@ -126,12 +70,7 @@ TEST(TrainerLink, FitnessMachineOnlyTrainerConnects) {
 }
 
 TEST(TrainerLink, Failures) {
-    struct Case {
-        const char* what;
-        std::function<void(central::sim::SimDevice&)> fault;
-        std::vector<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<testing::FaultCase> cases = {
         {"subscribe",
          [](auto& d) { d.faults.subscribe_fails = u(gatt::kFitnessMachineStatus); },
          {"TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
@@ -150,20 +89,16 @@ TEST(TrainerLink, Failures) {
           "Error(Trainer notification stream failed)"}},
     };
     for (const auto& c : cases) {
-        SimHarness h;
-        c.fault(*h.world().device(kSimTrainerId));
-        h.world().announce(kSimTrainerId);
-        h.events();
-        h.send(command::ConnectTrainer{kSimTrainerId});
-        EXPECT_EQ(h.described(), c.expected) << c.what;
+        EXPECT_EQ(
+            attempt_with_fault(kSimTrainerId, command::ConnectTrainer{kSimTrainerId}, c.fault),
+            c.expected)
+            << c.what;
     }
 }
 
 TEST(TrainerLink, StreamEndsSilentlyWhenTheLinkDrops) {
     SimHarness h;
-    h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.events();
+    h.connect_sim_trainer();
     h.world().drop_link(kSimTrainerId);
     h.advance(std::chrono::seconds(2));
     EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));

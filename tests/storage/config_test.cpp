@@ -1,6 +1,7 @@
 #include "storage/config.hpp"
-#include "support/read_only_dir.hpp"
+#include "support/kept_copies.hpp"
 #include "support/log_capture.hpp"
+#include "support/read_only_dir.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace pelmora::storage {
 namespace {
 
 namespace fs = std::filesystem;
+using pelmora::testing::kept_copies;
 using pelmora::testing::LogCapture;
 using pelmora::testing::read_file;
 using pelmora::testing::TempDir;
@@ -61,14 +63,6 @@ class ConfigTest : public ::testing::Test {
     AppConfig load_text(std::string_view text) {
         write_file(file, text);
         return AppConfig::load(location);
-    }
-    std::vector<fs::path> kept_copies() const {
-        std::vector<fs::path> out;
-        for (const auto& entry : fs::directory_iterator(root / "Torvel")) {
-            if (entry.path().filename().string().starts_with("config.json.unreadable-"))
-                out.push_back(entry.path());
-        }
-        return out;
     }
 };
 
@@ -145,7 +139,7 @@ TEST_F(ConfigTest, MissingRequiredKeyFallsBackToTheLegacyLayout) {
         EXPECT_EQ(config.active_profile_id, "b");
         EXPECT_EQ(config.saved_hr, (core::SavedDevice{"H", "Strap"}));
         EXPECT_TRUE(config.companion_enabled);  // the legacy layout had no such switch
-        EXPECT_TRUE(kept_copies().empty());
+        EXPECT_TRUE(kept_copies(file).empty());
     }
 }
 
@@ -222,7 +216,7 @@ TEST_F(ConfigTest, UnusableFilesFallBackWarnAndKeepTheRidersBytes) {
             file.string();
         EXPECT_TRUE(log.has(warn, kTarget, message));
         EXPECT_EQ(read_file(file), c.text);
-        const auto copies = kept_copies();
+        const auto copies = kept_copies(file);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(read_file(copies[0]), c.text);
         EXPECT_TRUE(
@@ -241,7 +235,7 @@ TEST_F(ConfigTest, KeptCopiesAreStampedInUtcNeverOverwrittenNorRepeated) {
     load_text("{");
     load_text("{");  // the same bytes again: kept once
     load_text("[");
-    EXPECT_EQ(kept_copies().size(), 2u);
+    EXPECT_EQ(kept_copies(file).size(), 2u);
     EXPECT_EQ(read_file(root / "Torvel" / "config.json.unreadable-20250314T070000Z"), "{");
     EXPECT_EQ(read_file(root / "Torvel" / "config.json.unreadable-20250314T070000Z-2"), "[");
 }
@@ -252,7 +246,7 @@ TEST_F(ConfigTest, AFolderWhereTheFileShouldBe) {
     const AppConfig config = AppConfig::load(location);
     EXPECT_EQ(config.profiles.size(), 1u);
     EXPECT_TRUE(log.has(warn, kTarget, "Could not read config at " + file.string()));
-    EXPECT_TRUE(kept_copies().empty());
+    EXPECT_TRUE(kept_copies(file).empty());
 
     config.save(location);
     EXPECT_TRUE(log.contains("Could not write config to " + file.string() + ": "));

@@ -1,10 +1,11 @@
 #include "storage/ride_history.hpp"
 #include "core/rfc3339.hpp"
-#include "support/read_only_dir.hpp"
-#include "support/scoped_tz.hpp"
-#include "storage/json_reader.hpp"
-#include "storage/ride_record_json.hpp"
+#include "support/at_local.hpp"
+#include "support/kept_copies.hpp"
 #include "support/log_capture.hpp"
+#include "support/read_only_dir.hpp"
+#include "support/ride_record_text.hpp"
+#include "support/scoped_tz.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,16 @@ namespace pelmora::storage {
 namespace {
 
 namespace fs = std::filesystem;
-using core::LocalDateTime;
 using core::RideKind;
-using testing::ScopedTz;
 using core::RideRecord;
+using pelmora::testing::at_local;
+using pelmora::testing::kept_copies;
 using pelmora::testing::LogCapture;
 using pelmora::testing::read_file;
+using pelmora::testing::ride_record_text;
 using pelmora::testing::TempDir;
 using pelmora::testing::write_file;
+using testing::ScopedTz;
 using namespace std::chrono;
 
 // Two rides, byte for byte: newest first, a fraction only where there is one, Z for UTC.
@@ -69,16 +72,12 @@ constexpr std::string_view kTwoRidesFile = R"([
   }
 ])";
 
-LocalDateTime at(sys_days day, nanoseconds time_of_day, seconds offset) {
-    return {core::SysNanos{day} + time_of_day - offset, static_cast<std::int32_t>(offset.count())};
-}
-
 std::vector<RideRecord> two_rides() {
     RideRecord workout{"aaaaaaaa-0000-4000-8000-000000000002",
                        "p1",
                        "Anna",
                        3,
-                       at(sys_days{2025y / 3 / 14}, 10h + 250ms, 3h),
+                       at_local(sys_days{2025y / 3 / 14}, 10h + 250ms, 3h),
                        "Sweet Spot",
                        RideKind::Workout,
                        3600,
@@ -95,7 +94,7 @@ std::vector<RideRecord> two_rides() {
                     "p1",
                     "Anna",
                     3,
-                    at(sys_days{2025y / 3 / 13}, 18h + 30min, 0s),
+                    at_local(sys_days{2025y / 3 / 13}, 18h + 30min, 0s),
                     "Free Ride",
                     RideKind::FreeRide,
                     45,
@@ -111,16 +110,6 @@ std::vector<RideRecord> two_rides() {
     return {workout, free};
 }
 
-std::string record_text(const std::string& id, const std::string& owner_keys,
-                        const std::string& tail = "") {
-    return R"({"id": ")" + id + "\", " + owner_keys +
-           R"("started_at": "2025-03-14T07:00:00Z", "title": "T", "kind": "FreeRide",
-           "duration_secs": 60, "distance_km": 1, "elevation_m": 0, "avg_power_w": 100,
-           "max_power_w": 120, "avg_hr_bpm": 0, "max_hr_bpm": 0, "avg_cadence_rpm": 0,
-           "calories_kcal": 6)" +
-           tail + R"(, "energy_kj": 6})";
-}
-
 class RideHistoryTest : public ::testing::Test {
   protected:
     ScopedTz tz{"UTC-3"};
@@ -133,15 +122,6 @@ class RideHistoryTest : public ::testing::Test {
         p.avatar_id = 6;
         return p;
     }();
-
-    std::vector<fs::path> kept_copies() const {
-        std::vector<fs::path> out;
-        for (const auto& entry : fs::directory_iterator(root / "Torvel")) {
-            if (entry.path().filename().string().starts_with("ride_history.json.unreadable-"))
-                out.push_back(entry.path());
-        }
-        return out;
-    }
 };
 
 TEST_F(RideHistoryTest, SavedHistoryBytes) {
@@ -168,8 +148,8 @@ TEST_F(RideHistoryTest, EmptyHistoryIsWrittenAsBrackets) {
 
 TEST_F(RideHistoryTest, UnownedRidesGoToTheActiveRiderAndTheFileIsRewrittenOnce) {
     const std::string original =
-        "[" + record_text("r1", "") + ", " +
-        record_text("r2", R"("profile_id": "p1", "profile_name": "Anna", )") + "]";
+        "[" + ride_record_text("r1", "") + ", " +
+        ride_record_text("r2", R"("profile_id": "p1", "profile_name": "Anna", )") + "]";
     write_file(file, original);
     auto rides = load_ride_history(location, active);
     ASSERT_EQ(rides.size(), 2u);
@@ -187,46 +167,7 @@ TEST_F(RideHistoryTest, UnownedRidesGoToTheActiveRiderAndTheFileIsRewrittenOnce)
     EXPECT_EQ(load_ride_history(location, active), rides);
     EXPECT_EQ(read_file(file), rewritten);
     EXPECT_EQ(fs::last_write_time(file), mtime);
-    EXPECT_TRUE(kept_copies().empty());
-}
-
-TEST_F(RideHistoryTest, KindAlsoReadsAsAOneKeyObject) {
-    struct Case {
-        const char* kind;
-        std::optional<RideKind> expected;
-    };
-    for (const Case& c : std::vector<Case>{{R"("Workout")", RideKind::Workout},
-                                           {R"({"Workout": null})", RideKind::Workout},
-                                           {R"({"FreeRide": null})", RideKind::FreeRide},
-                                           {R"("Zone")", std::nullopt},
-                                           {R"("workout")", std::nullopt},
-                                           {R"({"Workout": 1})", std::nullopt},
-                                           {R"({"Workout": null, "FreeRide": null})", std::nullopt},
-                                           {R"(["Workout"])", std::nullopt}}) {
-        std::string text = record_text("r", "");
-        text.replace(text.find(R"("FreeRide")"), 10, c.kind);
-        const auto value = json::parse(text);
-        ASSERT_TRUE(value) << text;
-        const auto ride = ride_record_from_json(*value);
-        EXPECT_EQ(ride ? std::optional(ride->kind) : std::nullopt, c.expected) << c.kind;
-    }
-}
-
-TEST_F(RideHistoryTest, RecordFieldRules) {
-    std::string error;
-    // Older files have no owner keys.
-    EXPECT_TRUE(ride_record_from_json(*json::parse(record_text("r", ""))));
-    // Every other key is required.
-    std::string text = record_text("r", "");
-    text.replace(text.find(R"(, "energy_kj": 6)"), 16, "");
-    EXPECT_FALSE(ride_record_from_json(*json::parse(text), &error));
-    EXPECT_EQ(error, "missing field `energy_kj`");
-    EXPECT_FALSE(
-        ride_record_from_json(*json::parse(record_text("r", "", R"(, "title": "again")")), &error));
-    EXPECT_EQ(error, "duplicate field `title`");
-    std::string bad_date = record_text("r", "");
-    bad_date.replace(bad_date.find("2025-03-14T07:00:00Z"), 20, "2025-03-14 07:00");
-    EXPECT_FALSE(ride_record_from_json(*json::parse(bad_date)));
+    EXPECT_TRUE(kept_copies(file).empty());
 }
 
 TEST_F(RideHistoryTest, ALongFileLoadsWholeAndTheNextRideCutsItTo200) {
@@ -285,7 +226,7 @@ TEST_F(RideHistoryTest, UnusableFilesGiveAnEmptyHistoryAndKeepTheRidersBytes) {
         LogCapture log;
         EXPECT_TRUE(load_ride_history(location, active).empty());
         EXPECT_EQ(read_file(file), c.text);
-        const auto copies = kept_copies();
+        const auto copies = kept_copies(file);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(read_file(copies[0]), c.text);
         EXPECT_TRUE(
@@ -298,8 +239,8 @@ TEST_F(RideHistoryTest, UnusableFilesGiveAnEmptyHistoryAndKeepTheRidersBytes) {
 }
 
 TEST_F(RideHistoryTest, RecordsThatCannotBeReadAreSkippedNotTheWholeHistory) {
-    const std::string text = "[" + record_text("good-1", R"("profile_id": "p1", )") + ", " +
-                             R"({"id": "no-energy"}, 42, )" + record_text("good-2", "") + "]";
+    const std::string text = "[" + ride_record_text("good-1", R"("profile_id": "p1", )") + ", " +
+                             R"({"id": "no-energy"}, 42, )" + ride_record_text("good-2", "") + "]";
     write_file(file, text);
     LogCapture log;
     const auto rides = load_ride_history(location, active);
@@ -308,7 +249,7 @@ TEST_F(RideHistoryTest, RecordsThatCannotBeReadAreSkippedNotTheWholeHistory) {
     EXPECT_EQ(rides[1].id, "good-2");
     EXPECT_EQ(rides[1].profile_id, "active");
     EXPECT_TRUE(log.contains("Skipped 2 unreadable rides in " + file.string()));
-    const auto copies = kept_copies();
+    const auto copies = kept_copies(file);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(read_file(copies[0]), text);                  // the skipped rides survive in the copy
     EXPECT_EQ(load_ride_history(location, active), rides);  // the rewrite kept the good ones
@@ -318,11 +259,11 @@ TEST_F(RideHistoryTest, AnUnusableFileIsKeptOnceAcrossStarts) {
     write_file(file, "{}");
     for (int start = 0; start < 3; ++start)
         EXPECT_TRUE(load_ride_history(location, active).empty());
-    EXPECT_EQ(kept_copies().size(), 1u);
+    EXPECT_EQ(kept_copies(file).size(), 1u);
 }
 
 TEST_F(RideHistoryTest, AReadOnlyFolderKeepsTheOldFileAndItsUnreadableRides) {
-    const std::string text = "[" + record_text("unowned", "") + R"(, {"id": "broken"}])";
+    const std::string text = "[" + ride_record_text("unowned", "") + R"(, {"id": "broken"}])";
     write_file(file, text);
     const ReadOnlyDir read_only(root / "Torvel");
     if (!read_only.active()) GTEST_SKIP() << "no way to make a folder read-only here";
@@ -340,7 +281,7 @@ TEST_F(RideHistoryTest, AFolderWhereTheFileShouldBe) {
     EXPECT_TRUE(load_ride_history(location, active).empty());
     save_ride_history(location, two_rides());  // silently fails
     EXPECT_TRUE(fs::is_directory(file));
-    EXPECT_TRUE(kept_copies().empty());
+    EXPECT_TRUE(kept_copies(file).empty());
 }
 
 TEST_F(RideHistoryTest, ACrashBeforeTheRenameLeavesTheOldHistory) {

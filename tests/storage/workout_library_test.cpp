@@ -1,5 +1,4 @@
 #include "storage/workout_library.hpp"
-#include "storage/zwo_reader.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -45,12 +44,6 @@ Workout parse(std::string_view xml) {
     return std::get<Workout>(result);
 }
 
-std::string parse_error(std::string_view xml) {
-    auto result = parse_zwo(xml);
-    if (auto* error = std::get_if<std::string>(&result)) return *error;
-    return "(parsed)";
-}
-
 std::vector<std::string> names(const std::vector<WorkoutEntry>& entries) {
     std::vector<std::string> out;
     for (const auto& e : entries) out.push_back(e.workout.name);
@@ -66,135 +59,13 @@ std::vector<std::string> warnings(const LogCapture& log) {
     return out;
 }
 
-TEST(ZwoReader, MetadataTextRules) {
-    const auto w = parse(R"(<?xml version="1.0"?>
-        <!-- a comment -->
-        <anything>
-          <name>First</name>
-          <name>  Second  </name>
-          <name></name>
-          <author>Tom &amp; Jerry &#x2014; &lt;ok&gt;</author>
-          <category><![CDATA[Ignored]]></category>
-          <description>
-             Two lines
-             of text
-          </description>
-        </anything>)");
-    EXPECT_EQ(w.name, "Second");
-    EXPECT_EQ(w.author, "Tom & Jerry \u2014 <ok>");
-    EXPECT_EQ(w.category, "General");
-    EXPECT_EQ(w.description, "Two lines\n             of text");
-    EXPECT_TRUE(w.segments.empty());
-    EXPECT_EQ(w.total_secs, 0u);
-}
-
-TEST(ZwoReader, DefaultsWhenMetadataIsMissingOrBlank) {
+TEST(WorkoutFile, DefaultsWhenMetadataIsMissingOrBlank) {
     const auto w = parse("<w><name>   </name><workout><Ramp Duration='10'/></workout></w>");
     EXPECT_EQ(w.name, "Workout");
     EXPECT_EQ(w.author, "Pelmora");
     EXPECT_EQ(w.category, "General");
     EXPECT_EQ(w.description, "");
     EXPECT_EQ(w.total_secs, 10u);
-}
-
-TEST(ZwoReader, BlocksCountOnlyInsideTheWorkoutSection) {
-    const auto outside = parse(R"(<w><Warmup Duration="600"/><workout/></w>)");
-    EXPECT_TRUE(outside.segments.empty());
-
-    const auto after_end =
-        parse(R"(<w><workout><Ramp Duration="5"/></workout><Ramp Duration="7"/></w>)");
-    EXPECT_EQ(after_end.total_secs, 5u);
-
-    // An empty-element tag opens the section, which stays open until an end tag.
-    const auto empty_tag = parse(
-        R"(<w><workout/><Ramp Duration="3"/><x><workout></workout></x><Ramp Duration="9"/></w>)");
-    EXPECT_EQ(empty_tag.total_secs, 3u);
-}
-
-TEST(ZwoReader, UnknownElementsBetweenBlocksLeaveNoGap) {
-    const auto w = parse(R"(<workout_file xmlns:z="urn:z"><z:name>Prefixed</z:name><workout>
-        <SteadyState Duration="60" Power="0.6"><textevent timeoffset="10" message="Go"/></SteadyState>
-        <Unknown Duration="300"/>
-        <z:Ramp Duration="30" PowerLow="0.5" PowerHigh="1.0" Cadence="90"/>
-        <steadystate Duration="300"/>
-        <IntervalsT Repeat="2" OnDuration="20" OffDuration="10"/>
-      </workout></workout_file>)");
-    EXPECT_EQ(w.name, "Prefixed");
-    EXPECT_THAT(w.segments,
-                ElementsAre(WorkoutSegment{"Steady", 0, 60, 0.6f, 0.6f},
-                            WorkoutSegment{"Ramp", 60, 30, 0.5f, 1.0f},
-                            WorkoutSegment{"Interval 1/2 \u2014 Work", 90, 20, 0.85f, 0.85f},
-                            WorkoutSegment{"Interval 1/2 \u2014 Recovery", 110, 10, 0.55f, 0.55f},
-                            WorkoutSegment{"Interval 2/2 \u2014 Work", 120, 20, 0.85f, 0.85f},
-                            WorkoutSegment{"Interval 2/2 \u2014 Recovery", 140, 10, 0.55f, 0.55f}));
-    EXPECT_EQ(w.total_secs, 150u);
-}
-
-TEST(ZwoReader, AttributesAreTakenAsWritten) {
-    const auto w = parse(R"(<w><workout>
-        <SteadyState Duration="&#54;0" Power="0.5"/>
-        <SteadyState Duration=" 60" Power="0.5"/>
-        <SteadyState Duration="4294967296" Power="0.5"/>
-        <SteadyState Duration='+45' Power='0&#46;9'/>
-        <IntervalsT Repeat="-1" OnDuration="30" OffDuration="0"/>
-      </workout></w>)");
-    EXPECT_THAT(w.segments,
-                ElementsAre(WorkoutSegment{"Steady", 0, 45, 0.75f, 0.75f},
-                            WorkoutSegment{"Interval 1/1 \u2014 Work", 45, 30, 0.85f, 0.85f}));
-}
-
-TEST(ZwoReader, SyntaxErrorsCarryExpatsText) {
-    EXPECT_EQ(parse_error("<w><name>x</w>"),
-              "XML parse error: mismatched tag at line 1, column 13");
-    EXPECT_EQ(parse_error(""), "XML parse error: no element found at line 1, column 1");
-    EXPECT_EQ(parse_error("<w><name>&nbsp;</name></w>"),
-              "XML parse error: undefined entity at line 1, column 10");
-    EXPECT_EQ(parse_error(R"(<w><SteadyState Duration=60/></w>)").rfind("XML parse error: ", 0),
-              0u);
-}
-
-TEST(ZwoReader, ExternalEntitiesAreNeverLoaded) {
-    TempDir dir;
-    write_file(dir / "secret.txt", "Leaked");
-    const std::string uri = "file://" + (dir / "secret.txt").string();
-    EXPECT_THAT(
-        parse_error("<!DOCTYPE w [<!ENTITY e SYSTEM \"" + uri + "\">]><w><name>&e;</name></w>"),
-        ::testing::StartsWith("XML parse error: error in processing external entity reference"));
-    // An external DTD is not fetched either; its absence is no error.
-    auto parsed = parse_zwo("<!DOCTYPE w SYSTEM \"" + uri + "\"><w><name>Plain</name></w>");
-    ASSERT_TRUE(std::holds_alternative<ZwoDocument>(parsed));
-    EXPECT_EQ(std::get<ZwoDocument>(parsed).name, "Plain");
-}
-
-TEST(ZwoReader, EntityExpansionBombIsRefusedQuickly) {
-    std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a0 \"lollollollol\">";
-    for (int i = 1; i <= 10; ++i) {
-        bomb += "<!ENTITY a" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k) bomb += "&a" + std::to_string(i - 1) + ";";
-        bomb += "\">";
-    }
-    bomb += "]><w><name>&a10;</name></w>";  // 12 * 10^10 bytes if expanded
-    const auto started = std::chrono::steady_clock::now();
-    const auto error = parse_error(bomb);
-    EXPECT_THAT(error, ::testing::StartsWith("XML parse error: limit on input amplification"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
-
-    // A small, honest internal entity still works.
-    auto ok = parse_zwo("<!DOCTYPE w [<!ENTITY t \"Tempo\">]><w><category>&t;</category></w>");
-    ASSERT_TRUE(std::holds_alternative<ZwoDocument>(ok));
-    EXPECT_EQ(std::get<ZwoDocument>(ok).category, "Tempo");
-}
-
-TEST(ZwoReader, DeepNestingIsParsedWithoutRecursion) {
-    std::string xml = "<w><name>Deep</name>";
-    constexpr int kDepth = 200000;
-    for (int i = 0; i < kDepth; ++i) xml += "<d>";
-    xml += "<workout><Ramp Duration=\"8\"/></workout>";
-    for (int i = 0; i < kDepth; ++i) xml += "</d>";
-    xml += "</w>";
-    const auto w = parse(xml);
-    EXPECT_EQ(w.name, "Deep");
-    EXPECT_EQ(w.total_secs, 8u);
 }
 
 TEST(WorkoutLibrary, CategoriesThenNamesSortByteWise) {

@@ -34,14 +34,24 @@ void AppHarness::frame() {
     viewport.close_next_frame = false;
 }
 
-void AppHarness::advance(std::chrono::milliseconds by) { now += by; }
+void AppHarness::advance(std::chrono::milliseconds by) {
+    now += by;
+}
 
-void AppHarness::send(devices::BleEvent event) { events.send(std::move(event)); }
+void AppHarness::send(devices::BleEvent event) {
+    events.send(std::move(event));
+}
 
 std::vector<devices::BleCommand> AppHarness::take_commands() {
     std::vector<devices::BleCommand> out;
     while (auto c = commands.try_recv()) out.push_back(std::move(*c));
     return out;
+}
+
+core::Sender<update::UpdateCheckResult> AppHarness::take_over_update_results() {
+    auto [tx, rx] = core::channel<update::UpdateCheckResult>();
+    app->update_rx = std::move(rx);
+    return tx;
 }
 
 }  // namespace pelmora::testing

@@ -33,6 +33,8 @@ public:
     void send(devices::BleEvent event);
     // Commands the application sent since the last call.
     std::vector<devices::BleCommand> take_commands();
+    // Puts update results on a channel the test holds instead of the background check's.
+    core::Sender<update::UpdateCheckResult> take_over_update_results();
 
     FakeViewport viewport;
     TempDir home;

@@ -1,5 +1,3 @@
-#include "ui/charts/live_window.hpp"
-#include "ui/charts/plot_scale.hpp"
 #include "ui/ride_text.hpp"
 
 #include <gtest/gtest.h>
@@ -31,31 +29,6 @@ TEST(RideText, HeartRateCaptionAndWorkoutEntry) {
     EXPECT_EQ(hr_caption(0, 190), "--");
     EXPECT_EQ(hr_caption(150, 190), "150 \u00b7 Z3");
     EXPECT_EQ(workout_entry_text("Sweet Spot 3x10", 3780), "Sweet Spot 3x10  \u00b7  63 min");
-}
-
-TEST(LiveWindow, TakesTheLastFiveMinutesShiftedToStartAtZero) {
-    std::deque<app::PlotPoint> history;
-    for (int t = 0; t <= 400; t += 100) history.push_back({double(t), 50.0 + t});
-    const auto w = charts::live_window(history, 400);
-    ASSERT_EQ(w.points.size(), 4u);  // t = 100 … 400
-    EXPECT_EQ(w.points.front(), (std::pair<double, double>{0, 150}));
-    EXPECT_EQ(w.points.back(), (std::pair<double, double>{300, 450}));
-    EXPECT_EQ(w.y_max, 450);
-}
-
-TEST(LiveWindow, FlatLowPowerStillGetsAHundredWattAxis) {
-    std::deque<app::PlotPoint> history{{1, 50}, {2, 50}};
-    const auto w = charts::live_window(history, 2);
-    EXPECT_EQ(w.y_max, 100);  // the chart includes 1.15 × 100 = 115
-    EXPECT_EQ(charts::live_window({}, 10).y_max, 100);
-}
-
-TEST(PlotScale, GridLinesFadeInFrom36Pixels) {
-    // 0..300 over 600 px: 2 px per unit; 10s are 20 px apart (hidden), 100s 200 px (half).
-    const auto levels = charts::grid_levels({0, 300}, 600);
-    ASSERT_FALSE(levels.empty());
-    EXPECT_EQ(levels.front().step, 100);
-    EXPECT_NEAR(levels.front().strength, (200.0f - 36) / (400 - 36), 1e-4);
 }
 
 }  // namespace

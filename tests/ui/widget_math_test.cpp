@@ -1,9 +1,7 @@
-#include "ui/pages.hpp"
 #include "ui/widget_math.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <numbers>
 
 namespace pelmora::ui {
@@ -21,13 +19,22 @@ TEST(CoachFlash, FullyVisibleThenFadesOut) {
 TEST(HrRing, SweepStopsShortOfAFullCircle) {
     const RingSweep full = hr_ring_sweep(100);
     EXPECT_NEAR(full.sweep, 2 * std::numbers::pi / 1.05, 1e-5);
-    EXPECT_EQ(full.segments, static_cast<int>(std::floor(full.sweep * 20)));
     const RingSweep over = hr_ring_sweep(120);
     EXPECT_EQ(over.sweep, full.sweep);
     EXPECT_EQ(over.segments, full.segments);
     const RingSweep none = hr_ring_sweep(0);
     EXPECT_EQ(none.sweep, 0);
     EXPECT_EQ(none.segments, 48);
+}
+
+TEST(HrRing, ArcsAreDrawnInPiecesTooShortToSee) {
+    // No straight piece spans more than 3 degrees; a short arc still gets 48 of them.
+    for (float percent : {1.0f, 10.0f, 40.0f, 75.0f, 100.0f}) {
+        const RingSweep ring = hr_ring_sweep(percent);
+        EXPECT_GE(ring.segments, 48) << percent;
+        EXPECT_LE(ring.sweep / static_cast<float>(ring.segments), 3 * std::numbers::pi / 180)
+            << percent;
+    }
 }
 
 TEST(HrRing, ZoneLabelThresholds) {
@@ -57,30 +64,17 @@ TEST(PowerCard, PercentOfFtpAndArrow) {
     EXPECT_EQ(power_of_ftp_text(248, 250), "99% of FTP ");
 }
 
-TEST(CadenceCard, RatioIsCappedAt200Percent) {
+TEST(CadenceCard, RatioOfPowerToTargetWithin0To200Percent) {
     EXPECT_FLOAT_EQ(cadence_card_ratio(300, 200), 150);
     EXPECT_FLOAT_EQ(cadence_card_ratio(500, 200), 200);
-    EXPECT_FLOAT_EQ(std::min(cadence_card_ratio(300, 200) / 150.0f, 1.0f), 1);  // full bar
-    EXPECT_EQ(round_half_away(89.5f), 90);
-    EXPECT_EQ(round_half_away(-0.5f), -1);
+    EXPECT_FLOAT_EQ(cadence_card_ratio(-20, 200), 0);
+    EXPECT_FLOAT_EQ(cadence_card_ratio(300, 0), 0);  // no target to compare with
 }
 
-TEST(Greeting, ChangesAtItsBoundaries) {
-    using namespace std::chrono;
-    const struct {
-        seconds t;
-        const char* text;
-    } cases[] = {
-        {hours(4) + minutes(59) + seconds(59), "Welcome back"},
-        {hours(5), "Good morning"},
-        {hours(11) + minutes(59) + seconds(59), "Good morning"},
-        {hours(12), "Good afternoon"},
-        {hours(17), "Good evening"},
-        {hours(20) + minutes(59), "Good evening"},
-        {hours(21), "Welcome back"},
-        {seconds(0), "Welcome back"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(greeting_for(c.t), c.text) << c.t.count();
+TEST(RoundHalfAway, HalvesGoAwayFromZero) {
+    EXPECT_EQ(round_half_away(89.5f), 90);
+    EXPECT_EQ(round_half_away(89.49f), 89);
+    EXPECT_EQ(round_half_away(-0.5f), -1);
 }
 
 }  // namespace

@@ -91,4 +91,26 @@ std::vector<std::string> SimHarness::described() {
     return out;
 }
 
+void SimHarness::connect_sim_trainer() {
+    send(command::StartScan{});
+    send(command::ConnectTrainer{central::sim::kSimTrainerId});
+    events();
+}
+
+void SimHarness::connect_sim_heart_rate() {
+    send(command::StartScan{});
+    send(command::ConnectHeartRate{central::sim::kSimHeartRateId});
+    events();
+}
+
+std::vector<std::string> attempt_with_fault(const std::string& id, const BleCommand& connect,
+                                            const DeviceFault& fault) {
+    SimHarness h;
+    fault(*h.world().device(id));
+    h.world().announce(id);
+    h.events();
+    h.send(connect);
+    return h.described();
+}
+
 }  // namespace pelmora::devices::testing

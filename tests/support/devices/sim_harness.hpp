@@ -5,6 +5,7 @@
 #include "devices/ble_manager.hpp"
 #include "devices/central/sim/sim_central.hpp"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ namespace pelmora::devices::testing {
 
 // One line per event, e.g. "TrainerStatus(Connecting)", for readable sequence checks.
 std::string describe(const BleEvent& event);
+
+// How the simulated devices' discoveries read.
+inline const std::string kSimTrainerFound =
+    "DeviceDiscovered(5E:1A:00:00:00:01, Torvel Sim Trainer, Trainer)";
+inline const std::string kSimHeartRateFound =
+    "DeviceDiscovered(5E:1A:00:00:00:02, Torvel Sim HR, HeartRate)";
 
 class SimHarness {
   public:
@@ -34,6 +41,10 @@ class SimHarness {
     std::vector<std::string> described();
     // The events sent so far, without running anything (safe inside a device callback).
     std::vector<BleEvent> take_sent_events();
+    // Scans and connects the simulated trainer, or heart-rate monitor, and takes the events
+    // that gave: the start of a test about a connected device.
+    void connect_sim_trainer();
+    void connect_sim_heart_rate();
 
     asio::io_context& io() { return io_; }
 
@@ -43,5 +54,20 @@ class SimHarness {
     CommandSender commands_;
     EventReceiver events_;
 };
+
+// Something that goes wrong in a device, planted before a connection attempt.
+using DeviceFault = std::function<void(central::sim::SimDevice&)>;
+
+// A connection attempt spoilt by one fault, and the events it should give.
+struct FaultCase {
+    const char* what;
+    DeviceFault fault;
+    std::vector<std::string> expected;
+};
+
+// On a fresh harness: plants `fault` in the device `id`, lets the device be discovered,
+// then sends `connect`; the events of the attempt, described.
+std::vector<std::string> attempt_with_fault(const std::string& id, const BleCommand& connect,
+                                            const DeviceFault& fault);
 
 }  // namespace pelmora::devices::testing

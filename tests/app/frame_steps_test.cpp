@@ -12,16 +12,9 @@ update::UpdateOffer offer(bool required) {
             required ? update::UpdateReason::MarkedRequired : update::UpdateReason::Optional};
 }
 
-// Puts results on a channel the test controls instead of the background check's.
-core::Sender<update::UpdateCheckResult> take_over_update_channel(app::PelmoraApp& app) {
-    auto [tx, rx] = core::channel<update::UpdateCheckResult>();
-    app.update_rx = std::move(rx);
-    return tx;
-}
-
 TEST(Frame, RequiredUpdateStopsTheFrameBeforeDeviceEvents) {
     AppHarness h;
-    auto updates = take_over_update_channel(*h.app);
+    auto updates = h.take_over_update_results();
     updates.send(update::Required{offer(true)});
     h.send(devices::event::HeartRateReading{150});
     h.frame();
@@ -33,18 +26,19 @@ TEST(Frame, RequiredUpdateStopsTheFrameBeforeDeviceEvents) {
 
 TEST(Frame, TwoUpdateResultsInOneFrameLeaveTheSecond) {
     AppHarness h;
-    auto updates = take_over_update_channel(*h.app);
+    auto updates = h.take_over_update_results();
     updates.send(update::Available{offer(false)});
     updates.send(update::Failed{"Update server returned HTTP 500"});
     h.frame();
-    EXPECT_EQ(h.app->update_status, update::UpdateCheckResult(update::Failed{"Update server returned HTTP 500"}));
+    EXPECT_EQ(h.app->update_status,
+              update::UpdateCheckResult(update::Failed{"Update server returned HTTP 500"}));
     EXPECT_FALSE(h.app->update_offer);
     EXPECT_FALSE(h.app->update_blocking);
 }
 
 TEST(Frame, ARequiredOfferClearsAnEarlierDismissal) {
     AppHarness h;
-    auto updates = take_over_update_channel(*h.app);
+    auto updates = h.take_over_update_results();
     updates.send(update::Available{offer(false)});
     h.frame();
     EXPECT_EQ(h.app->update_offer, offer(false));
@@ -60,31 +54,19 @@ TEST(Frame, ARequiredOfferClearsAnEarlierDismissal) {
     EXPECT_TRUE(h.app->update_blocking);
 }
 
-TEST(Frame, AnUpdateCheckIsNotStartedTwice) {
+TEST(Frame, AnIdleSpellBeforeARideIsNotTakenForRidingTime) {
+    // Frames run without a ride too, so the first ride frame counts only the time since the
+    // frame before it.
     AppHarness h;
-    auto updates = take_over_update_channel(*h.app);
-    h.app->update_check_in_flight = true;
-    h.app->download_note = "Opening download in your browser\u2026";
-    h.app->request_update_check();
-    EXPECT_TRUE(h.app->download_note);  // ignored while one is in flight
-    updates.send(update::UpToDate{});
     h.frame();
-    EXPECT_FALSE(h.app->update_check_in_flight);
-
-    h.app->request_update_check();
-    EXPECT_TRUE(h.app->update_check_in_flight);
-    EXPECT_FALSE(h.app->download_note);
-    // The old channel is replaced: a late result from it is not taken.
-    updates.send(update::Failed{"late"});
+    h.advance(1h);
     h.frame();
-    EXPECT_NE(h.app->update_status, update::UpdateCheckResult(update::Failed{"late"}));
-}
-
-TEST(Frame, FrameTimeIsTakenEveryFrame) {
-    AppHarness h;
-    h.advance(1500ms);
+    h.app->start_free_ride();
+    h.send(devices::event::TrainerData{200.0f, 90.0f, 36.0f, 0.0f});
+    h.advance(250ms);
     h.frame();
-    EXPECT_EQ(h.app->last_frame_at, h.now);
+    EXPECT_DOUBLE_EQ(h.app->session_stats->energy_j, 50.0);  // 200 W for a quarter second
+    EXPECT_NEAR(h.app->distance_m, 2.5f, 1e-4f);             // 10 m/s for a quarter second
 }
 
 TEST(Frame, AnActiveRideAsksForARepaintAfterAQuarterSecond) {

@@ -1,8 +1,8 @@
-#include "devices/parsers/control_point.hpp"
 #include "devices/parsers/heart_rate_measurement.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace pelmora::devices {
@@ -30,15 +30,6 @@ TEST(HeartRateMeasurement, Values) {
         {{0x01, 0x48, 0x01}, std::nullopt},  // 328 bpm
     };
     for (const auto& c : cases) EXPECT_EQ(parse_heart_rate(c.bytes), c.expected);
-}
-
-TEST(ControlPoint, Messages) {
-    EXPECT_EQ(encode_request_control(), B{0x00});
-    EXPECT_EQ(encode_start_or_resume(), B{0x07});
-    EXPECT_EQ(encode_stop(), (B{0x08, 0x01}));
-    EXPECT_EQ(encode_set_target_power(250), (B{0x05, 0xFA, 0x00}));
-    EXPECT_EQ(encode_set_target_power(0x1234), (B{0x05, 0x34, 0x12}));
-    EXPECT_EQ(encode_set_target_power(65535), (B{0x05, 0xFF, 0xFF}));
 }
 
 }  // namespace

@@ -95,9 +95,9 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
     ride_for(h, 10s);
     h.app->end_workout_ride();
     EXPECT_EQ(h.app->rides.size(), 1u);
-    EXPECT_EQ(storage::load_ride_history(h.app->config_location(), h.app->config.active_profile())
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        storage::load_ride_history(h.app->config_location(), h.app->config.active_profile()).size(),
+        1u);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#include "support/ride_script.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::testing {
+namespace {
+
+namespace ev = devices::event;
+
+TEST(CoachStep, TheCoachFollowsTheTickWhileTheSessionRuns) {
+    AppHarness h;
+    h.frame();
+    h.app->start_zone_ride(2);
+    h.send(ev::TrainerData{150.0f, 85.0f, 30.0f, 0.0f});
+    h.send(ev::HeartRateReading{150});  // zone 3 of the default maximum, 190
+    ride_for(h, 49500ms);               // warm-up, then 4.5 s above the zone
+    EXPECT_FALSE(h.app->coach.message);
+    ride_for(h, 500ms);
+    EXPECT_EQ(h.app->coach.message, "Ease back to Zone 2");
+    EXPECT_EQ(h.app->coach.tone, core::CueTone::hr_zone);
+
+    h.app->end_workout_ride();
+    EXPECT_FALSE(h.app->coach.message);  // ending clears the coach
+    ride_for(h, 60s);
+    EXPECT_FALSE(h.app->coach.message);  // and it rests without a session
+}
+
+}  // namespace
+}  // namespace pelmora::testing

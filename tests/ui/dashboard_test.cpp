@@ -1,0 +1,64 @@
+#include "support/ride_script.hpp"
+#include "support/temp_dir.hpp"
+#include "support/ui_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::testing {
+namespace {
+
+using app::Page;
+using namespace std::chrono_literals;
+
+TEST(RideScreen, PauseTurnsIntoResumeAndEndRideRecords) {
+    UiHarness h;
+    h.app->page = Page::ride_setup;
+    h.frame();
+    ASSERT_TRUE(h.click("Start Free Ride"));
+    h.take_commands();
+    h.advance(10s);
+    h.frame();
+    ASSERT_TRUE(h.click("Pause"));
+    EXPECT_TRUE(h.app->session_paused);
+    EXPECT_TRUE(h.drawn("Resume"));
+    EXPECT_FALSE(h.drawn("Pause"));
+    ASSERT_TRUE(h.click("Resume"));
+    EXPECT_FALSE(h.app->session_paused);
+    for (int i = 0; i < 30; ++i) {
+        h.advance(1s);
+        h.send(devices::event::TrainerData{180, 88, 31, 0});
+        h.frame();
+    }
+    ASSERT_GE(h.app->elapsed_secs, 30u);
+    ASSERT_TRUE(h.click("End Ride"));
+    EXPECT_EQ(h.app->page, Page::welcome);
+    ASSERT_EQ(h.app->rides.size(), 1u);
+    EXPECT_NE(read_file(h.home / "config" / "ride_history.json").find("FreeRide"),
+              std::string::npos);
+}
+
+TEST(RideScreen, IdleHintsAndTheHeartRateFallbacks) {
+    UiHarness h;
+    h.app->page = Page::riding;
+    h.frame();
+    EXPECT_TRUE(h.drawn("POWER (LAST 5 MIN)"));
+    EXPECT_TRUE(h.drawn("Connect HR monitor"));
+    EXPECT_TRUE(h.drawn("--"));
+}
+
+TEST(RideScreen, CadenceCardShowsPowerAgainstTheTarget) {
+    UiHarness h;
+    set_up_rider(h, 200, {make_workout("Steady", {{600, 1.0f, 1.0f}})});
+    h.app->selected_workout = 0;
+    h.frame();
+    h.app->start_workout_ride();
+    h.send(devices::event::TrainerData{300, 90, 30, 0});
+    ride_for(h, 1s);
+    EXPECT_TRUE(h.drawn("150%"));
+    h.send(devices::event::TrainerData{500, 95, 34, 0});
+    ride_for(h, 1s);
+    EXPECT_TRUE(h.drawn("200%"));  // the card stops at twice the target
+}
+
+}  // namespace
+}  // namespace pelmora::testing

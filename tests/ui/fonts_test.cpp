@@ -1,0 +1,55 @@
+#include "ui/fonts.hpp"
+#include "support/headless_ui.hpp"
+#include "ui/theme.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+namespace pelmora::ui {
+namespace {
+
+TEST(Fonts, TextIsDrawnAtTheRequestedSizeAndRestoredAfter) {
+    testing::HeadlessUi ui;
+    setup_theme();
+    float inside = 0, after = 0, baked_black = 0;
+    ui.frame([&] {
+        ImGui::Begin("t");
+        {
+            ScopedFont big(font_black(85.5f));
+            inside = ImGui::GetFontSize();
+            baked_black = ImGui::GetFont()->FontSize;
+            ImGui::TextUnformatted("212");
+        }
+        after = ImGui::GetFontSize();
+        ImGui::End();
+    });
+    EXPECT_FLOAT_EQ(inside, 85.5f);
+    EXPECT_GE(baked_black, 85.5f);  // scaled down from a larger bake, never up
+    EXPECT_FLOAT_EQ(after, 14);     // the body style
+}
+
+TEST(Fonts, BarlowCoversTheInterfaceGlyphs) {
+    testing::HeadlessUi ui;
+    setup_theme();
+    // The dashes, ellipsis, bullet, middle dot, arrows and accented names of the interface.
+    for (ImWchar c : {0x2014, 0x2013, 0x2026, 0x2022, 0x00B7, 0x2191, 0x2192, 0x00E9, 0x0141}) {
+        for (FontChoice f : {font_medium(14), font_black(20)}) {
+            EXPECT_NE(resolve_font(f)->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+        }
+    }
+}
+
+TEST(Fonts, EachChoiceDrawsWithItsOwnFace) {
+    testing::HeadlessUi ui;
+    setup_theme();
+    const ImFont* medium = resolve_font(font_medium(42));
+    const ImFont* black = resolve_font(font_black(42));
+    EXPECT_THAT(medium->GetDebugName(), ::testing::StartsWith("pelmora_medium@"));
+    EXPECT_THAT(black->GetDebugName(), ::testing::StartsWith("pelmora_black@"));
+    // Text without a family of its own is drawn in Barlow Medium too.
+    EXPECT_EQ(resolve_font(FontChoice{FontFamily::Proportional, 42}), medium);
+}
+
+}  // namespace
+}  // namespace pelmora::ui

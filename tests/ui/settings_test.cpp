@@ -1,0 +1,91 @@
+#include "support/temp_dir.hpp"
+#include "support/ui_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::testing {
+namespace {
+
+using app::Page;
+using namespace devices;
+
+TEST(SettingsPage, ScanButtonSendsOnlyWhenIdle) {
+    UiHarness h;
+    h.send(event::AdapterReady{});
+    h.app->page = Page::settings;
+    h.frame();
+    h.frame();
+    h.take_commands();
+    ASSERT_TRUE(h.click("Scan for Devices"));
+    auto sent = h.take_commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<command::StartScan>(sent[0]));
+
+    h.send(event::ScanStarted{});
+    h.frame();
+    EXPECT_TRUE(h.drawn("Scanning\u2026"));
+    ASSERT_TRUE(h.click("Scan for Devices"));
+    EXPECT_TRUE(h.take_commands().empty());
+    ASSERT_TRUE(h.click("Stop"));
+    sent = h.take_commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<command::StopScan>(sent[0]));
+}
+
+TEST(SettingsPage, ConnectingAnUnknownDeviceAsHrSavesItFirst) {
+    UiHarness h;
+    h.send(event::AdapterReady{});
+    h.send(event::DeviceDiscovered{{"AA:BB", "Strap X", DeviceKind::Unknown}});
+    h.app->page = Page::settings;
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.drawn("As Trainer"));
+    ASSERT_TRUE(h.click("As HR"));
+    EXPECT_EQ(h.app->config.saved_hr, (core::SavedDevice{"AA:BB", "Strap X"}));
+    const auto saved = read_file(h.home / "config" / "config.json");
+    EXPECT_NE(saved.find("Strap X"), std::string::npos);  // on disk before the command
+    auto sent = h.take_commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::get<command::ConnectHeartRate>(sent[0]).id, "AA:BB");
+    h.frame();
+    EXPECT_TRUE(h.drawn("Strap X"));
+}
+
+TEST(SettingsPage, ConnectButtonsFollowTheRolesState) {
+    UiHarness h;
+    h.send(event::AdapterReady{});
+    h.send(event::DeviceDiscovered{{"HR1", "Tickr", DeviceKind::HeartRate}});
+    h.send(event::DeviceDiscovered{{"U1", "Mystery", DeviceKind::Unknown}});
+    h.send(event::HeartRateStatus{ConnectionState::Connected});
+    h.app->page = Page::settings;
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(h.drawn("Connect"));  // the HR role is taken
+    EXPECT_TRUE(h.drawn("As HR"));     // unknown devices always offer both
+    EXPECT_TRUE(h.drawn("Disconnect HR"));
+}
+
+TEST(SettingsPage, BluetoothUnavailableShowsOnlyTheErrorCard) {
+    UiHarness h;
+    h.app->page = Page::settings;
+    h.frame();
+    EXPECT_TRUE(h.drawn("Bluetooth adapter not available. Enable Bluetooth in System Settings."));
+    EXPECT_FALSE(h.drawn("Scan for Devices"));
+    EXPECT_TRUE(h.drawn("Enable companion server"));
+}
+
+TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
+    UiHarness h;
+    h.app->page = Page::settings;
+    h.frame();
+    ASSERT_TRUE(h.app->config.companion_enabled);
+    ASSERT_TRUE(h.click("Enable companion server"));
+    EXPECT_FALSE(h.app->config.companion_enabled);
+    EXPECT_EQ(h.app->status_message, "Companion server disabled \u2014 restart Pelmora to apply");
+    EXPECT_NE(read_file(h.home / "config" / "config.json").find("\"companion_enabled\": false"),
+              std::string::npos);
+    EXPECT_TRUE(h.drawn("Service: _pelmora._tcp \u00b7 Port 9377"));
+}
+
+}  // namespace
+}  // namespace pelmora::testing

@@ -1,0 +1,72 @@
+#include "support/ui_harness.hpp"
+#include "ui/pages.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::testing {
+namespace {
+
+using app::Page;
+using namespace devices;
+
+TEST(HomePage, RideButtonOnlyWithTheTrainerConnected) {
+    UiHarness h;
+    h.send(event::AdapterReady{});
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(h.drawn("Ride"));
+    EXPECT_TRUE(h.drawn("Open Settings"));
+
+    h.send(event::TrainerStatus{ConnectionState::Connected});
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(h.drawn("Open Settings"));
+    ASSERT_TRUE(h.click("Ride"));
+    EXPECT_EQ(h.app->page, Page::ride_setup);
+}
+
+TEST(HomePage, WhatTheStatusBlockShows) {
+    UiHarness h;
+    h.frame();
+    EXPECT_TRUE(h.drawn("Enable Bluetooth in System Settings"));
+
+    h.send(event::AdapterReady{});
+    h.send(event::TrainerStatus{ConnectionState::Connecting});
+    h.send(event::HeartRateStatus{ConnectionState::Connected});
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.drawn("Connecting to saved devices\u2026"));
+    EXPECT_FALSE(h.drawn("Open Settings"));
+
+    // A status message shows only while the trainer is not connected; an error always.
+    h.send(event::TrainerStatus{ConnectionState::Connected});
+    h.send(event::Status{"Saved devices connected"});
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(h.drawn("Saved devices connected"));
+    h.send(event::Error{"Trainer notification stream failed"});
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.drawn("Trainer notification stream failed"));
+}
+
+TEST(Greeting, ChangesAtItsBoundaries) {
+    using namespace std::chrono;
+    const struct {
+        seconds t;
+        const char* text;
+    } cases[] = {
+        {hours(4) + minutes(59) + seconds(59), "Welcome back"},
+        {hours(5), "Good morning"},
+        {hours(11) + minutes(59) + seconds(59), "Good morning"},
+        {hours(12), "Good afternoon"},
+        {hours(17), "Good evening"},
+        {hours(20) + minutes(59), "Good evening"},
+        {hours(21), "Welcome back"},
+        {seconds(0), "Welcome back"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::greeting_for(c.t), c.text) << c.t.count();
+}
+
+}  // namespace
+}  // namespace pelmora::testing

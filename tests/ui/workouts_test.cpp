@@ -1,0 +1,65 @@
+#include "support/temp_dir.hpp"
+#include "support/ui_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::testing {
+namespace {
+
+using app::Page;
+
+constexpr const char* kWorkout = R"(<workout_file>
+  <name>{name}</name><author>Torvel</author><category>{category}</category>
+  <workout><SteadyState Duration="600" Power="0.6"/></workout>
+</workout_file>)";
+
+void add_workout(UiHarness& h, const std::string& file, const std::string& name,
+                 const std::string& category) {
+    std::string text = kWorkout;
+    text.replace(text.find("{name}"), 6, name);
+    text.replace(text.find("{category}"), 10, category);
+    write_file(h.home / "workouts" / file, text);
+}
+
+TEST(WorkoutPicker, PickerGroupsByCategoryAndStartsTheSelection) {
+    UiHarness h;
+    add_workout(h, "a.zwo", "Alpine", "Climbing");
+    add_workout(h, "b.zwo", "Bergamo", "Climbing");
+    add_workout(h, "c.zwo", "Coast", "Endurance");
+    h.app->reload_workouts();
+    h.app->page = Page::ride_setup;
+    h.frame();
+    EXPECT_TRUE(h.drawn("3 workouts"));
+    int climbing_headings = 0;
+    for (const auto& item : h.ui.probe().items()) climbing_headings += item.label == "Climbing";
+    EXPECT_EQ(climbing_headings, 1);
+    EXPECT_TRUE(h.drawn("Select a workout"));
+
+    ASSERT_TRUE(h.click("Bergamo  \u00b7  10 min"));
+    EXPECT_EQ(h.app->selected_workout, 1u);
+    EXPECT_TRUE(h.drawn("profile_Bergamo"));
+    ASSERT_TRUE(h.click("Start Workout"));
+    EXPECT_EQ(h.app->page, Page::riding);
+    ASSERT_TRUE(h.app->active_workout);
+    EXPECT_EQ(h.app->active_workout->name, "Bergamo");
+    EXPECT_TRUE(h.drawn("focus_workout_profile"));
+}
+
+TEST(WorkoutPicker, SelectionPastAShortenedLibraryShowsNothing) {
+    UiHarness h;
+    add_workout(h, "a.zwo", "Alpine", "Climbing");
+    add_workout(h, "b.zwo", "Bergamo", "Climbing");
+    h.app->reload_workouts();
+    h.app->page = Page::ride_setup;
+    h.app->selected_workout = 1;
+    std::filesystem::remove(h.home / "workouts" / "b.zwo");
+    h.frame();
+    ASSERT_TRUE(h.click("Refresh"));
+    EXPECT_TRUE(h.drawn("1 workouts"));
+    EXPECT_EQ(h.app->selected_workout, 1u);  // the index survives
+    EXPECT_FALSE(h.drawn("Start Workout"));
+    EXPECT_FALSE(h.drawn("Select a workout"));
+}
+
+}  // namespace
+}  // namespace pelmora::testing
