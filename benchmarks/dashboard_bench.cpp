@@ -1,8 +1,8 @@
 // CPU time of one ride-screen frame on the headless interface, with full chart histories
 // and a workout profile: the cost the rider's machine pays four times a second or more.
-#include "support/ui_harness.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/ui_harness.hpp"
 
 #include "window/draw_damage.hpp"
 
@@ -30,7 +30,8 @@ void start_long_ride(testing::UiHarness& h) {
     h.frame();
     for (auto* history : {&h.app->power_history, &h.app->hr_history}) {
         history->clear();
-        for (int i = 0; i < 1800; ++i) history->push_back({double(i), 200 + 40 * std::sin(i / 30.0)});
+        for (int i = 0; i < 1800; ++i)
+            history->push_back({double(i), 200 + 40 * std::sin(i / 30.0)});
     }
     h.app->heart_rate_bpm = 150;
     h.app->power_w = 230;

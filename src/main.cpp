@@ -16,12 +16,12 @@ using namespace pelmora;
 
 // The model in the window: each frame is drawn by the interface.
 class TorvelWindow final : public window::WindowApp {
-public:
+  public:
     explicit TorvelWindow(std::unique_ptr<app::PelmoraApp> app) : app_(std::move(app)) {}
     void update(app::Viewport& viewport) override { ui::draw_frame(*app_, viewport); }
     void on_exit() override { app_->on_exit(); }
 
-private:
+  private:
     std::unique_ptr<app::PelmoraApp> app_;
 };
 

@@ -47,6 +47,8 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
     return env;
 }
 
-AppEnvironment AppEnvironment::from_process() { return from(ProcessEnvironment::read()); }
+AppEnvironment AppEnvironment::from_process() {
+    return from(ProcessEnvironment::read());
+}
 
 }  // namespace pelmora::app

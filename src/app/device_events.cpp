@@ -17,74 +17,74 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event) {
         if (viewport_) viewport_->request_repaint();
     };
     using namespace devices::event;
-    std::visit(
-        Overloaded{
-            [&](const AdapterReady&) {
-                bluetooth_ready = true;
-                auto_reconnect_saved_devices();
-            },
-            [&](const AdapterUnavailable& e) {
-                bluetooth_ready = false;
-                device_error = e.message;
-            },
-            [&](const ScanStarted&) {
-                scanning = true;
-                scanned_devices.clear();
-                scanned_index.clear();
-            },
-            [&](const ScanStopped&) { scanning = false; },
-            [&](const DeviceDiscovered& e) {
-                if (auto it = scanned_index.find(e.device.id); it != scanned_index.end()) {
-                    scanned_devices[it->second] = e.device;
-                } else {
-                    scanned_index.emplace(e.device.id, scanned_devices.size());
-                    scanned_devices.push_back(e.device);
-                }
-                repaint();
-            },
-            [&](const TrainerStatus& e) {
-                trainer_state = e.state;
-                trainer_connected = e.state == devices::ConnectionState::Connected;
-            },
-            [&](const HeartRateStatus& e) {
-                hr_state = e.state;
-                hr_connected = e.state == devices::ConnectionState::Connected;
-            },
-            [&](const TrainerData& e) {
-                power_w = e.power_w;
-                cadence_rpm = e.cadence_rpm;
-                speed_kmh = e.speed_kmh;
-                if (e.distance_m > 0) {
-                    distance_m = e.distance_m;
-                    // From now on this ride's distance is the trainer's, not integrated speed.
-                    trainer_reports_distance_ = true;
-                }
-                repaint();
-            },
-            [&](const HeartRateReading& e) {
-                heart_rate_bpm = e.bpm;
-                repaint();
-            },
-            [&](const Status& e) {
-                status_message = e.message;
-                device_error.reset();
-            },
-            [&](const TrainerConnected& e) {
-                remember_trainer(e.id, e.name);
-                status_message = "Trainer connected: " + e.name;
-                device_error.reset();
-            },
-            [&](const HeartRateConnected& e) {
-                remember_heart_rate(e.id, e.name);
-                status_message = "Heart rate connected: " + e.name;
-                device_error.reset();
-            },
-            [&](const ReconnectStarted&) {
-                status_message = "Reconnecting to saved devices\u2026";
-            },
-            [&](const Error& e) { device_error = e.message; },
-        },
-        event);
+    std::visit(Overloaded{
+                   [&](const AdapterReady&) {
+                       bluetooth_ready = true;
+                       auto_reconnect_saved_devices();
+                   },
+                   [&](const AdapterUnavailable& e) {
+                       bluetooth_ready = false;
+                       device_error = e.message;
+                   },
+                   [&](const ScanStarted&) {
+                       scanning = true;
+                       scanned_devices.clear();
+                       scanned_index.clear();
+                   },
+                   [&](const ScanStopped&) { scanning = false; },
+                   [&](const DeviceDiscovered& e) {
+                       if (auto it = scanned_index.find(e.device.id); it != scanned_index.end()) {
+                           scanned_devices[it->second] = e.device;
+                       } else {
+                           scanned_index.emplace(e.device.id, scanned_devices.size());
+                           scanned_devices.push_back(e.device);
+                       }
+                       repaint();
+                   },
+                   [&](const TrainerStatus& e) {
+                       trainer_state = e.state;
+                       trainer_connected = e.state == devices::ConnectionState::Connected;
+                   },
+                   [&](const HeartRateStatus& e) {
+                       hr_state = e.state;
+                       hr_connected = e.state == devices::ConnectionState::Connected;
+                   },
+                   [&](const TrainerData& e) {
+                       power_w = e.power_w;
+                       cadence_rpm = e.cadence_rpm;
+                       speed_kmh = e.speed_kmh;
+                       if (e.distance_m > 0) {
+                           distance_m = e.distance_m;
+                           // From now on this ride's distance is the trainer's, not integrated
+                           // speed.
+                           trainer_reports_distance_ = true;
+                       }
+                       repaint();
+                   },
+                   [&](const HeartRateReading& e) {
+                       heart_rate_bpm = e.bpm;
+                       repaint();
+                   },
+                   [&](const Status& e) {
+                       status_message = e.message;
+                       device_error.reset();
+                   },
+                   [&](const TrainerConnected& e) {
+                       remember_trainer(e.id, e.name);
+                       status_message = "Trainer connected: " + e.name;
+                       device_error.reset();
+                   },
+                   [&](const HeartRateConnected& e) {
+                       remember_heart_rate(e.id, e.name);
+                       status_message = "Heart rate connected: " + e.name;
+                       device_error.reset();
+                   },
+                   [&](const ReconnectStarted&) {
+                       status_message = "Reconnecting to saved devices\u2026";
+                   },
+                   [&](const Error& e) { device_error = e.message; },
+               },
+               event);
 }
 
 }  // namespace pelmora::app

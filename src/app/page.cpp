@@ -4,12 +4,18 @@ namespace pelmora::app {
 
 std::string_view page_id(Page page) {
     switch (page) {
-        case Page::welcome: return "welcome";
-        case Page::ride_setup: return "ride_setup";
-        case Page::riding: return "riding";
-        case Page::history: return "history";
-        case Page::profile: return "profile";
-        case Page::settings: return "settings";
+        case Page::welcome:
+            return "welcome";
+        case Page::ride_setup:
+            return "ride_setup";
+        case Page::riding:
+            return "riding";
+        case Page::history:
+            return "history";
+        case Page::profile:
+            return "profile";
+        case Page::settings:
+            return "settings";
     }
     return "welcome";
 }

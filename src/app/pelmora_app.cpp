@@ -40,9 +40,13 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     publish_companion_state();
 }
 
-void PelmoraApp::on_exit() { save_config(); }
+void PelmoraApp::on_exit() {
+    save_config();
+}
 
-void PelmoraApp::send_cmd(devices::BleCommand command) { (void)cmd_tx.send(std::move(command)); }
+void PelmoraApp::send_cmd(devices::BleCommand command) {
+    (void)cmd_tx.send(std::move(command));
+}
 
 void PelmoraApp::save_config() {
     config.save(env_.config_location);
@@ -81,15 +85,21 @@ void PelmoraApp::connect_as_heart_rate(const devices::ScannedDevice& device) {
     send_cmd(devices::command::ConnectHeartRate{device.id});
 }
 
-void PelmoraApp::disconnect_trainer() { send_cmd(devices::command::DisconnectTrainer{}); }
+void PelmoraApp::disconnect_trainer() {
+    send_cmd(devices::command::DisconnectTrainer{});
+}
 
-void PelmoraApp::disconnect_heart_rate() { send_cmd(devices::command::DisconnectHeartRate{}); }
+void PelmoraApp::disconnect_heart_rate() {
+    send_cmd(devices::command::DisconnectHeartRate{});
+}
 
 void PelmoraApp::start_scan() {
     if (!scanning) send_cmd(devices::command::StartScan{});
 }
 
-void PelmoraApp::stop_scan() { send_cmd(devices::command::StopScan{}); }
+void PelmoraApp::stop_scan() {
+    send_cmd(devices::command::StopScan{});
+}
 
 void PelmoraApp::switch_rider(std::string_view profile_id) {
     config.switch_profile(env_.config_location, profile_id);

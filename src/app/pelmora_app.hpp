@@ -43,11 +43,11 @@ struct FrameDrawing {
 };
 
 class PelmoraApp final {
-public:
+  public:
     // Builds the application in its start-up order. `wake` is called from other threads
     // when a message arrives for the frame loop.
-    PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx,
-               devices::EventReceiver ble_events, std::function<void()> wake = {});
+    PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx, devices::EventReceiver ble_events,
+               std::function<void()> wake = {});
 
     // One frame, in its fixed order: the close request, update results, update prompts (a
     // pending required update ends the frame there), the About window, device events,
@@ -198,7 +198,7 @@ public:
     // How often the configuration was written since start (a diagnostic for tests and logs).
     std::uint64_t config_saves() const { return config_saves_; }
 
-private:
+  private:
     // --- The model's steps of a frame
     // A required update is pending: the frame stops after the update prompts.
     bool required_update_pending() const;

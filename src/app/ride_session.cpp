@@ -1,7 +1,7 @@
 // Starting, pausing, skipping through and ending a ride session. Main thread only, like the
 // rest of PelmoraApp: the pages and the companion commands call these during a frame.
-#include "core/logging.hpp"
 #include "app/pelmora_app.hpp"
+#include "core/logging.hpp"
 #include "health/ride_export.hpp"
 #include "storage/ride_history.hpp"
 
@@ -19,10 +19,12 @@ constexpr std::string_view kTarget = "pelmora::app::ride_session";
 constexpr std::uint64_t kMinStoredRideSecs = 30;
 
 // `now` moved back by `secs`, or `now` itself when the clock cannot represent that instant.
-core::MonotonicClock::time_point earlier_by(core::MonotonicClock::time_point now, std::uint64_t secs) {
+core::MonotonicClock::time_point earlier_by(core::MonotonicClock::time_point now,
+                                            std::uint64_t secs) {
     using Rep = core::MonotonicClock::duration::rep;
     constexpr auto max_secs = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(core::MonotonicClock::duration::max()).count());
+        std::chrono::duration_cast<std::chrono::seconds>(core::MonotonicClock::duration::max())
+            .count());
     if (secs > max_secs) return now;
     const auto back = std::chrono::duration_cast<core::MonotonicClock::duration>(
         std::chrono::seconds(static_cast<Rep>(secs)));
@@ -160,7 +162,9 @@ void PelmoraApp::skip_interval() {
     last_sent_target_w.reset();
 }
 
-void PelmoraApp::end_workout_ride() { status_message = finish_ride().value_or("Ride ended"); }
+void PelmoraApp::end_workout_ride() {
+    status_message = finish_ride().value_or("Ride ended");
+}
 
 std::optional<std::string> PelmoraApp::finish_ride() {
     std::optional<std::string> health_failure;
@@ -174,7 +178,8 @@ std::optional<std::string> PelmoraApp::finish_ride() {
         if (config.health_sync_enabled) {
             if (auto error = export_ride_to_health(record)) {
                 logging::warn(kTarget, "Apple Health export failed: {}", *error);
-                health_failure = fmt::format("Ride saved locally \u2014 Health sync failed: {}", *error);
+                health_failure =
+                    fmt::format("Ride saved locally \u2014 Health sync failed: {}", *error);
             } else {
                 logging::info(kTarget, "Workout saved to Apple Health");
             }

@@ -59,8 +59,8 @@ void PelmoraApp::update_workout_target() {
         status_message = finish_ride().value_or(fmt::format("Workout complete: {}", name));
         return;
     }
-    const std::uint16_t watts = core::target_watts_at(workout, clamp_to_u32(elapsed_secs),
-                                                      config.active_profile().ftp);
+    const std::uint16_t watts =
+        core::target_watts_at(workout, clamp_to_u32(elapsed_secs), config.active_profile().ftp);
     target_power_w = static_cast<float>(watts);
     // Recomputed every frame, but the trainer hears only whole-watt changes.
     if (last_sent_target_w != watts) {

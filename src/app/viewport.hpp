@@ -8,7 +8,7 @@
 namespace pelmora::app {
 
 class Viewport {
-public:
+  public:
     virtual ~Viewport() = default;
 
     // The user asked to close the window in this frame's input.

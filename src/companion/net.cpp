@@ -79,6 +79,8 @@ std::string connection_hint_for(const std::vector<std::string>& addresses) {
     return hint;
 }
 
-std::string companion_connection_hint() { return connection_hint_for(local_ipv4_addresses()); }
+std::string companion_connection_hint() {
+    return connection_hint_for(local_ipv4_addresses());
+}
 
 }  // namespace pelmora::companion

@@ -31,7 +31,7 @@ struct ChannelState {
 
 template <class T>
 class Sender {
-public:
+  public:
     explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {
         std::lock_guard lock(state_->mutex);
         ++state_->senders;
@@ -61,13 +61,13 @@ public:
         return true;
     }
 
-private:
+  private:
     std::shared_ptr<detail::ChannelState<T>> state_;
 };
 
 template <class T>
 class Receiver {
-public:
+  public:
     explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
@@ -103,7 +103,7 @@ public:
         state_->waker = std::make_shared<std::function<void()>>(std::move(waker));
     }
 
-private:
+  private:
     void close() {
         if (!state_) return;
         std::lock_guard lock(state_->mutex);

@@ -9,10 +9,14 @@ enum class CueTone { encourage = 0, ease = 1, cadence = 2, hr_zone = 3 };
 
 constexpr std::string_view tone_text(CueTone tone) {
     switch (tone) {
-        case CueTone::encourage: return "encourage";
-        case CueTone::ease: return "ease";
-        case CueTone::cadence: return "cadence";
-        case CueTone::hr_zone: return "hr_zone";
+        case CueTone::encourage:
+            return "encourage";
+        case CueTone::ease:
+            return "ease";
+        case CueTone::cadence:
+            return "cadence";
+        case CueTone::hr_zone:
+            return "hr_zone";
     }
     return "encourage";
 }

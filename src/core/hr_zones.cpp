@@ -38,8 +38,8 @@ ZoneRange hr_zone_range(int zone, std::uint16_t max_bpm) {
         return static_cast<std::uint32_t>(std::min(std::round(v), 65535.0));
     };
     const std::uint32_t low = round_capped(max_bpm * kBounds[i]);
-    const std::uint32_t high = std::min<std::uint32_t>(
-        std::max(round_capped(max_bpm * kBounds[i + 1]), low + 1), 65535);
+    const std::uint32_t high =
+        std::min<std::uint32_t>(std::max(round_capped(max_bpm * kBounds[i + 1]), low + 1), 65535);
     return {low, high};
 }
 

@@ -14,35 +14,47 @@ namespace {
 
 spdlog::level::level_enum to_spdlog(Level level) {
     switch (level) {
-        case Level::trace: return spdlog::level::trace;
-        case Level::debug: return spdlog::level::debug;
-        case Level::info: return spdlog::level::info;
-        case Level::warn: return spdlog::level::warn;
-        case Level::error: return spdlog::level::err;
-        case Level::off: break;
+        case Level::trace:
+            return spdlog::level::trace;
+        case Level::debug:
+            return spdlog::level::debug;
+        case Level::info:
+            return spdlog::level::info;
+        case Level::warn:
+            return spdlog::level::warn;
+        case Level::error:
+            return spdlog::level::err;
+        case Level::off:
+            break;
     }
     return spdlog::level::off;
 }
 
 Level from_spdlog(spdlog::level::level_enum level) {
     switch (level) {
-        case spdlog::level::trace: return Level::trace;
-        case spdlog::level::debug: return Level::debug;
-        case spdlog::level::info: return Level::info;
-        case spdlog::level::warn: return Level::warn;
+        case spdlog::level::trace:
+            return Level::trace;
+        case spdlog::level::debug:
+            return Level::debug;
+        case spdlog::level::info:
+            return Level::info;
+        case spdlog::level::warn:
+            return Level::warn;
         case spdlog::level::err:
-        case spdlog::level::critical: return Level::error;
-        default: break;
+        case spdlog::level::critical:
+            return Level::error;
+        default:
+            break;
     }
     return Level::off;
 }
 
 // Hands records to a sink of the caller's (the tests' capture).
 class CallbackSink final : public spdlog::sinks::base_sink<std::mutex> {
-public:
+  public:
     explicit CallbackSink(Sink sink) : sink_(std::move(sink)) {}
 
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         sink_(Record{from_spdlog(msg.level),
                      std::string_view(msg.logger_name.data(), msg.logger_name.size()),
@@ -50,7 +62,7 @@ protected:
     }
     void flush_() override {}
 
-private:
+  private:
     Sink sink_;
 };
 

@@ -60,14 +60,24 @@ consteval std::size_t count_fields(std::string_view pattern) {
 }
 
 // One argument as text: strings as they are, numbers in their shortest exact form.
-inline void append(std::string& out, std::string_view value) { out += value; }
-inline void append(std::string& out, const char* value) { out += value; }
-inline void append(std::string& out, const std::string& value) { out += value; }
-inline void append(std::string& out, bool value) { out += value ? "true" : "false"; }
-inline void append(std::string& out, char value) { out += value; }
+inline void append(std::string& out, std::string_view value) {
+    out += value;
+}
+inline void append(std::string& out, const char* value) {
+    out += value;
+}
+inline void append(std::string& out, const std::string& value) {
+    out += value;
+}
+inline void append(std::string& out, bool value) {
+    out += value ? "true" : "false";
+}
+inline void append(std::string& out, char value) {
+    out += value;
+}
 template <class T>
-    requires(std::is_arithmetic_v<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
-void append(std::string& out, T value) {
+requires(std::is_arithmetic_v<T> && !std::same_as<T, bool> &&
+         !std::same_as<T, char>) void append(std::string& out, T value) {
     char buf[64];
     const auto result = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, result.ptr);
@@ -96,9 +106,9 @@ std::string format(std::string_view pattern, const Args&... args) {
 // A message pattern whose "{}" fields are counted against the arguments at compile time.
 template <class... Args>
 class Pattern {
-public:
+  public:
     template <class S>
-        requires std::convertible_to<const S&, std::string_view>
+    requires std::convertible_to<const S&, std::string_view>
     consteval Pattern(const S& text) : text_(text) {
         if (detail::count_fields(text_) != sizeof...(Args)) {
             throw "log pattern and arguments differ in number";
@@ -106,7 +116,7 @@ public:
     }
     std::string_view text() const { return text_; }
 
-private:
+  private:
     std::string_view text_;
 };
 

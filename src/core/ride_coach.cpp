@@ -13,8 +13,7 @@ constexpr std::array<std::string_view, 4> kPushHarder = {"Push harder", "More po
                                                          "Give it some gas"};
 constexpr std::array<std::string_view, 3> kSpinFaster = {"Spin faster", "Pick up your cadence",
                                                          "Cadence up"};
-constexpr std::array<std::string_view, 3> kEaseOff = {"Ease off", "Take it easy",
-                                                      "Back off a bit"};
+constexpr std::array<std::string_view, 3> kEaseOff = {"Ease off", "Take it easy", "Back off a bit"};
 constexpr std::string_view kSmoothItOut = "Take it easy \u2014 smooth it out";
 constexpr std::string_view kPickUpCadence = "Pick up your cadence";
 
@@ -146,9 +145,15 @@ std::optional<CoachCue> RideCoach::current_cue(MonotonicClock::time_point now) c
     return CoachCue{*message, tone};
 }
 
-std::string_view message_push_harder(std::int64_t wall_ms) { return pick(kPushHarder, wall_ms); }
-std::string_view message_spin_faster(std::int64_t wall_ms) { return pick(kSpinFaster, wall_ms); }
-std::string_view message_ease_off(std::int64_t wall_ms) { return pick(kEaseOff, wall_ms); }
+std::string_view message_push_harder(std::int64_t wall_ms) {
+    return pick(kPushHarder, wall_ms);
+}
+std::string_view message_spin_faster(std::int64_t wall_ms) {
+    return pick(kSpinFaster, wall_ms);
+}
+std::string_view message_ease_off(std::int64_t wall_ms) {
+    return pick(kEaseOff, wall_ms);
+}
 
 std::optional<CoachCue> coach_step(RideCoach& coach, const CoachInput& in) {
     // A cue on screen expires first; while it is still showing no new cue is considered.

@@ -69,7 +69,7 @@ struct CoachInput {
     std::optional<float> target_power_w;
     std::optional<std::uint8_t> target_hr_zone;
     MonotonicClock::time_point now{};
-    float dt = 0.0f;            // seconds since the previous frame
+    float dt = 0.0f;           // seconds since the previous frame
     std::int64_t wall_ms = 0;  // wall-clock milliseconds, for the choice of variant
 };
 

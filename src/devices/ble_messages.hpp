@@ -42,17 +42,43 @@ struct ReconnectPlan {
 
 // Commands, UI thread to device manager.
 namespace command {
-struct StartScan { bool operator==(const StartScan&) const = default; };
-struct StopScan { bool operator==(const StopScan&) const = default; };
-struct ConnectTrainer { std::string id; bool operator==(const ConnectTrainer&) const = default; };
-struct ConnectHeartRate { std::string id; bool operator==(const ConnectHeartRate&) const = default; };
-struct DisconnectTrainer { bool operator==(const DisconnectTrainer&) const = default; };
-struct DisconnectHeartRate { bool operator==(const DisconnectHeartRate&) const = default; };
-struct RequestControl { bool operator==(const RequestControl&) const = default; };
-struct StartOrResume { bool operator==(const StartOrResume&) const = default; };
-struct Stop { bool operator==(const Stop&) const = default; };
-struct SetTargetPower { std::uint16_t watts = 0; bool operator==(const SetTargetPower&) const = default; };
-struct ReconnectSaved { ReconnectPlan plan; bool operator==(const ReconnectSaved&) const = default; };
+struct StartScan {
+    bool operator==(const StartScan&) const = default;
+};
+struct StopScan {
+    bool operator==(const StopScan&) const = default;
+};
+struct ConnectTrainer {
+    std::string id;
+    bool operator==(const ConnectTrainer&) const = default;
+};
+struct ConnectHeartRate {
+    std::string id;
+    bool operator==(const ConnectHeartRate&) const = default;
+};
+struct DisconnectTrainer {
+    bool operator==(const DisconnectTrainer&) const = default;
+};
+struct DisconnectHeartRate {
+    bool operator==(const DisconnectHeartRate&) const = default;
+};
+struct RequestControl {
+    bool operator==(const RequestControl&) const = default;
+};
+struct StartOrResume {
+    bool operator==(const StartOrResume&) const = default;
+};
+struct Stop {
+    bool operator==(const Stop&) const = default;
+};
+struct SetTargetPower {
+    std::uint16_t watts = 0;
+    bool operator==(const SetTargetPower&) const = default;
+};
+struct ReconnectSaved {
+    ReconnectPlan plan;
+    bool operator==(const ReconnectSaved&) const = default;
+};
 }  // namespace command
 
 using BleCommand =
@@ -63,13 +89,31 @@ using BleCommand =
 
 // Events, device side to UI thread.
 namespace event {
-struct AdapterReady { bool operator==(const AdapterReady&) const = default; };
-struct AdapterUnavailable { std::string message; bool operator==(const AdapterUnavailable&) const = default; };
-struct ScanStarted { bool operator==(const ScanStarted&) const = default; };
-struct ScanStopped { bool operator==(const ScanStopped&) const = default; };
-struct DeviceDiscovered { ScannedDevice device; bool operator==(const DeviceDiscovered&) const = default; };
-struct TrainerStatus { ConnectionState state; bool operator==(const TrainerStatus&) const = default; };
-struct HeartRateStatus { ConnectionState state; bool operator==(const HeartRateStatus&) const = default; };
+struct AdapterReady {
+    bool operator==(const AdapterReady&) const = default;
+};
+struct AdapterUnavailable {
+    std::string message;
+    bool operator==(const AdapterUnavailable&) const = default;
+};
+struct ScanStarted {
+    bool operator==(const ScanStarted&) const = default;
+};
+struct ScanStopped {
+    bool operator==(const ScanStopped&) const = default;
+};
+struct DeviceDiscovered {
+    ScannedDevice device;
+    bool operator==(const DeviceDiscovered&) const = default;
+};
+struct TrainerStatus {
+    ConnectionState state;
+    bool operator==(const TrainerStatus&) const = default;
+};
+struct HeartRateStatus {
+    ConnectionState state;
+    bool operator==(const HeartRateStatus&) const = default;
+};
 struct TrainerData {
     float power_w = 0;
     float cadence_rpm = 0;
@@ -77,20 +121,38 @@ struct TrainerData {
     float distance_m = 0;
     bool operator==(const TrainerData&) const = default;
 };
-struct HeartRateReading { std::uint16_t bpm = 0; bool operator==(const HeartRateReading&) const = default; };
-struct Status { std::string message; bool operator==(const Status&) const = default; };
-struct TrainerConnected { std::string id; std::string name; bool operator==(const TrainerConnected&) const = default; };
-struct HeartRateConnected { std::string id; std::string name; bool operator==(const HeartRateConnected&) const = default; };
-struct ReconnectStarted { bool operator==(const ReconnectStarted&) const = default; };
-struct Error { std::string message; bool operator==(const Error&) const = default; };
+struct HeartRateReading {
+    std::uint16_t bpm = 0;
+    bool operator==(const HeartRateReading&) const = default;
+};
+struct Status {
+    std::string message;
+    bool operator==(const Status&) const = default;
+};
+struct TrainerConnected {
+    std::string id;
+    std::string name;
+    bool operator==(const TrainerConnected&) const = default;
+};
+struct HeartRateConnected {
+    std::string id;
+    std::string name;
+    bool operator==(const HeartRateConnected&) const = default;
+};
+struct ReconnectStarted {
+    bool operator==(const ReconnectStarted&) const = default;
+};
+struct Error {
+    std::string message;
+    bool operator==(const Error&) const = default;
+};
 }  // namespace event
 
-using BleEvent =
-    std::variant<event::AdapterReady, event::AdapterUnavailable, event::ScanStarted,
-                 event::ScanStopped, event::DeviceDiscovered, event::TrainerStatus,
-                 event::HeartRateStatus, event::TrainerData, event::HeartRateReading,
-                 event::Status, event::TrainerConnected, event::HeartRateConnected,
-                 event::ReconnectStarted, event::Error>;
+using BleEvent = std::variant<event::AdapterReady, event::AdapterUnavailable, event::ScanStarted,
+                              event::ScanStopped, event::DeviceDiscovered, event::TrainerStatus,
+                              event::HeartRateStatus, event::TrainerData, event::HeartRateReading,
+                              event::Status, event::TrainerConnected, event::HeartRateConnected,
+                              event::ReconnectStarted, event::Error>;
 
 using CommandSender = core::Sender<BleCommand>;
 using CommandReceiver = core::Receiver<BleCommand>;

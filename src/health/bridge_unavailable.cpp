@@ -2,6 +2,8 @@
 
 namespace pelmora::health {
 
-bool bridge_is_available() { return false; }
+bool bridge_is_available() {
+    return false;
+}
 
 }  // namespace pelmora::health

@@ -80,8 +80,8 @@ bool HealthKit::is_available(const std::string& search_path) {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return false;
-    const auto out = run_and_capture("codesign", {"-d", "--entitlements", ":-", exe.string()},
-                                     search_path);
+    const auto out =
+        run_and_capture("codesign", {"-d", "--entitlements", ":-", exe.string()}, search_path);
     if (!out || out->find("com.apple.developer.healthkit") == std::string::npos) return false;
     return bridge_is_available();
 }

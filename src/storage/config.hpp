@@ -4,9 +4,9 @@
 // saving never fails towards the caller (problems are logged).
 #pragma once
 
+#include "core/saved_device.hpp"
 #include "storage/config_dir.hpp"
 #include "storage/rider_profile.hpp"
-#include "core/saved_device.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -78,7 +78,7 @@ Json device_or_null(const std::optional<core::SavedDevice>& device) {
 }
 
 std::optional<core::SavedDevice> device_from_id(std::optional<core::SavedDevice> device,
-                                          std::optional<std::string> id) {
+                                                std::optional<std::string> id) {
     if (device) return device;
     if (id) return core::SavedDevice{std::move(*id), ""};
     return std::nullopt;

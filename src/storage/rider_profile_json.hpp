@@ -2,9 +2,9 @@
 // config.json. Used by the configuration store; any thread.
 #pragma once
 
+#include "core/saved_device.hpp"
 #include "storage/json_writer.hpp"
 #include "storage/rider_profile.hpp"
-#include "core/saved_device.hpp"
 
 #include <optional>
 #include <string>

@@ -74,8 +74,8 @@ bool has_zwo_extension(const fs::path& path) {
     return name.size() > 4 && name.ends_with(".zwo");
 }
 
-std::variant<core::Workout, std::string> read_workout_file(const fs::path& path,
-                                                           ZwoReader& reader, std::string& text) {
+std::variant<core::Workout, std::string> read_workout_file(const fs::path& path, ZwoReader& reader,
+                                                           std::string& text) {
     auto error = read_text(path, text);
     // The quick reader checks the text is UTF-8 itself; only files it declines need the
     // separate check, which also says where the first bad byte is.

@@ -13,7 +13,7 @@
 namespace pelmora::storage {
 
 class ZwoBuilder {
-public:
+  public:
     ZwoBuilder() {
         doc_.blocks.reserve(32);
         open_.reserve(16);
@@ -67,7 +67,7 @@ public:
         return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
     }
 
-private:
+  private:
     enum class Slot : std::uint8_t { other, name, author, category, description };
 
     static Slot slot_for(std::string_view local);

@@ -44,7 +44,7 @@ bool plain_chars(std::string_view s) {
 }
 
 class PlainReader {
-public:
+  public:
     explicit PlainReader(std::string_view xml) : s_(xml) {}
 
     std::optional<ZwoDocument> run() {
@@ -76,7 +76,7 @@ public:
         return builder_.take();
     }
 
-private:
+  private:
     std::size_t skip_space() {
         const auto from = p_;
         while (p_ < s_.size() && is_space(s_[p_])) ++p_;
@@ -174,7 +174,8 @@ private:
             attributes[count++] = {attribute, *value};
         }
         builder_.start(element, empty, [&](auto&& visit) {
-            for (std::size_t k = 0; k < count; ++k) visit(attributes[k].first, attributes[k].second);
+            for (std::size_t k = 0; k < count; ++k)
+                visit(attributes[k].first, attributes[k].second);
         });
         if (empty) {
             builder_.end(element);
@@ -215,7 +216,11 @@ private:
             const char c = run[i];
             if (c == '&') {
                 static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities = {
-                    {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}}};
+                    {{"&lt;", '<'},
+                     {"&gt;", '>'},
+                     {"&amp;", '&'},
+                     {"&quot;", '"'},
+                     {"&apos;", '\''}}};
                 bool known = false;
                 for (const auto& [entity, replacement] : kEntities) {
                     if (run.substr(i).starts_with(entity)) {

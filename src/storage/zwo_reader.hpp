@@ -3,8 +3,8 @@
 //
 // Plain files go through a quick reader of our own; everything else, and every file that is
 // not well formed, through expat (streaming). A ZwoReader keeps one expat parser and resets
-// it for every document, which spares the set-up cost when a whole library is read. One thread at a time per reader; `parse_zwo`
-// may be called from any thread.
+// it for every document, which spares the set-up cost when a whole library is read. One thread at a
+// time per reader; `parse_zwo` may be called from any thread.
 #pragma once
 
 #include "core/workout.hpp"

@@ -45,6 +45,8 @@ std::uint32_t Color32::to_imgui() const {
     return IM_COL32(straight(r), straight(g), straight(b), a);
 }
 
-ImVec4 Color32::to_imvec4() const { return ImGui::ColorConvertU32ToFloat4(to_imgui()); }
+ImVec4 Color32::to_imvec4() const {
+    return ImGui::ColorConvertU32ToFloat4(to_imgui());
+}
 
 }  // namespace pelmora::ui

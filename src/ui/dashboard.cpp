@@ -57,7 +57,8 @@ void profile_area(app::PelmoraApp& app, const LayoutMetrics& m) {
     if (app.active_workout) {
         focus_workout_profile_chart(app, *app.active_workout, m.profile_height);
     } else if (app.session_active) {
-        hint_area(m.profile_height, std::round(0.35f * m.profile_height * 32) / 32, "Free Ride", 22);
+        hint_area(m.profile_height, std::round(0.35f * m.profile_height * 32) / 32, "Free Ride",
+                  22);
     } else {
         hint_area(m.profile_height / 2, 0, "Select a workout or start a free ride", 16);
     }
@@ -89,7 +90,8 @@ void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_h
     const double now = static_cast<double>(app.elapsed_secs);
     ImGui::TableNextColumn();
     framed(chart_card_style(), [&] {
-        live_chart_card_header("POWER (LAST 5 MIN)", POWER_ORANGE, fmt::format("{:.0f}", app.power_w), m);
+        live_chart_card_header("POWER (LAST 5 MIN)", POWER_ORANGE,
+                               fmt::format("{:.0f}", app.power_w), m);
         gap(4);
         live_window_chart("power_live", app.power_history, POWER_ORANGE, now, m.live_chart_height);
     });

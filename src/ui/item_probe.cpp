@@ -12,7 +12,9 @@ std::optional<ProbedItem> ItemProbe::find(std::string_view label) const {
     return std::nullopt;
 }
 
-void install_item_probe(ItemProbe* probe) { g_probe = probe; }
+void install_item_probe(ItemProbe* probe) {
+    g_probe = probe;
+}
 
 void note_item(std::string_view label) {
     if (g_probe) g_probe->add(label, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());

@@ -18,7 +18,7 @@ struct ProbedItem {
 };
 
 class ItemProbe {
-public:
+  public:
     void clear() { items_.clear(); }
     void add(std::string_view label, ImVec2 min, ImVec2 max) {
         items_.push_back({std::string(label), min, max});
@@ -27,7 +27,7 @@ public:
     std::optional<ProbedItem> find(std::string_view label) const;
     const std::vector<ProbedItem>& items() const { return items_; }
 
-private:
+  private:
     std::vector<ProbedItem> items_;
 };
 

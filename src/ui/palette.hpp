@@ -28,22 +28,28 @@ inline constexpr Color32 WHITE = Color32::rgb(255, 255, 255);
 
 // Avatar backgrounds, indexed by a rider's avatar number modulo 8.
 inline constexpr std::array<Color32, 8> AVATAR_COLORS = {
-    Color32::rgb(0xFF, 0x7A, 0x2E), Color32::rgb(0x4C, 0xC9, 0xF0),
-    Color32::rgb(0x48, 0xDC, 0x8C), Color32::rgb(0xFF, 0x5F, 0x64),
-    Color32::rgb(0xA7, 0x8B, 0xFA), Color32::rgb(0xFF, 0xC8, 0x3D),
+    Color32::rgb(0xFF, 0x7A, 0x2E), Color32::rgb(0x4C, 0xC9, 0xF0), Color32::rgb(0x48, 0xDC, 0x8C),
+    Color32::rgb(0xFF, 0x5F, 0x64), Color32::rgb(0xA7, 0x8B, 0xFA), Color32::rgb(0xFF, 0xC8, 0x3D),
     Color32::rgb(0x58, 0xD6, 0x8D), Color32::rgb(0xD2, 0xA8, 0x57),
 };
 
-inline constexpr Color32 avatar_color(unsigned avatar) { return AVATAR_COLORS[avatar % 8]; }
+inline constexpr Color32 avatar_color(unsigned avatar) {
+    return AVATAR_COLORS[avatar % 8];
+}
 
 // Heart-rate zone colours for zones 1 to 5; anything outside 1 to 4 shows as zone 5.
 inline constexpr Color32 zone_color(int zone) {
     switch (zone) {
-        case 1: return ZONE_SLATE;
-        case 2: return ACCENT;
-        case 3: return ZONE_YELLOW;
-        case 4: return POWER_ORANGE;
-        default: return HR_RED;
+        case 1:
+            return ZONE_SLATE;
+        case 2:
+            return ACCENT;
+        case 3:
+            return ZONE_YELLOW;
+        case 4:
+            return POWER_ORANGE;
+        default:
+            return HR_RED;
     }
 }
 

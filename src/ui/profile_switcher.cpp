@@ -7,7 +7,6 @@
 
 #include <imgui.h>
 
-
 namespace pelmora::ui {
 namespace {
 
@@ -49,12 +48,13 @@ void draw_profile_switcher(app::PelmoraApp& app, const ProfileSwitcherOptions& o
         if (i > 0) ImGui::SameLine(0, 12);
         ImGui::PushID(static_cast<int>(i));
         const ImVec2 min = ImGui::GetCursorScreenPos();
-        auto [clicked, hovered] = tile_button("##tile", rider.name, ImVec2(o.tile_width, o.tile_height));
+        auto [clicked, hovered] =
+            tile_button("##tile", rider.name, ImVec2(o.tile_width, o.tile_height));
         ImGui::PopID();
         const ImVec2 max(min.x + o.tile_width, min.y + o.tile_height);
         const bool active = rider.id == active_id;
         paint_tile(min, max,
-                   active ? TileLook{SURFACE, 2.0f, ACCENT}
+                   active    ? TileLook{SURFACE, 2.0f, ACCENT}
                    : hovered ? TileLook{Color32{25, 29, 36, 217}, 1.5f, ACCENT}
                              : TileLook{PANEL_BG, 1.0f, BORDER});
         const float cx = (min.x + max.x) / 2;
@@ -81,12 +81,13 @@ void draw_profile_switcher(app::PelmoraApp& app, const ProfileSwitcherOptions& o
     auto [add_clicked, add_hovered] =
         tile_button("##add_rider", "Add Rider", ImVec2(o.tile_width, o.tile_height));
     const ImVec2 max(min.x + o.tile_width, min.y + o.tile_height);
-    paint_tile(min, max, add_hovered ? TileLook{SURFACE, 1.5f, ACCENT} : TileLook{PANEL_BG, 1.0f, BORDER});
+    paint_tile(min, max,
+               add_hovered ? TileLook{SURFACE, 1.5f, ACCENT} : TileLook{PANEL_BG, 1.0f, BORDER});
     const ImVec2 c((min.x + max.x) / 2, (min.y + max.y) / 2);
     paint_text_centred(dl, ImVec2(c.x, c.y - 8), "+", FontChoice{FontFamily::Proportional, 22},
                        TEXT_MUTED);
-    paint_text_centred(dl, ImVec2(c.x, c.y + 14), "Add Rider", FontChoice{FontFamily::Proportional, 11},
-                       TEXT_MUTED);
+    paint_text_centred(dl, ImVec2(c.x, c.y + 14), "Add Rider",
+                       FontChoice{FontFamily::Proportional, 11}, TEXT_MUTED);
     ImGui::EndChild();
 
     if (switch_to) app.switch_rider(*switch_to);

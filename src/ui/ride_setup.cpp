@@ -73,7 +73,8 @@ void zone_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
             if (zone_tile(zone, width, max_hr)) start = zone;
         }
         gap(8);
-        label(fmt::format("Tip: Zone 2 ({}) builds aerobic base", core::hr_zone_range_text(2, max_hr)),
+        label(fmt::format("Tip: Zone 2 ({}) builds aerobic base",
+                          core::hr_zone_range_text(2, max_hr)),
               font_medium(11), TEXT_MUTED);
         if (start) app.start_zone_ride(static_cast<std::uint8_t>(*start));
     });
@@ -87,7 +88,8 @@ void workout_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     style.border = BORDER;
     style.rounding = 14;
     style.margin_left = style.margin_right = style.margin_top = style.margin_bottom = 12;
-    style.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 24), content_height);
+    style.min_content =
+        ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 24), content_height);
     framed(style, [&] {
         label("STRUCTURED WORKOUT", font_black(16), POWER_ORANGE);
         gap(12);

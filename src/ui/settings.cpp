@@ -26,9 +26,13 @@ FrameStyle card_style() {
     return s;
 }
 
-void card(const std::function<void()>& body) { framed(card_style(), body); }
+void card(const std::function<void()>& body) {
+    framed(card_style(), body);
+}
 
-void section_header(std::string_view text) { label(text, font_black(13), TEXT_MUTED); }
+void section_header(std::string_view text) {
+    label(text, font_black(13), TEXT_MUTED);
+}
 
 void section_title(std::string_view title, std::string_view subtitle) {
     label(title, FontChoice{FontFamily::Proportional, 18}, TEXT);
@@ -40,9 +44,12 @@ void section_title(std::string_view title, std::string_view subtitle) {
 
 StateLook settings_state_look(ConnectionState state) {
     switch (state) {
-        case ConnectionState::Connecting: return {"CONNECTING", WARNING_AMBER};
-        case ConnectionState::Connected: return {"CONNECTED", ACCENT};
-        case ConnectionState::Disconnected: break;
+        case ConnectionState::Connecting:
+            return {"CONNECTING", WARNING_AMBER};
+        case ConnectionState::Connected:
+            return {"CONNECTED", ACCENT};
+        case ConnectionState::Disconnected:
+            break;
     }
     return {"OFFLINE", TEXT_MUTED};
 }
@@ -80,8 +87,8 @@ void connections_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
 void saved_row(std::string_view role, const std::optional<core::SavedDevice>& device) {
     label(role, font_medium(13), TEXT_MUTED);
     ImGui::SameLine();
-    label(device ? std::string_view(device->name) : std::string_view("None saved"),
-          font_medium(13), TEXT);
+    label(device ? std::string_view(device->name) : std::string_view("None saved"), font_medium(13),
+          TEXT);
 }
 
 void saved_devices_card(app::PelmoraApp& app) {
@@ -181,7 +188,8 @@ void health_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
               TEXT_MUTED);
         gap(10);
         bool enabled = app.config.health_sync_enabled;
-        if (checkbox("Save workouts to Apple Health", &enabled)) app.set_health_sync_enabled(enabled);
+        if (checkbox("Save workouts to Apple Health", &enabled))
+            app.set_health_sync_enabled(enabled);
         gap(8);
         if (action_button("Connect Apple Health", false, metrics)) app.connect_health();
         gap(6);

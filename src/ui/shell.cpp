@@ -94,7 +94,8 @@ void draw_right_group(app::PelmoraApp& app, app::Viewport& viewport) {
     float button_w = 0;
     {
         ScopedFont f(font_medium(12));
-        button_w = std::max(88.0f, ImGui::CalcTextSize(text).x + 2 * ImGui::GetStyle().FramePadding.x);
+        button_w =
+            std::max(88.0f, ImGui::CalcTextSize(text).x + 2 * ImGui::GetStyle().FramePadding.x);
     }
     // Measure the badges by drawing them off to the side would cost a frame of flicker; their
     // widths follow from the text.
@@ -103,8 +104,8 @@ void draw_right_group(app::PelmoraApp& app, app::Viewport& viewport) {
         const std::string t = std::string(label_text) + (connected ? " CONNECTED" : " OFFLINE");
         return 8 + 14 + 6 + ImGui::CalcTextSize(t.c_str()).x + 8;
     };
-    const float total = badge_w("HR", app.hr_connected) + 10 + badge_w("TRAINER", app.trainer_connected) +
-                        10 + button_w;
+    const float total = badge_w("HR", app.hr_connected) + 10 +
+                        badge_w("TRAINER", app.trainer_connected) + 10 + button_w;
     ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - total);
     const float row_y = ImGui::GetCursorPosY();
     ImGui::SetCursorPosY(row_y + 5);
@@ -144,11 +145,21 @@ void draw_page(app::PelmoraApp& app) {
             limit_width(560, [&] { draw_home_page(app); });
             ImGui::EndChild();
             break;
-        case Page::ride_setup: draw_ride_setup(app); break;
-        case Page::riding: draw_dashboard(app); break;
-        case Page::history: nav_page("##history", 0, [&] { draw_history_page(app); }); break;
-        case Page::profile: nav_page("##profile", 560, [&] { draw_profile_page(app); }); break;
-        case Page::settings: nav_page("##settings", 0, [&] { draw_settings_content(app); }); break;
+        case Page::ride_setup:
+            draw_ride_setup(app);
+            break;
+        case Page::riding:
+            draw_dashboard(app);
+            break;
+        case Page::history:
+            nav_page("##history", 0, [&] { draw_history_page(app); });
+            break;
+        case Page::profile:
+            nav_page("##profile", 560, [&] { draw_profile_page(app); });
+            break;
+        case Page::settings:
+            nav_page("##settings", 0, [&] { draw_settings_content(app); });
+            break;
     }
     ImGui::PopStyleVar();
 }

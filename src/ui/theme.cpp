@@ -7,7 +7,9 @@
 namespace pelmora::ui {
 namespace {
 
-ImVec4 grey(int n, int alpha = 255) { return ImGui::ColorConvertU32ToFloat4(IM_COL32(n, n, n, alpha)); }
+ImVec4 grey(int n, int alpha = 255) {
+    return ImGui::ColorConvertU32ToFloat4(IM_COL32(n, n, n, alpha));
+}
 
 void install_colours(ImGuiStyle& style) {
     ImGui::StyleColorsDark(&style);

@@ -10,8 +10,14 @@ namespace pelmora::ui {
 void setup_theme();
 
 // The text styles.
-inline FontChoice heading_style() { return font_black(20); }
-inline FontChoice body_style() { return font_medium(14); }
-inline FontChoice button_style() { return font_medium(14); }
+inline FontChoice heading_style() {
+    return font_black(20);
+}
+inline FontChoice body_style() {
+    return font_medium(14);
+}
+inline FontChoice button_style() {
+    return font_medium(14);
+}
 
 }  // namespace pelmora::ui

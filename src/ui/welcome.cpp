@@ -22,16 +22,19 @@ std::string_view greeting_for(std::chrono::seconds t) {
 
 StateLook home_state_look(ConnectionState state) {
     switch (state) {
-        case ConnectionState::Connecting: return {"CONNECTING", WARNING_AMBER};
-        case ConnectionState::Connected: return {"CONNECTED", ACCENT};
-        case ConnectionState::Disconnected: break;
+        case ConnectionState::Connecting:
+            return {"CONNECTING", WARNING_AMBER};
+        case ConnectionState::Connected:
+            return {"CONNECTED", ACCENT};
+        case ConnectionState::Disconnected:
+            break;
     }
     return {"NOT CONNECTED", TEXT_MUTED};
 }
 
 LayoutMetrics frame_metrics(const app::PelmoraApp& app) {
-    return compute_layout_metrics(ImGui::GetMainViewport()->Size.y,
-                                  app.page == app::Page::riding, app.fullscreen);
+    return compute_layout_metrics(ImGui::GetMainViewport()->Size.y, app.page == app::Page::riding,
+                                  app.fullscreen);
 }
 
 namespace {
@@ -61,7 +64,8 @@ void device_slot(std::string_view title, const std::optional<core::SavedDevice>&
 
 void devices_panel(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     FrameStyle style = hero_card_frame(metrics);
-    style.min_content = ImVec2(std::max(1.0f, std::max(560.0f, ImGui::GetContentRegionAvail().x) - 36), 0);
+    style.min_content =
+        ImVec2(std::max(1.0f, std::max(560.0f, ImGui::GetContentRegionAvail().x) - 36), 0);
     framed(style, [&] {
         device_slot("Smart Trainer", app.config.saved_trainer, app.trainer_state);
         ImGui::SameLine(0, 16);
@@ -137,8 +141,9 @@ void draw_home_page(app::PelmoraApp& app) {
     const LayoutMetrics metrics = frame_metrics(app);
     const auto local = core::to_local(app.env().wall_now());
     const auto c = core::civil(local);
-    const std::chrono::seconds time_of_day =
-        std::chrono::hours(c.hour) + std::chrono::minutes(c.minute) + std::chrono::seconds(c.second);
+    const std::chrono::seconds time_of_day = std::chrono::hours(c.hour) +
+                                             std::chrono::minutes(c.minute) +
+                                             std::chrono::seconds(c.second);
 
     label(greeting_for(time_of_day), font_black(36), TEXT);
     gap(16);

@@ -42,7 +42,9 @@ ZoneBarRuns zone_bar_runs(float fraction, float width) {
     return r;
 }
 
-long round_half_away(float v) { return std::lround(v); }
+long round_half_away(float v) {
+    return std::lround(v);
+}
 
 std::string power_of_ftp_text(float power_w, std::uint16_t ftp) {
     const long q = ftp > 0 ? std::lround(power_w / ftp * 100.0f) : 0;

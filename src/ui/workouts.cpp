@@ -14,9 +14,7 @@
 #include <fmt/format.h>
 
 namespace pelmora::ui {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void draw_workout_picker(app::PelmoraApp& app, float list_height) {
     {
@@ -51,13 +49,13 @@ void draw_workout_picker(app::PelmoraApp& app, float list_height) {
     ImGui::EndChild();
 }
 
-void draw_workout_preview(app::PelmoraApp& app, float content_height, const LayoutMetrics& metrics) {
+void draw_workout_preview(app::PelmoraApp& app, float content_height,
+                          const LayoutMetrics& metrics) {
     if (!app.selected_workout) {
         space(0.25f * ImGui::GetContentRegionAvail().y);
         label("Select a workout", FontChoice{FontFamily::Proportional, 18}, TEXT_MUTED);
         gap(6);
-        label("Choose from the list to preview power profile and duration.", font_medium(13),
-              TEXT);
+        label("Choose from the list to preview power profile and duration.", font_medium(13), TEXT);
         return;
     }
     // An index left past the end by a shorter library shows nothing until a new pick.

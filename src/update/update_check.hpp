@@ -12,7 +12,7 @@ inline constexpr const char* kCurrentVersion = "0.1.3";
 enum class UpdateReason { BelowMinimum, MarkedRequired, Optional };
 
 struct UpdateOffer {
-    std::string version;       // `latest.version` exactly as the manifest writes it
+    std::string version;  // `latest.version` exactly as the manifest writes it
     std::string download_url;
     std::optional<std::string> notes;
     bool required = false;

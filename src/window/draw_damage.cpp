@@ -31,8 +31,7 @@ struct Hasher {
 };
 
 DamageRect united(const DamageRect& a, const DamageRect& b) {
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-            std::max(a.y1, b.y1)};
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
 bool near(const DamageRect& a, const DamageRect& b) {

@@ -24,7 +24,7 @@ struct DamageRect {
 };
 
 class DrawDamage {
-public:
+  public:
     // Fewer, larger regions beat many small ones: each costs a pass over the whole frame.
     static constexpr std::size_t kMaxRects = 6;
     // Past this share of the display, drawing everything is as cheap.
@@ -39,7 +39,7 @@ public:
     // The next update reports the whole display (the window was exposed, resized, …).
     void invalidate() { valid_ = false; }
 
-private:
+  private:
     struct Triangle {
         std::uint64_t key;
         DamageRect bounds;
@@ -76,8 +76,9 @@ void draw_clipped(ImDrawData& frame, const DamageRect& rect, Draw&& draw) {
     for (int n = 0; n < frame.CmdListsCount; ++n) {
         for (auto& cmd : frame.CmdLists[n]->CmdBuffer) {
             saved.push_back(cmd.ClipRect);
-            cmd.ClipRect = ImVec4(std::max(cmd.ClipRect.x, rect.x0), std::max(cmd.ClipRect.y, rect.y0),
-                                  std::min(cmd.ClipRect.z, rect.x1), std::min(cmd.ClipRect.w, rect.y1));
+            cmd.ClipRect =
+                ImVec4(std::max(cmd.ClipRect.x, rect.x0), std::max(cmd.ClipRect.y, rect.y0),
+                       std::min(cmd.ClipRect.z, rect.x1), std::min(cmd.ClipRect.w, rect.y1));
         }
     }
     draw(frame);

@@ -9,7 +9,7 @@ namespace pelmora::window {
 namespace {
 
 class WholeFramePresenter final : public FramePresenter {
-public:
+  public:
     explicit WholeFramePresenter(GLFWwindow* window) : window_(window) {}
 
     void present(ImDrawData& frame, int fb_w, int fb_h) override {
@@ -22,7 +22,7 @@ public:
     void invalidate() override {}
     bool needs_pacing() const override { return false; }
 
-private:
+  private:
     GLFWwindow* window_;
 };
 

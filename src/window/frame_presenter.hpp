@@ -16,7 +16,7 @@ struct ImDrawData;
 namespace pelmora::window {
 
 class FramePresenter {
-public:
+  public:
     virtual ~FramePresenter() = default;
     // Draws the frame into the window and shows it.
     virtual void present(ImDrawData& frame, int framebuffer_width, int framebuffer_height) = 0;

@@ -29,15 +29,16 @@ PixelRect to_pixels(const DamageRect& r, const ImDrawData& data, int fb_w, int f
     const ImVec2 scale = data.FramebufferScale;
     const int x0 = std::max(0, static_cast<int>(std::floor((r.x0 - data.DisplayPos.x) * scale.x)));
     const int y0 = std::max(0, static_cast<int>(std::floor((r.y0 - data.DisplayPos.y) * scale.y)));
-    const int x1 = std::min(fb_w, static_cast<int>(std::ceil((r.x1 - data.DisplayPos.x) * scale.x)));
-    const int y1 = std::min(fb_h, static_cast<int>(std::ceil((r.y1 - data.DisplayPos.y) * scale.y)));
+    const int x1 =
+        std::min(fb_w, static_cast<int>(std::ceil((r.x1 - data.DisplayPos.x) * scale.x)));
+    const int y1 =
+        std::min(fb_h, static_cast<int>(std::ceil((r.y1 - data.DisplayPos.y) * scale.y)));
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
 class PartialPresenter final : public FramePresenter {
-public:
-    PartialPresenter(GLFWwindow* window, Display* display, GLXDrawable drawable,
-                     CopySubBuffer copy)
+  public:
+    PartialPresenter(GLFWwindow* window, Display* display, GLXDrawable drawable, CopySubBuffer copy)
         : window_(window), display_(display), drawable_(drawable), copy_(copy) {}
 
     void present(ImDrawData& frame, int fb_w, int fb_h) override {
@@ -67,7 +68,8 @@ public:
             glScissor(p.x, fb_h - (p.y + p.height), p.width, p.height);
             glClear(GL_COLOR_BUFFER_BIT);
             glDisable(GL_SCISSOR_TEST);
-            draw_clipped(frame, region, [](ImDrawData& d) { ImGui_ImplOpenGL3_RenderDrawData(&d); });
+            draw_clipped(frame, region,
+                         [](ImDrawData& d) { ImGui_ImplOpenGL3_RenderDrawData(&d); });
             copy(p, fb_h);
         }
     }
@@ -76,7 +78,7 @@ public:
     // Copying regions does not wait for the display like a buffer swap does.
     bool needs_pacing() const override { return true; }
 
-private:
+  private:
     void copy(const PixelRect& r, int fb_h) {
         // GL counts rows from the bottom.
         copy_(display_, drawable_, r.x, fb_h - (r.y + r.height), r.width, r.height);

@@ -26,7 +26,7 @@ struct WindowOptions {
 // What the runner drives: one `update` per frame on the main thread, inside a GUI frame, and
 // `on_exit` once when the window closes.
 class WindowApp {
-public:
+  public:
     virtual ~WindowApp() = default;
     virtual void update(app::Viewport& viewport) = 0;
     virtual void on_exit() = 0;

@@ -9,7 +9,7 @@ namespace {
 
 // Sets a variable for the scope of a test and puts the old value back.
 class ScopedVariable {
-public:
+  public:
     ScopedVariable(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value) {
@@ -26,7 +26,7 @@ public:
         }
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -35,7 +35,10 @@ TEST(ProcessEnvironment, RedrawModeAndBackendAreReadOnce) {
     const struct {
         const char* partial;
         std::optional<bool> expected;
-    } cases[] = {{"1", true}, {"0", false}, {nullptr, std::nullopt}, {"yes", std::nullopt},
+    } cases[] = {{"1", true},
+                 {"0", false},
+                 {nullptr, std::nullopt},
+                 {"yes", std::nullopt},
                  {"", std::nullopt}};
     for (const auto& c : cases) {
         ScopedVariable partial("TORVEL_PARTIAL_REDRAW", c.partial);

@@ -46,8 +46,10 @@ TEST(RideCoach, NothingDuringTheWarmUp) {
         r.in.target_power_w = 200.0f;
         r.in.power_w = 0.0f;
         r.in.cadence_rpm = 90.0f;
-        if (c.elapsed == 44) EXPECT_EQ(r.frames(400), std::nullopt);
-        else r.frames(1);
+        if (c.elapsed == 44)
+            EXPECT_EQ(r.frames(400), std::nullopt);
+        else
+            r.frames(1);
         EXPECT_FLOAT_EQ(r.coach.under_power_secs, c.expected_under) << c.elapsed;
     }
 }
@@ -77,9 +79,8 @@ TEST(RideCoach, PowerAgainstTheTarget) {
         EXPECT_EQ(r.coach.tone, c.tone);
         EXPECT_EQ(r.coach.shown_at, r.in.now);
         EXPECT_EQ(r.offered, (CoachCue{std::string(c.message), c.tone}));
-        EXPECT_FLOAT_EQ(r.coach.under_power_secs + r.coach.over_power_secs +
-                            r.coach.low_cadence_secs,
-                        0.0f);
+        EXPECT_FLOAT_EQ(
+            r.coach.under_power_secs + r.coach.over_power_secs + r.coach.low_cadence_secs, 0.0f);
     }
 }
 

@@ -69,7 +69,7 @@ TEST(PlainZwoReader, DeclinesAnythingElseAndExpatDecides) {
     const std::string cases[] = {
         "",
         "   ",
-        "\xEF\xBB\xBF<w/>",                                   // byte order mark
+        "\xEF\xBB\xBF<w/>",  // byte order mark
         "<!DOCTYPE w><w/>",
         "<w><name><![CDATA[Hidden]]>Shown</name></w>",
         "<w><?pi data?></w>",

@@ -23,8 +23,8 @@ AppHarness::AppHarness(const Options& options)
     };
     if (options.environment) options.environment(env);
     if (options.before_app) options.before_app();
-    app = std::make_unique<app::PelmoraApp>(std::move(env), std::move(cmd_tx),
-                                            std::move(event_rx), viewport.waker());
+    app = std::make_unique<app::PelmoraApp>(std::move(env), std::move(cmd_tx), std::move(event_rx),
+                                            viewport.waker());
     // There is no Health here: tests that care about the export switch it back on.
     app->config.health_sync_enabled = false;
 }

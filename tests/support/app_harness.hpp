@@ -13,7 +13,7 @@
 namespace pelmora::testing {
 
 class AppHarness {
-public:
+  public:
     struct Options {
         // Changes the test environment before the model is built.
         std::function<void(app::AppEnvironment&)> environment;

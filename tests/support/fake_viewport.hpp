@@ -11,7 +11,7 @@
 namespace pelmora::testing {
 
 class FakeViewport final : public app::Viewport {
-public:
+  public:
     bool close_requested() const override { return close_next_frame; }
     void request_repaint() override { ++repaint_requests; }
     void request_repaint_after(std::chrono::milliseconds delay) override {

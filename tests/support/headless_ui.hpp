@@ -15,7 +15,7 @@
 namespace pelmora::testing {
 
 class HeadlessUi {
-public:
+  public:
     explicit HeadlessUi(ImVec2 display_size = ImVec2(1440, 900));
     ~HeadlessUi();
     HeadlessUi(const HeadlessUi&) = delete;
@@ -33,7 +33,7 @@ public:
 
     const ui::ItemProbe& probe() const { return probe_; }
 
-private:
+  private:
     ImGuiContext* context_;
     ui::ItemProbe probe_;
 };

@@ -20,7 +20,7 @@ struct LogLine {
 void install_log_capture();
 
 class LogCapture {
-public:
+  public:
     LogCapture();
     std::vector<LogLine> lines() const;
     // True when a line with this level and target carries exactly this message.
@@ -28,7 +28,7 @@ public:
     // True when some captured message contains the text.
     bool contains(std::string_view text) const;
 
-private:
+  private:
     std::size_t start_;
 };
 

@@ -47,13 +47,15 @@ inline void ride_for(AppHarness& h, std::chrono::milliseconds span,
 inline std::vector<std::uint16_t> targets_in(const std::vector<devices::BleCommand>& commands) {
     std::vector<std::uint16_t> out;
     for (const auto& c : commands) {
-        if (const auto* t = std::get_if<devices::command::SetTargetPower>(&c)) out.push_back(t->watts);
+        if (const auto* t = std::get_if<devices::command::SetTargetPower>(&c))
+            out.push_back(t->watts);
     }
     return out;
 }
 
 // The commands with the SetTargetPower ones left out: the session's control sequence.
-inline std::vector<devices::BleCommand> control_in(const std::vector<devices::BleCommand>& commands) {
+inline std::vector<devices::BleCommand> control_in(
+    const std::vector<devices::BleCommand>& commands) {
     std::vector<devices::BleCommand> out;
     for (const auto& c : commands) {
         if (!std::holds_alternative<devices::command::SetTargetPower>(c)) out.push_back(c);

@@ -15,7 +15,7 @@ struct HeadlessUiHolder {
 };
 
 class UiHarness : public HeadlessUiHolder, public AppHarness {
-public:
+  public:
     UiHarness();
 
     // Runs one frame of the window.

@@ -1,7 +1,7 @@
 #include "window/draw_damage.hpp"
 
-#include "support/ui_harness.hpp"
 #include "support/headless_ui.hpp"
+#include "support/ui_harness.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -69,16 +69,16 @@ TEST(DrawDamage, ChangedTextIsOneSmallRegionCoveringOldAndNew) {
     const ImVec2 size = ImGui::CalcTextSize("1230 W");
     const DamageRect& r = rects->front();
     EXPECT_TRUE(contains(r, ImVec2(104, 104), ImVec2(100 + size.x - 4, 100 + size.y - 4)));
-    EXPECT_TRUE(contains({96, 96, 104 + size.x, 104 + size.y}, ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1)));
+    EXPECT_TRUE(
+        contains({96, 96, 104 + size.x, 104 + size.y}, ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1)));
     EXPECT_LT(total_area(*rects), 0.01f * 1000 * 800);
 }
 
 TEST(DrawDamage, WhatDisappearsIsDamagedAsWellAsWhatAppears) {
     Fixture f;
     f.frame([](ImDrawList& d) { d.AddRectFilled(ImVec2(50, 50), ImVec2(90, 90), 0xFF00FF00); });
-    auto rects = f.frame([](ImDrawList& d) {
-        d.AddRectFilled(ImVec2(850, 650), ImVec2(900, 700), 0xFF00FF00);
-    });
+    auto rects = f.frame(
+        [](ImDrawList& d) { d.AddRectFilled(ImVec2(850, 650), ImVec2(900, 700), 0xFF00FF00); });
     ASSERT_TRUE(rects.has_value());
     ASSERT_EQ(rects->size(), 2u);
     std::sort(rects->begin(), rects->end(), [](auto& a, auto& b) { return a.x0 < b.x0; });
@@ -89,7 +89,9 @@ TEST(DrawDamage, WhatDisappearsIsDamagedAsWellAsWhatAppears) {
 TEST(DrawDamage, ASecondIdenticalShapeOnTopCounts) {
     // Blended twice, a translucent shape looks different from once.
     Fixture f;
-    const auto once = [](ImDrawList& d) { d.AddRectFilled(ImVec2(10, 10), ImVec2(40, 40), 0x80FFFFFF); };
+    const auto once = [](ImDrawList& d) {
+        d.AddRectFilled(ImVec2(10, 10), ImVec2(40, 40), 0x80FFFFFF);
+    };
     f.frame(once);
     const auto rects = f.frame([&](ImDrawList& d) {
         once(d);
@@ -193,7 +195,8 @@ TEST(DrawDamage, ManyScatteredChangesBecomeAFewRegions) {
     for (int i = 0; i < 20; ++i) {
         const float x = 20.0f + 45.0f * i, y = 20.0f + 35.0f * (i % 5);
         bool covered = false;
-        for (const auto& r : *rects) covered = covered || contains(r, ImVec2(x, y), ImVec2(x + 4, y + 4));
+        for (const auto& r : *rects)
+            covered = covered || contains(r, ImVec2(x, y), ImVec2(x + 4, y + 4));
         EXPECT_TRUE(covered) << "dot " << i;
     }
 }
@@ -201,7 +204,8 @@ TEST(DrawDamage, ManyScatteredChangesBecomeAFewRegions) {
 TEST(DrawDamage, WholeDisplayWhenMostOfItChangesOrCannotBeCompared) {
     Fixture f;
     const auto fill = [](unsigned colour) {
-        return [colour](ImDrawList& d) { d.AddRectFilled(ImVec2(0, 0), ImVec2(1000, 700), colour); };
+        return
+            [colour](ImDrawList& d) { d.AddRectFilled(ImVec2(0, 0), ImVec2(1000, 700), colour); };
     };
     f.frame(fill(0xFF000000));
     EXPECT_FALSE(f.frame(fill(0xFF101010)).has_value()) << "most of the display changed";
@@ -233,7 +237,9 @@ TEST(DrawDamage, WindowsChangingOrderRedrawEverything) {
 
 TEST(DrawDamage, DrawClippedNarrowsEveryCommandAndRestoresIt) {
     HeadlessUi ui(ImVec2(1000, 800));
-    ui.frame([] { canvas([](ImDrawList& d) { d.AddRectFilled(ImVec2(0, 0), ImVec2(500, 500), 0xFFFFFFFF); }); });
+    ui.frame([] {
+        canvas([](ImDrawList& d) { d.AddRectFilled(ImVec2(0, 0), ImVec2(500, 500), 0xFFFFFFFF); });
+    });
     ImDrawData& data = *ImGui::GetDrawData();
     std::vector<ImVec4> before;
     for (int n = 0; n < data.CmdListsCount; ++n)

@@ -19,7 +19,8 @@ TEST(FramePresenter, OnlySoftwareRasterizersRedrawByRegions) {
         {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_software_renderer(c.renderer), c.software) << c.renderer;
+    for (const auto& c : cases)
+        EXPECT_EQ(is_software_renderer(c.renderer), c.software) << c.renderer;
 }
 
 }  // namespace

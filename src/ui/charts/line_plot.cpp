@@ -39,23 +39,27 @@ void draw_grid(ImDrawList* dl, const Mapping& m) {
     const float w = m.max.x - m.min.x, h = m.max.y - m.min.y;
     for (const GridLevel& level : grid_levels(m.x, w)) {
         const ImU32 c = grid.faded(level.strength).to_imgui();
-        for (double v = std::ceil(m.x.min / level.step) * level.step; v <= m.x.max; v += level.step) {
+        for (double v = std::ceil(m.x.min / level.step) * level.step; v <= m.x.max;
+             v += level.step) {
             const float sx = m(v, 0).x;
             dl->AddLine(ImVec2(sx, m.min.y), ImVec2(sx, m.max.y), c, 1.0f);
             if (level.strength >= 0.25f) {
                 const std::string t = tick_text(v, level.step);
-                dl->AddText(font, kLabelSize, ImVec2(sx + 2, m.max.y - kLabelSize - 2), c, t.c_str());
+                dl->AddText(font, kLabelSize, ImVec2(sx + 2, m.max.y - kLabelSize - 2), c,
+                            t.c_str());
             }
         }
     }
     for (const GridLevel& level : grid_levels(m.y, h)) {
         const ImU32 c = grid.faded(level.strength).to_imgui();
-        for (double v = std::ceil(m.y.min / level.step) * level.step; v <= m.y.max; v += level.step) {
+        for (double v = std::ceil(m.y.min / level.step) * level.step; v <= m.y.max;
+             v += level.step) {
             const float sy = m(0, v).y;
             dl->AddLine(ImVec2(m.min.x, sy), ImVec2(m.max.x, sy), c, 1.0f);
             if (level.strength >= 0.25f) {
                 const std::string t = tick_text(v, level.step);
-                dl->AddText(font, kLabelSize, ImVec2(m.min.x + 3, sy - kLabelSize - 1), c, t.c_str());
+                dl->AddText(font, kLabelSize, ImVec2(m.min.x + 3, sy - kLabelSize - 1), c,
+                            t.c_str());
             }
         }
     }
@@ -65,7 +69,8 @@ void draw_grid(ImDrawList* dl, const Mapping& m) {
 // before: a long history draws no more segments than the plot is wide.
 std::vector<ImVec2> screen_points(const Points& points, const Mapping& m) {
     std::vector<ImVec2> out;
-    out.reserve(std::min<std::size_t>(points.size(), 2 * static_cast<std::size_t>(m.max.x - m.min.x) + 2));
+    out.reserve(
+        std::min<std::size_t>(points.size(), 2 * static_cast<std::size_t>(m.max.x - m.min.x) + 2));
     for (std::size_t i = 0; i < points.size(); ++i) {
         const ImVec2 p = m(points[i].first, points[i].second);
         const bool last = i + 1 == points.size();
@@ -158,10 +163,11 @@ void LinePlot::draw() {
     for (const HLine& h : hlines_) {
         const float sy = m(0, h.y).y;
         dl->AddLine(ImVec2(min.x, sy), ImVec2(max.x, sy), h.color.to_imgui(), h.width);
-        dl->AddText(font, kLabelSize, ImVec2(max.x - 6 - font->CalcTextSizeA(kLabelSize, FLT_MAX, 0,
-                                                                               h.name.c_str()).x,
-                                             sy - kLabelSize - 2),
-                    h.color.to_imgui(), h.name.c_str());
+        dl->AddText(
+            font, kLabelSize,
+            ImVec2(max.x - 6 - font->CalcTextSizeA(kLabelSize, FLT_MAX, 0, h.name.c_str()).x,
+                   sy - kLabelSize - 2),
+            h.color.to_imgui(), h.name.c_str());
     }
     for (const VLine& v : vlines_) {
         const float sx = m(v.x, 0).x;

@@ -17,7 +17,7 @@ namespace pelmora::ui::charts {
 using Points = std::vector<std::pair<double, double>>;
 
 class LinePlot {
-public:
+  public:
     LinePlot(std::string id, float height);
 
     // The axes always show these values.
@@ -32,7 +32,7 @@ public:
     // Takes the full available width and the given height.
     void draw();
 
-private:
+  private:
     struct Line {
         Points points;
         Color32 color;

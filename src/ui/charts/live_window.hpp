@@ -12,7 +12,7 @@ namespace pelmora::ui::charts {
 inline constexpr double kLiveWindowSecs = 300;
 
 struct LiveWindow {
-    Points points;      // x from 0 (five minutes ago) to 300 (now)
+    Points points;       // x from 0 (five minutes ago) to 300 (now)
     double y_max = 100;  // at least 100
 };
 

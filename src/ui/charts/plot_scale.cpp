@@ -32,7 +32,8 @@ std::vector<GridLevel> grid_levels(const Range& range, float pixels, float fade_
     double step = std::pow(10.0, std::ceil(std::log10(per_pixel * fade_from)));
     for (int i = 0; i < 3; ++i, step *= 10) {
         const float spacing = static_cast<float>(step / per_pixel);
-        const float strength = std::clamp((spacing - fade_from) / (fade_to - fade_from), 0.0f, 1.0f);
+        const float strength =
+            std::clamp((spacing - fade_from) / (fade_to - fade_from), 0.0f, 1.0f);
         if (spacing > pixels * 4) break;
         levels.push_back({step, std::max(strength, 0.08f)});
     }

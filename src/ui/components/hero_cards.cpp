@@ -20,8 +20,8 @@ void value_with_unit(std::string_view value, const FontChoice& value_font, Color
     const float bottom = ImGui::GetItemRectMax().y;
     ImGui::SameLine(0, 6);
     // Sit the unit on the number's baseline rather than its top.
-    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x,
-                                     bottom - unit_font.size - 0.12f * value_font.size));
+    ImGui::SetCursorScreenPos(
+        ImVec2(ImGui::GetCursorScreenPos().x, bottom - unit_font.size - 0.12f * value_font.size));
     label(unit, unit_font, unit_color);
     ImGui::EndGroup();
 }
@@ -41,8 +41,8 @@ FrameStyle hero_card_frame(const LayoutMetrics& metrics) {
     style.margin_top = style.margin_bottom = 16;
     style.border_width = 1.5f;
     style.border = ACCENT.at_alpha(140);
-    style.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 36),
-                               metrics.hero_card_height);
+    style.min_content =
+        ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 36), metrics.hero_card_height);
     return style;
 }
 
@@ -77,8 +77,8 @@ void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const Layou
     same_line_right(side);
     const ImVec2 ring_min = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(side, side));
-    paint_hr_ring(ImGui::GetWindowDrawList(), ring_min, ImVec2(ring_min.x + side, ring_min.y + side),
-                  zone.has_value(), zone_colour, p);
+    paint_hr_ring(ImGui::GetWindowDrawList(), ring_min,
+                  ImVec2(ring_min.x + side, ring_min.y + side), zone.has_value(), zone_colour, p);
 
     gap(6);
     if (heart_rate > 0) {
@@ -93,7 +93,8 @@ void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const Layou
             label(range, small, zone_colour);
         }
     } else {
-        label("Connect HR monitor", FontChoice{FontFamily::Proportional, m.caption_size}, TEXT_MUTED);
+        label("Connect HR monitor", FontChoice{FontFamily::Proportional, m.caption_size},
+              TEXT_MUTED);
     }
 }
 
@@ -113,7 +114,8 @@ void power_card_content(const LayoutMetrics& m, float power_w, float ftp) {
 
 void cadence_target_card(const LayoutMetrics& m, float cadence_rpm,
                          std::optional<float> target_power_w, float power_w) {
-    framed(hero_card_frame(m), [&] { cadence_card_content(m, cadence_rpm, target_power_w, power_w); });
+    framed(hero_card_frame(m),
+           [&] { cadence_card_content(m, cadence_rpm, target_power_w, power_w); });
 }
 
 void cadence_card_content(const LayoutMetrics& m, float cadence_rpm,

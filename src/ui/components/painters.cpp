@@ -22,10 +22,14 @@ std::pair<ImVec2, ImVec2> allocate(float w, float h) {
 
 Color32 tone_color(core::CueTone tone) {
     switch (tone) {
-        case core::CueTone::encourage: return POWER_ORANGE;
-        case core::CueTone::ease: return CADENCE_CYAN;
-        case core::CueTone::cadence: return ZONE_YELLOW;
-        case core::CueTone::hr_zone: return HR_RED;
+        case core::CueTone::encourage:
+            return POWER_ORANGE;
+        case core::CueTone::ease:
+            return CADENCE_CYAN;
+        case core::CueTone::cadence:
+            return ZONE_YELLOW;
+        case core::CueTone::hr_zone:
+            return HR_RED;
     }
     return POWER_ORANGE;
 }
@@ -61,7 +65,8 @@ void paint_hr_ring(ImDrawList* painter, ImVec2 min, ImVec2 max, bool show_zone, 
         const float a = -std::numbers::pi_v<float> / 2 + ring.sweep * k / ring.segments;
         return ImVec2(c.x + r * std::cos(a), c.y + r * std::sin(a));
     };
-    for (int i = 0; i < ring.segments; ++i) painter->AddLine(at(i), at(i + 1), color.to_imgui(), 6.0f);
+    for (int i = 0; i < ring.segments; ++i)
+        painter->AddLine(at(i), at(i + 1), color.to_imgui(), 6.0f);
     if (show_zone) {
         paint_text_centred(painter, c, fmt::format("Z{}", hr_ring_zone(percent)), font_medium(16),
                            color);

@@ -17,16 +17,20 @@ void label(std::string_view text, const FontChoice& font, Color32 color) {
 void paint_text_centred(ImDrawList* painter, ImVec2 centre, std::string_view text,
                         const FontChoice& font, Color32 color) {
     ImFont* baked = resolve_font(font);
-    const ImVec2 size = baked->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(),
-                                             text.data() + text.size());
+    const ImVec2 size =
+        baked->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(), text.data() + text.size());
     painter->AddText(baked, font.size, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2),
                      color.to_imgui(), text.data(), text.data() + text.size());
 }
 
 // Extra vertical space on top of the usual item spacing.
-void space(float px) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + px); }
+void space(float px) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + px);
+}
 
-void gap(float px) { space(px - ImGui::GetStyle().ItemSpacing.y); }
+void gap(float px) {
+    space(px - ImGui::GetStyle().ItemSpacing.y);
+}
 
 bool checkbox(std::string_view text, bool* value) {
     ScopedFont f(font_medium(14));
@@ -39,6 +43,8 @@ bool checkbox(std::string_view text, bool* value) {
     return changed;
 }
 
-void card_header(std::string_view text, Color32 color) { label(text, font_black(13), color); }
+void card_header(std::string_view text, Color32 color) {
+    label(text, font_black(13), color);
+}
 
 }  // namespace pelmora::ui

@@ -1,9 +1,9 @@
 // The BlueZ backend against python3-dbusmock's bluez5 template on a private bus: scan,
 // discovery, connect, subscriptions, a notification, control-point writes and a link loss,
 // driven through the device manager.
-#include "support/devices/bluez_mock.hpp"
-#include "devices/ble_manager.hpp"
 #include "devices/central/bluez/bluez_central.hpp"
+#include "devices/ble_manager.hpp"
+#include "support/devices/bluez_mock.hpp"
 #include "support/devices/sim_harness.hpp"
 
 #include <gmock/gmock.h>
