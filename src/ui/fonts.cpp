@@ -10,8 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace pelmora::ui {
 
@@ -23,8 +23,7 @@ constexpr std::string_view kLogTarget = "pelmora::ui::theme";
 
 // Basic Latin, Latin-1, Latin Extended-A, General Punctuation and Arrows: the interface's
 // own dashes, ellipsis, bullets and arrows, and accented riders' names.
-const ImWchar kFullRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F,
-                               0x2190, 0x21FF, 0};
+const ImWchar kFullRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x2190, 0x21FF, 0};
 // Big numbers only need ASCII; baking everything that large would waste the atlas.
 const ImWchar kAsciiRanges[] = {0x0020, 0x007E, 0};
 
@@ -33,31 +32,29 @@ struct Bake {
     const ImWchar* ranges;
     int oversample;
 };
-constexpr Bake kBakes[] = {{14, kFullRanges, 2}, {24, kFullRanges, 2}, {40, kFullRanges, 1},
-                           {112, kAsciiRanges, 1}};
+constexpr Bake kBakes[] = {
+    {14, kFullRanges, 2}, {24, kFullRanges, 2}, {40, kFullRanges, 1}, {112, kAsciiRanges, 1}};
 
 // Glyphs Barlow lacks (the arrows) come from the system's DejaVu Sans when it is there,
 // merged behind Barlow in every bake.
 const ImWchar kFallbackRanges[] = {0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
 constexpr const char* kFallbackFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-const std::vector<unsigned char>& fallback_font() {
-    static const std::vector<unsigned char> data = [] {
-        std::ifstream in(kFallbackFontPath, std::ios::binary);
-        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-    }();
-    return data;
+std::vector<unsigned char> read_fallback_font() {
+    std::ifstream in(kFallbackFontPath, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
 const char* family_key(FontFamily family) {
     return family == FontFamily::Black ? "pelmora_black" : "pelmora_medium";
 }
 
-void add_family(FontFamily family, std::span<const unsigned char> ttf) {
+void add_family(FontFamily family, std::span<const unsigned char> ttf,
+                const std::vector<unsigned char>& fallback) {
     ImGuiIO& io = ImGui::GetIO();
     for (const Bake& bake : kBakes) {
         ImFontConfig config;
-        config.FontDataOwnedByAtlas = false;  // static data of the program
+        config.FontDataOwnedByAtlas = false;  // the atlas takes a copy of the data
         config.FontNo = 0;
         config.OversampleH = bake.oversample;
         config.OversampleV = 1;
@@ -65,7 +62,6 @@ void add_family(FontFamily family, std::span<const unsigned char> ttf) {
         io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()),
                                        static_cast<int>(ttf.size()), bake.size, &config,
                                        bake.ranges);
-        const auto& fallback = fallback_font();
         if (bake.ranges == kFullRanges && !fallback.empty()) {
             ImFontConfig merge;
             merge.MergeMode = true;
@@ -75,6 +71,17 @@ void add_family(FontFamily family, std::span<const unsigned char> ttf) {
                                            static_cast<int>(fallback.size()), bake.size, &merge,
                                            kFallbackRanges);
         }
+    }
+}
+
+// The atlas keeps a copy of every font file it was given, for a rebuild that never comes (the
+// fonts are baked once). The configurations stay: they name the baked fonts.
+void release_font_files(ImFontAtlas& atlas) {
+    for (ImFontConfig& config : atlas.ConfigData) {
+        if (config.FontDataOwnedByAtlas) ImGui::MemFree(config.FontData);
+        config.FontData = nullptr;
+        config.FontDataSize = 0;
+        config.FontDataOwnedByAtlas = false;
     }
 }
 
@@ -101,16 +108,19 @@ FontChoice font_black(float size) {
 void setup_fonts() {
     ImGuiIO& io = ImGui::GetIO();
     if (barlow_medium_ttf.empty() || barlow_black_ttf.empty()) {
-        logging::warn(kLogTarget, "Barlow UI fonts are not part of this build; using the default font");
+        logging::warn(kLogTarget,
+                      "Barlow UI fonts are not part of this build; using the default font");
         return;
     }
     // A second context may share this atlas: bake the fonts only once.
     if (!find_baked(FontFamily::Medium, 14)) {
         io.Fonts->Clear();
-        add_family(FontFamily::Medium, barlow_medium_ttf);
-        add_family(FontFamily::Black, barlow_black_ttf);
+        const std::vector<unsigned char> fallback = read_fallback_font();
+        add_family(FontFamily::Medium, barlow_medium_ttf, fallback);
+        add_family(FontFamily::Black, barlow_black_ttf, fallback);
         io.Fonts->AddFontDefault();  // the toolkit's own font stays available behind Barlow
         io.Fonts->Build();
+        release_font_files(*io.Fonts);
     }
     io.FontDefault = find_baked(FontFamily::Medium, 14);
     APP_FONTS_LOADED = true;
