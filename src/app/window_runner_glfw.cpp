@@ -7,6 +7,7 @@
 
 #include "app/frame_presenter.hpp"
 #include "ui/draw_damage.hpp"
+#include "ui/fonts.hpp"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -257,6 +258,7 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
         last_fb_w = fb_w;
         last_fb_h = fb_h;
         draw_and_present(*ImGui::GetDrawData(), presenter, damage, fb_w, fb_h, resized);
+        ui::release_font_pixels();  // the font texture exists from the first frame on
 
         // A text field's caret blinks: keep drawing slowly while one has focus.
         // Events drained by this frame asked for a repaint that this frame has just done.

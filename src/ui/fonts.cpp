@@ -127,6 +127,14 @@ void setup_fonts() {
     logging::info(kLogTarget, "Loaded bundled Barlow UI fonts (SIL OFL)");
 }
 
+void release_font_pixels() {
+    if (!ImGui::GetCurrentContext()) return;
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    // Until the renderer has made its texture from them, the pixels are still needed.
+    if (!atlas.TexID || (!atlas.TexPixelsAlpha8 && !atlas.TexPixelsRGBA32)) return;
+    atlas.ClearTexData();
+}
+
 ImFont* resolve_font(const FontChoice& choice) {
     // The proportional family is Barlow Medium while it is loaded.
     const FontFamily family =

@@ -32,6 +32,11 @@ FontChoice font_black(float size);
 // Registers both families in the current context's font atlas.
 void setup_fonts();
 
+// Frees the atlas pixels once the renderer has made its font texture from them (call between
+// frames, after the first one was drawn): nothing reads them again, not even a resize or a
+// switch to full screen. Does nothing before that or once done, so it may be called every frame.
+void release_font_pixels();
+
 // The baked font that draws this choice best (never null while a context exists).
 ImFont* resolve_font(const FontChoice& choice);
 
