@@ -11,7 +11,7 @@ struct ImFont;
 namespace pelmora::ui {
 
 enum class FontFamily {
-    Proportional,  // the default family: Barlow Medium first, the toolkit's font behind it
+    Proportional,  // the default family: Barlow Medium, or the toolkit's font without Barlow
     Medium,        // "pelmora_medium" only
     Black,         // "pelmora_black" only
 };

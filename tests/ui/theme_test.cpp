@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace pelmora::ui {
 namespace {
@@ -136,6 +137,31 @@ TEST(Theme, BarlowCoversTheInterfaceGlyphs) {
             EXPECT_NE(resolve_font(f)->FindGlyphNoFallback(c), nullptr) << std::hex << c;
         }
     }
+}
+
+TEST(Theme, LargeBakesCoverWhatTheInterfaceDrawsLarge) {
+    testing::HeadlessUi ui;
+    setup_theme();
+    auto covers = [](const FontChoice& f, std::string_view text) {
+        for (char c : text) {
+            if (!resolve_font(f)->FindGlyphNoFallback(static_cast<ImWchar>(c))) return false;
+        }
+        return true;
+    };
+    // The ride screen's big numbers and, full screen on a tall display, its chart titles.
+    EXPECT_TRUE(covers(font_black(110), "0123456789 --"));
+    EXPECT_TRUE(covers(font_black(56), "HEART RATE (LAST 5 MIN)"));
+    // Greetings, page titles, units and the target.
+    EXPECT_TRUE(covers(font_black(36), "Good afternoon, Welcome back"));
+    EXPECT_TRUE(covers(font_medium(36), "bpm rpm W --"));
+}
+
+TEST(Theme, FontAtlasStaysSmall) {
+    testing::HeadlessUi ui;
+    setup_theme();
+    // On a software renderer the texture is process memory, four bytes a texel.
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    EXPECT_LE(atlas.TexWidth * atlas.TexHeight, 600 * 1024);
 }
 
 TEST(Fonts, PixelsAreReleasedOnceTheRendererHasTheTexture) {
