@@ -10,8 +10,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <vector>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace pelmora::ui {
 
@@ -21,43 +22,56 @@ namespace {
 
 constexpr std::string_view kLogTarget = "pelmora::ui::theme";
 
-// Basic Latin, Latin-1, Latin Extended-A, General Punctuation and Arrows: the interface's
-// own dashes, ellipsis, bullets and arrows, and accented riders' names.
-const ImWchar kFullRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F,
-                               0x2190, 0x21FF, 0};
-// Big numbers only need ASCII; baking everything that large would waste the atlas.
-const ImWchar kAsciiRanges[] = {0x0020, 0x007E, 0};
+// Text up to 24 px: Basic Latin, Latin-1, Latin Extended-A (accented riders' names), General
+// Punctuation (dashes, ellipsis, bullet) and the four plain arrows.
+const ImWchar kTextRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x2190, 0x2193, 0};
+// Up to 40 px the interface draws titles, greetings, units and numbers: ASCII and its own
+// punctuation (middle dot, dashes, bullet, ellipsis). Every glyph that large costs the atlas
+// dearly, so accented letters are left out.
+const ImWchar kDisplayRanges[] = {0x0020, 0x007E, 0x00B7, 0x00B7, 0x2013, 0x2014,
+                                  0x2022, 0x2022, 0x2026, 0x2026, 0};
+// Above 40 px only the ride screen's big numbers ("--" without a reading) and, full screen on
+// a tall display, its chart titles in capitals: space, punctuation, digits and capital letters.
+// Lower-case letters that large would show as "?".
+const ImWchar kFigureRanges[] = {0x0020, 0x005F, 0};
 
 struct Bake {
     float size;
     const ImWchar* ranges;
-    int oversample;
+    int oversample;  // horizontal; it matters most for the small body text
 };
-constexpr Bake kBakes[] = {{14, kFullRanges, 2}, {24, kFullRanges, 2}, {40, kFullRanges, 1},
-                           {112, kAsciiRanges, 1}};
+// Ascending sizes per family; a size between two bakes scales the larger one down. Medium is
+// never drawn above 40 px; Black's largest bake draws up to the 110 px of the big numbers.
+constexpr Bake kMediumBakes[] = {
+    {14, kTextRanges, 2}, {24, kTextRanges, 1}, {40, kDisplayRanges, 1}};
+constexpr Bake kBlackBakes[] = {
+    {14, kTextRanges, 2}, {24, kTextRanges, 1}, {40, kDisplayRanges, 1}, {112, kFigureRanges, 1}};
 
-// Glyphs Barlow lacks (the arrows) come from the system's DejaVu Sans when it is there,
-// merged behind Barlow in every bake.
-const ImWchar kFallbackRanges[] = {0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
+std::span<const Bake> bakes_of(FontFamily family) {
+    if (family == FontFamily::Black) return kBlackBakes;
+    return kMediumBakes;
+}
+
+// The arrows Barlow lacks come from the system's DejaVu Sans when it is there, merged behind
+// Barlow in the text bakes.
+const ImWchar kFallbackRanges[] = {0x2190, 0x2193, 0};
 constexpr const char* kFallbackFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-const std::vector<unsigned char>& fallback_font() {
-    static const std::vector<unsigned char> data = [] {
-        std::ifstream in(kFallbackFontPath, std::ios::binary);
-        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-    }();
-    return data;
+std::vector<unsigned char> read_fallback_font() {
+    std::ifstream in(kFallbackFontPath, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
 const char* family_key(FontFamily family) {
     return family == FontFamily::Black ? "pelmora_black" : "pelmora_medium";
 }
 
-void add_family(FontFamily family, std::span<const unsigned char> ttf) {
+void add_family(FontFamily family, std::span<const unsigned char> ttf,
+                const std::vector<unsigned char>& fallback) {
     ImGuiIO& io = ImGui::GetIO();
-    for (const Bake& bake : kBakes) {
+    for (const Bake& bake : bakes_of(family)) {
         ImFontConfig config;
-        config.FontDataOwnedByAtlas = false;  // static data of the program
+        config.FontDataOwnedByAtlas = false;  // the atlas takes a copy of the data
         config.FontNo = 0;
         config.OversampleH = bake.oversample;
         config.OversampleV = 1;
@@ -65,8 +79,7 @@ void add_family(FontFamily family, std::span<const unsigned char> ttf) {
         io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()),
                                        static_cast<int>(ttf.size()), bake.size, &config,
                                        bake.ranges);
-        const auto& fallback = fallback_font();
-        if (bake.ranges == kFullRanges && !fallback.empty()) {
+        if (bake.ranges == kTextRanges && !fallback.empty()) {
             ImFontConfig merge;
             merge.MergeMode = true;
             merge.FontDataOwnedByAtlas = false;
@@ -75,6 +88,17 @@ void add_family(FontFamily family, std::span<const unsigned char> ttf) {
                                            static_cast<int>(fallback.size()), bake.size, &merge,
                                            kFallbackRanges);
         }
+    }
+}
+
+// The atlas keeps a copy of every font file it was given, for a rebuild that never comes (the
+// fonts are baked once). The configurations stay: they name the baked fonts.
+void release_font_files(ImFontAtlas& atlas) {
+    for (ImFontConfig& config : atlas.ConfigData) {
+        if (config.FontDataOwnedByAtlas) ImGui::MemFree(config.FontData);
+        config.FontData = nullptr;
+        config.FontDataSize = 0;
+        config.FontDataOwnedByAtlas = false;
     }
 }
 
@@ -101,16 +125,20 @@ FontChoice font_black(float size) {
 void setup_fonts() {
     ImGuiIO& io = ImGui::GetIO();
     if (barlow_medium_ttf.empty() || barlow_black_ttf.empty()) {
-        logging::warn(kLogTarget, "Barlow UI fonts are not part of this build; using the default font");
+        logging::warn(kLogTarget,
+                      "Barlow UI fonts are not part of this build; using the default font");
         return;
     }
     // A second context may share this atlas: bake the fonts only once.
     if (!find_baked(FontFamily::Medium, 14)) {
         io.Fonts->Clear();
-        add_family(FontFamily::Medium, barlow_medium_ttf);
-        add_family(FontFamily::Black, barlow_black_ttf);
-        io.Fonts->AddFontDefault();  // the toolkit's own font stays available behind Barlow
+        // Without a power-of-two height the texture ends with the last row of glyphs.
+        io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+        const std::vector<unsigned char> fallback = read_fallback_font();
+        add_family(FontFamily::Medium, barlow_medium_ttf, fallback);
+        add_family(FontFamily::Black, barlow_black_ttf, fallback);
         io.Fonts->Build();
+        release_font_files(*io.Fonts);
     }
     io.FontDefault = find_baked(FontFamily::Medium, 14);
     APP_FONTS_LOADED = true;
@@ -121,8 +149,9 @@ ImFont* resolve_font(const FontChoice& choice) {
     // The proportional family is Barlow Medium while it is loaded.
     const FontFamily family =
         choice.family == FontFamily::Black ? FontFamily::Black : FontFamily::Medium;
-    for (const Bake& bake : kBakes) {
-        if (bake.size >= choice.size || &bake == &kBakes[std::size(kBakes) - 1]) {
+    const std::span<const Bake> bakes = bakes_of(family);
+    for (const Bake& bake : bakes) {
+        if (bake.size >= choice.size || &bake == &bakes.back()) {
             if (ImFont* font = find_baked(family, bake.size)) return font;
         }
     }

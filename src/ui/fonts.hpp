@@ -11,7 +11,7 @@ struct ImFont;
 namespace pelmora::ui {
 
 enum class FontFamily {
-    Proportional,  // the default family: Barlow Medium first, the toolkit's font behind it
+    Proportional,  // the default family: Barlow Medium, or the toolkit's font without Barlow
     Medium,        // "pelmora_medium" only
     Black,         // "pelmora_black" only
 };
@@ -37,13 +37,13 @@ ImFont* resolve_font(const FontChoice& choice);
 
 // Makes `choice` the current font until the end of the scope.
 class ScopedFont {
-public:
+  public:
     explicit ScopedFont(const FontChoice& choice);
     ~ScopedFont();
     ScopedFont(const ScopedFont&) = delete;
     ScopedFont& operator=(const ScopedFont&) = delete;
 
-private:
+  private:
     float prev_base_size_;
     float prev_size_;
 };

@@ -5,12 +5,13 @@
 // the presenter's business (frame_presenter.hpp).
 #include "window/window_runner.hpp"
 
+#include "window/font_texture.hpp"
 #include "window/frame_presenter.hpp"
 
 #include <GLFW/glfw3.h>
-#include <imgui.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +35,7 @@ constexpr auto kMinFrameInterval = std::chrono::microseconds(16'667);
 std::atomic<bool> g_woken{false};
 
 class GlfwViewport final : public app::Viewport {
-public:
+  public:
     explicit GlfwViewport(GLFWwindow* window) : window_(window) {}
 
     bool close_requested() const override { return close_requested_; }
@@ -74,7 +75,7 @@ public:
     void clear_repaint_request() { repaint_now_ = false; }
     std::optional<Clock::time_point> repaint_at() const { return repaint_at_; }
 
-private:
+  private:
     bool is_fullscreen() const { return glfwGetWindowMonitor(window_) != nullptr; }
 
     GLFWwindow* window_;
@@ -88,7 +89,9 @@ std::atomic<int> g_input_frames{0};
 // The window's content was lost: the next frame is drawn whole.
 std::atomic<bool> g_redraw_whole{false};
 
-void note_input() { g_input_frames = kFramesAfterInput; }
+void note_input() {
+    g_input_frames = kFramesAfterInput;
+}
 
 void on_window_refresh(GLFWwindow*) {
     g_redraw_whole = true;
@@ -98,13 +101,27 @@ void on_window_size(GLFWwindow*, int, int) {
     g_redraw_whole = true;
     note_input();
 }
-void on_cursor_pos(GLFWwindow*, double, double) { note_input(); }
-void on_mouse_button(GLFWwindow*, int, int, int) { note_input(); }
-void on_scroll(GLFWwindow*, double, double) { note_input(); }
-void on_key(GLFWwindow*, int, int, int, int) { note_input(); }
-void on_char(GLFWwindow*, unsigned int) { note_input(); }
-void on_cursor_enter(GLFWwindow*, int) { note_input(); }
-void on_focus(GLFWwindow*, int) { note_input(); }
+void on_cursor_pos(GLFWwindow*, double, double) {
+    note_input();
+}
+void on_mouse_button(GLFWwindow*, int, int, int) {
+    note_input();
+}
+void on_scroll(GLFWwindow*, double, double) {
+    note_input();
+}
+void on_key(GLFWwindow*, int, int, int, int) {
+    note_input();
+}
+void on_char(GLFWwindow*, unsigned int) {
+    note_input();
+}
+void on_cursor_enter(GLFWwindow*, int) {
+    note_input();
+}
+void on_focus(GLFWwindow*, int) {
+    note_input();
+}
 
 const char* glfw_error_text() {
     const char* text = nullptr;
@@ -179,7 +196,8 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
         // Messages wait for a repaint already scheduled (the ride's quarter-second tick):
         // a trainer at 4 Hz and a strap at 1 Hz then cost no frames of their own.
         const bool for_messages = pending_messages && !viewport.repaint_at();
-        if (!(first || viewport.repaint_now() || g_input_frames > 0 || for_messages || due || close)) {
+        if (!(first || viewport.repaint_now() || g_input_frames > 0 || for_messages || due ||
+              close)) {
             continue;
         }
         first = false;
@@ -201,6 +219,7 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
         glfwGetFramebufferSize(window, &fb_w, &fb_h);
         if (g_redraw_whole.exchange(false)) presenter->invalidate();
         presenter->present(*ImGui::GetDrawData(), fb_w, fb_h);
+        release_font_pixels();  // the font texture exists from the first frame on
 
         // A text field's caret blinks: keep drawing slowly while one has focus.
         // Events drained by this frame asked for a repaint that this frame has just done.

@@ -51,5 +51,30 @@ TEST(Fonts, EachChoiceDrawsWithItsOwnFace) {
     EXPECT_EQ(resolve_font(FontChoice{FontFamily::Proportional, 42}), medium);
 }
 
+TEST(Fonts, LargeBakesCoverWhatTheInterfaceDrawsLarge) {
+    testing::HeadlessUi ui;
+    setup_theme();
+    auto covers = [](const FontChoice& f, std::string_view text) {
+        for (char c : text) {
+            if (!resolve_font(f)->FindGlyphNoFallback(static_cast<ImWchar>(c))) return false;
+        }
+        return true;
+    };
+    // The ride screen's big numbers and, full screen on a tall display, its chart titles.
+    EXPECT_TRUE(covers(font_black(110), "0123456789 --"));
+    EXPECT_TRUE(covers(font_black(56), "HEART RATE (LAST 5 MIN)"));
+    // Greetings, page titles, units and the target.
+    EXPECT_TRUE(covers(font_black(36), "Good afternoon, Welcome back"));
+    EXPECT_TRUE(covers(font_medium(36), "bpm rpm W --"));
+}
+
+TEST(Fonts, AtlasStaysSmall) {
+    testing::HeadlessUi ui;
+    setup_theme();
+    // On a software renderer the texture is process memory, four bytes a texel.
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    EXPECT_LE(atlas.TexWidth * atlas.TexHeight, 600 * 1024);
+}
+
 }  // namespace
 }  // namespace pelmora::ui

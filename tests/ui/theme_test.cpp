@@ -4,6 +4,10 @@
 #include "ui/palette.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdint>
+#include <string_view>
 
 namespace pelmora::ui {
 namespace {
