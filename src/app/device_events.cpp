@@ -44,25 +44,25 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event) {
                    [&](const TrainerStatus& e) {
                        trainer_state = e.state;
                        trainer_connected = e.state == devices::ConnectionState::Connected;
+                       if (!trainer_connected) trainer_reading_at_.reset();
                    },
                    [&](const HeartRateStatus& e) {
                        hr_state = e.state;
                        hr_connected = e.state == devices::ConnectionState::Connected;
+                       if (!hr_connected) hr_reading_at_.reset();
                    },
                    [&](const TrainerData& e) {
                        power_w = e.power_w;
                        cadence_rpm = e.cadence_rpm;
                        speed_kmh = e.speed_kmh;
-                       if (e.distance_m > 0) {
-                           distance_m = e.distance_m;
-                           // From now on this ride's distance is the trainer's, not integrated
-                           // speed.
-                           trainer_reports_distance_ = true;
-                       }
+                       // 0 is a trainer without a distance field; the ride follows a real total.
+                       if (e.distance_m > 0) trainer_total_m_ = e.distance_m;
+                       trainer_reading_at_ = env_.monotonic_now();
                        repaint();
                    },
                    [&](const HeartRateReading& e) {
                        heart_rate_bpm = e.bpm;
+                       hr_reading_at_ = env_.monotonic_now();
                        repaint();
                    },
                    [&](const Status& e) {

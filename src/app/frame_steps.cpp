@@ -89,6 +89,7 @@ void PelmoraApp::drain_update_results() {
 
 void PelmoraApp::drain_device_events() {
     while (auto event = ble_events.try_recv()) handle_device_event(*event);
+    expire_stale_readings(env_.monotonic_now());
 }
 
 }  // namespace pelmora::app

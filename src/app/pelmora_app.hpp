@@ -82,6 +82,12 @@ class PelmoraApp final {
     void set_health_sync_enabled(bool enabled);
     // "Connect Apple Health": asks for access and turns the sync on when it is granted.
     void connect_health();
+    // Whether the trainer's (or the strap's) readings are real this frame: its device is
+    // connected and notified in the last 3 s. Otherwise its metrics read 0, the ride records
+    // no sample of them, and the dashboard shows "--".
+    bool trainer_reading_live() const { return trainer_live_; }
+    bool hr_reading_live() const { return hr_live_; }
+
     // Whether Apple Health can be used here (asked once, at start).
     bool health_available() const { return health_available_; }
     // The companion's manual-connect address; looked up again at most every 5 s.
@@ -146,7 +152,7 @@ class PelmoraApp final {
     std::optional<std::string> status_message;
     std::optional<std::string> device_error;
 
-    // --- Live metrics
+    // --- Live metrics: 0 while the device is gone or silent (see `trainer_reading_live`)
     float power_w = 0;
     float cadence_rpm = 0;
     float speed_kmh = 0;
@@ -215,15 +221,32 @@ class PelmoraApp final {
     void ride_tick(core::MonotonicClock::time_point now, double dt);
     void coach_step(core::MonotonicClock::time_point now, double dt);
     void update_workout_target();
-    void update_distance(double dt);
-    void sample_ride(double dt);
+    // One sample of the ride's statistics and charts, at riding time `at`, standing for
+    // `span_s` seconds of riding.
+    void sample_ride(core::MonotonicClock::duration at, double span_s);
+    // Zeroes the readings of a device that is gone or silent.
+    void expire_stale_readings(core::MonotonicClock::time_point now);
+    // Moves the ride's distance on to the trainer's running total.
+    void follow_trainer_distance();
     // Filled in by the Health and companion links; nothing happens while they are absent.
     std::optional<std::string> export_ride_to_health(const core::RideRecord& ride);
     void announce_ride_saved(const core::RideRecord& ride);
     void offer_coach_cue(const std::optional<core::CoachCue>& cue);
-    // Distance for trainers without a distance field: integrated from speed until the
-    // trainer reports a total of its own in this ride.
-    bool trainer_reports_distance_ = false;
+    // Statistics, charts and distance are sampled on riding time, not per drawn frame: the
+    // next sample is due at this much riding time.
+    core::MonotonicClock::duration next_sample_at_{};
+    // The ride's distance counts from the trainer's running total at its first report in the
+    // ride (`trainer_origin_m_`), added to what the ride had then (`distance_base_m_`, speed
+    // integrated before it, for trainers without a distance field). Absent until the trainer
+    // reports a total.
+    std::optional<float> trainer_total_m_;
+    std::optional<float> trainer_origin_m_;
+    float distance_base_m_ = 0;
+    // When each device last notified, and whether its readings count this frame.
+    std::optional<core::MonotonicClock::time_point> trainer_reading_at_;
+    std::optional<core::MonotonicClock::time_point> hr_reading_at_;
+    bool trainer_live_ = false;
+    bool hr_live_ = false;
 
     void handle_device_event(const devices::BleEvent& event);
     void start_update_thread();

@@ -89,7 +89,11 @@ void PelmoraApp::begin_ride_session(bool is_workout) {
     last_elevation_distance_m = 0;
     distance_m = 0;
     elevation_m = 0;
-    trainer_reports_distance_ = false;
+    // The trainer's running total counts from its first report in this ride.
+    trainer_total_m_.reset();
+    trainer_origin_m_.reset();
+    distance_base_m_ = 0;
+    next_sample_at_ = std::chrono::milliseconds(250);
     target_power_w.reset();
 
     coach.reset();
@@ -125,6 +129,8 @@ void PelmoraApp::pause_ride() {
 void PelmoraApp::resume_ride() {
     companion_resume();
     send_cmd(devices::command::StartOrResume{});
+    // Stop cleared the trainer's target: it goes out again now, not when it next changes.
+    if (last_sent_target_w) send_cmd(devices::command::SetTargetPower{*last_sent_target_w});
 }
 
 void PelmoraApp::toggle_pause() {
@@ -153,10 +159,13 @@ void PelmoraApp::skip_interval() {
     }
     if (ride_started_at) {
         // Riding time becomes exactly the end of the skipped segment.
-        ride_started_at = earlier_by(env_.monotonic_now(), end);
+        const auto now = env_.monotonic_now();
+        ride_started_at = earlier_by(now, end);
         paused_total = core::MonotonicClock::duration::zero();
         pause_started_at.reset();
         session_paused = false;
+        // The skipped time was not ridden: sampling goes on from the new riding time.
+        next_sample_at_ = now - *ride_started_at + std::chrono::milliseconds(250);
     }
     // The next segment's target goes out even when it equals the last one sent.
     last_sent_target_w.reset();
@@ -175,7 +184,8 @@ std::optional<std::string> PelmoraApp::finish_ride() {
         core::RideRecord record =
             core::into_record(std::move(stats), profile.id, profile.name, profile.avatar_id,
                               elapsed_secs, distance_m, elevation_m);
-        if (config.health_sync_enabled) {
+        // Without Health on this machine there is nothing to send and nothing to report.
+        if (health_available_ && config.health_sync_enabled) {
             if (auto error = export_ride_to_health(record)) {
                 logging::warn(kTarget, "Apple Health export failed: {}", *error);
                 health_failure =

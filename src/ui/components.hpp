@@ -41,10 +41,10 @@ bool action_button(std::string_view text, bool primary, const LayoutMetrics& met
 void paint_hr_ring(ImDrawList* painter, ImVec2 min, ImVec2 max, bool show_zone, Color32 color,
                    float percent);
 bool top_bar_button(std::string_view text);
-void power_hero_card(const LayoutMetrics& metrics, float power_w, float ftp);
+void power_hero_card(const LayoutMetrics& metrics, std::optional<float> power_w, float ftp);
 void connection_badge(std::string_view device_label, bool connected);
 void profile_header_bar(std::string_view workout_name);
-void cadence_target_card(const LayoutMetrics& metrics, float cadence_rpm,
+void cadence_target_card(const LayoutMetrics& metrics, std::optional<float> cadence_rpm,
                          std::optional<float> target_power_w, float power_w);
 void live_chart_card_header(std::string_view title, Color32 title_color, std::string_view caption,
                             const LayoutMetrics& metrics);

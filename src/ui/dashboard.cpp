@@ -21,11 +21,14 @@ namespace {
 void hero_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr) {
     if (!ImGui::BeginTable("##hero", 3, ImGuiTableFlags_SizingStretchSame)) return;
     ImGui::TableNextColumn();
-    power_hero_card(m, app.power_w, app.config.active_profile().ftp);
+    const auto trainer = [&](float value) {
+        return app.trainer_reading_live() ? std::optional<float>(value) : std::nullopt;
+    };
+    power_hero_card(m, trainer(app.power_w), app.config.active_profile().ftp);
     ImGui::TableNextColumn();
     hr_hero_card(app.heart_rate_bpm, max_hr, m);
     ImGui::TableNextColumn();
-    cadence_target_card(m, app.cadence_rpm, app.target_power_w, app.power_w);
+    cadence_target_card(m, trainer(app.cadence_rpm), app.target_power_w, app.power_w);
     ImGui::EndTable();
 }
 
@@ -87,11 +90,14 @@ FrameStyle chart_card_style() {
 
 void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr) {
     if (!ImGui::BeginTable("##charts", 2, ImGuiTableFlags_SizingStretchSame)) return;
-    const double now = static_cast<double>(app.elapsed_secs);
+    // Points are a quarter second apart: the window ends at the newest one.
+    double now = static_cast<double>(app.elapsed_secs);
+    if (!app.power_history.empty()) now = std::max(now, app.power_history.back().x);
     ImGui::TableNextColumn();
     framed(chart_card_style(), [&] {
-        live_chart_card_header("POWER (LAST 5 MIN)", POWER_ORANGE,
-                               fmt::format("{:.0f}", app.power_w), m);
+        live_chart_card_header(
+            "POWER (LAST 5 MIN)", POWER_ORANGE,
+            app.trainer_reading_live() ? fmt::format("{:.0f}", app.power_w) : std::string("--"), m);
         gap(4);
         live_window_chart("power_live", app.power_history, POWER_ORANGE, now, m.live_chart_height);
     });

@@ -10,12 +10,13 @@ namespace ev = devices::event;
 TEST(CoachStep, TheCoachFollowsTheTickWhileTheSessionRuns) {
     AppHarness h;
     h.frame();
+    connect_devices(h);
     h.app->start_zone_ride(2);
-    h.send(ev::TrainerData{150.0f, 85.0f, 30.0f, 0.0f});
-    h.send(ev::HeartRateReading{150});  // zone 3 of the default maximum, 190
-    ride_for(h, 49500ms);               // warm-up, then 4.5 s above the zone
+    // Heart rate 150 is zone 3 of the default maximum, 190.
+    const Feed feed{ev::TrainerData{150.0f, 85.0f, 30.0f, 0.0f}, 150};
+    ride_for(h, 49500ms, 250ms, feed);  // warm-up, then 4.5 s above the zone
     EXPECT_FALSE(h.app->coach.message);
-    ride_for(h, 500ms);
+    ride_for(h, 500ms, 250ms, feed);
     EXPECT_EQ(h.app->coach.message, "Ease back to Zone 2");
     EXPECT_EQ(h.app->coach.tone, core::CueTone::hr_zone);
 

@@ -5,6 +5,8 @@
 namespace pelmora::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 using namespace devices;
 using namespace devices::event;
 
@@ -41,15 +43,39 @@ TEST(DeviceEvents, ScanStartedEmptiesTheListAndTheIdMap) {
     EXPECT_EQ(h.app->scanned_index.at("B"), 0u);
 }
 
-TEST(DeviceEvents, TrainerDataTakesDistanceOnlyWhenPositive) {
+TEST(DeviceEvents, ReadingsCountWhileTheirDeviceIsConnectedAndFresh) {
     AppHarness h;
     h.send(TrainerData{200, 90, 32.5f, 1500});
+    h.send(HeartRateReading{140});
+    h.frame();
+    // Not reported connected (a late notification of a device being dropped): no readings.
+    EXPECT_EQ(h.app->power_w, 0);
+    EXPECT_EQ(h.app->heart_rate_bpm, 0);
+    EXPECT_FALSE(h.app->trainer_reading_live());
+
+    h.send(TrainerStatus{devices::ConnectionState::Connected});
+    h.send(HeartRateStatus{devices::ConnectionState::Connected});
     h.send(TrainerData{210, 91, 33.0f, 0});
+    h.send(HeartRateReading{142});
     h.frame();
     EXPECT_EQ(h.app->power_w, 210);
     EXPECT_EQ(h.app->cadence_rpm, 91);
     EXPECT_EQ(h.app->speed_kmh, 33.0f);
-    EXPECT_EQ(h.app->distance_m, 1500);
+    EXPECT_EQ(h.app->heart_rate_bpm, 142);
+    EXPECT_EQ(h.app->distance_m, 0);  // the trainer's total is not a ride's distance
+    EXPECT_TRUE(h.app->trainer_reading_live());
+    EXPECT_TRUE(h.app->hr_reading_live());
+
+    // Three seconds without a notification still count; a moment later they do not.
+    h.advance(3000ms);
+    h.frame();
+    EXPECT_EQ(h.app->power_w, 210);
+    h.advance(10ms);
+    h.frame();
+    EXPECT_EQ(h.app->power_w, 0);
+    EXPECT_EQ(h.app->cadence_rpm, 0);
+    EXPECT_EQ(h.app->speed_kmh, 0);
+    EXPECT_EQ(h.app->heart_rate_bpm, 0);
 }
 
 TEST(DeviceEvents, RoleIsConnectedOnlyInConnectedState) {
@@ -88,6 +114,7 @@ TEST(DeviceEvents, StatusClearsTheErrorButReconnectStartedDoesNot) {
 TEST(DeviceEvents, AdapterAvailabilityAndHeartRate) {
     AppHarness h;
     h.send(AdapterReady{});
+    h.send(HeartRateStatus{devices::ConnectionState::Connected});
     h.send(HeartRateReading{142});
     h.frame();
     EXPECT_TRUE(h.app->bluetooth_ready);

@@ -1,4 +1,4 @@
-#include "support/app_harness.hpp"
+#include "support/ride_script.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,7 @@ TEST(Frame, AnIdleSpellBeforeARideIsNotTakenForRidingTime) {
     // Frames run without a ride too, so the first ride frame counts only the time since the
     // frame before it.
     AppHarness h;
+    connect_devices(h);
     h.frame();
     h.advance(1h);
     h.frame();

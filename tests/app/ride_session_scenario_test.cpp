@@ -2,6 +2,9 @@
 // on the test clock.
 #include "support/ride_script.hpp"
 
+#include "devices/central/sim/sim_trainer_model.hpp"
+#include "devices/parsers/control_point.hpp"
+#include "devices/parsers/indoor_bike_data.hpp"
 #include "storage/ride_history.hpp"
 
 #include <gtest/gtest.h>
@@ -27,16 +30,18 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
     h.app->reload_workouts();
     ASSERT_EQ(h.app->workouts.size(), 1u);
     h.app->config.active_profile_mut().ftp = 200;
+    connect_devices(h);
     h.frame();
 
     h.app->selected_workout = 0;
     h.app->start_workout_ride();
     EXPECT_EQ(h.app->status_message, "Workout started: Ramp and Hold");
 
-    // The rider holds 200 W at 90 rpm with a strap on; the trainer counts 10 m per second.
-    h.send(ev::HeartRateReading{140});
+    // The rider holds 200 W at 90 rpm with a strap on; the trainer counts 10 m per second,
+    // on top of the kilometre it counted before this ride.
     auto ride_second = [&](int k) {
-        h.send(ev::TrainerData{200.0f, 90.0f, 28.8f, 10.0f * static_cast<float>(k)});
+        h.send(ev::HeartRateReading{140});
+        h.send(ev::TrainerData{200.0f, 90.0f, 28.8f, 1000.0f + 10.0f * static_cast<float>(k)});
         ride_for(h, 1s);
     };
     for (int k = 0; k < 50; ++k) ride_second(k);
@@ -59,6 +64,8 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
         const std::uint16_t w = core::target_watts_at(workout, s, 200);
         if (expected_targets.empty() || expected_targets.back() != w) expected_targets.push_back(w);
     }
+    // Resume sends the block's target again at once: the trainer dropped it at the pause.
+    expected_targets.push_back(core::target_watts_at(workout, 49, 200));
     EXPECT_EQ(expected_targets.front(), 80);
     EXPECT_EQ(expected_targets.back(), 180);
     EXPECT_EQ(targets_in(commands), expected_targets);
@@ -76,13 +83,13 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
     EXPECT_EQ(ride.profile_id, h.app->config.active_profile().id);
     EXPECT_EQ(ride.started_at, core::to_local(h.wall_now));
     EXPECT_EQ(ride.duration_secs, 100u);
-    EXPECT_EQ(ride.distance_km, 10.0f * 99 / 1000);  // the trainer's own count
+    EXPECT_EQ(ride.distance_km, 10.0f * 99 / 1000);  // the trainer's own count, from the start
     EXPECT_EQ(ride.avg_power_w, 200);
     EXPECT_EQ(ride.max_power_w, 200);
     EXPECT_EQ(ride.avg_hr_bpm, 140);
     EXPECT_EQ(ride.max_hr_bpm, 140);
     EXPECT_EQ(ride.avg_cadence_rpm, 90);
-    EXPECT_EQ(ride.energy_kj, 20u);      // 399 sampled frames × 0.25 s × 200 W
+    EXPECT_EQ(ride.energy_kj, 20u);      // 100 s × 200 W
     EXPECT_EQ(ride.calories_kcal, 19u);  // 19.95 kJ × 0.96
 
     const auto history_file = h.home / "config" / "ride_history.json";
@@ -98,6 +105,91 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
     EXPECT_EQ(
         storage::load_ride_history(h.app->config_location(), h.app->config.active_profile()).size(),
         1u);
+}
+
+// The simulated trainer in the loop: what the application commands is written to the
+// trainer's control point as the device manager would, and what the trainer notifies comes
+// back as TrainerData, four times a second. Its distance counts from when it connected.
+class SimTrainerLoop {
+  public:
+    explicit SimTrainerLoop(AppHarness& h) : h_(h) { connect_devices(h_); }
+
+    // Runs the trainer and the application for `span`, a quarter second at a time.
+    void ride(std::chrono::milliseconds span) {
+        for (auto done = 0ms; done < span; done += 250ms) {
+            for (const BleCommand& c : h_.take_commands()) {
+                if (auto bytes = control_point_write(c)) (void)model_.control_point(*bytes);
+            }
+            model_.step(0.25);
+            const devices::IndoorBikeData data =
+                devices::parse_indoor_bike(model_.indoor_bike_data());
+            h_.send(ev::TrainerData{static_cast<float>(data.power_w.value_or(0)),
+                                    static_cast<float>(data.cadence_rpm.value_or(0)),
+                                    data.speed_kmh.value_or(0.0f),
+                                    static_cast<float>(data.distance_m.value_or(0))});
+            h_.advance(250ms);
+            h_.frame();
+        }
+    }
+
+  private:
+    static std::optional<std::vector<std::uint8_t>> control_point_write(const BleCommand& c) {
+        if (std::holds_alternative<cmd::RequestControl>(c))
+            return devices::encode_request_control();
+        if (std::holds_alternative<cmd::StartOrResume>(c)) return devices::encode_start_or_resume();
+        if (std::holds_alternative<cmd::Stop>(c)) return devices::encode_stop();
+        if (const auto* t = std::get_if<cmd::SetTargetPower>(&c)) {
+            return devices::encode_set_target_power(t->watts);
+        }
+        return std::nullopt;
+    }
+
+    AppHarness& h_;
+    devices::central::sim::SimTrainerModel model_{7};
+};
+
+TEST(RideEndToEnd, TwoErgRidesWithAPauseStoreTheWorkoutsPowerAndTheSameDistance) {
+    // A ramp, a steady block paused in its middle for 20 s, an easy finish; ridden twice with
+    // the simulated trainer, with some spinning before, between and after.
+    AppHarness h;
+    const core::Workout workout =
+        make_workout("Block", {{30, 0.5f, 0.75f}, {60, 1.0f, 1.0f}, {30, 0.6f, 0.6f}});
+    set_up_rider(h, 200, {workout});
+    SimTrainerLoop trainer(h);
+    h.frame();
+
+    // What the rider should have ridden: the target of every riding second, weighed alike.
+    double target_sum = 0;
+    for (std::uint32_t s = 0; s < workout.total_secs; ++s) {
+        target_sum += core::target_watts_at(workout, s, 200);
+    }
+    const double expected_avg_w = target_sum / workout.total_secs;
+
+    trainer.ride(40s);  // spinning on the home page: the trainer counts on
+    for (int ride = 0; ride < 2; ++ride) {
+        h.app->selected_workout = 0;
+        h.app->start_workout_ride();
+        trainer.ride(60s);  // to the middle of the 200 W block
+        h.app->pause_ride();
+        trainer.ride(20s);
+        h.app->resume_ride();
+        while (h.app->session_active) trainer.ride(250ms);
+        EXPECT_EQ(h.app->status_message, "Workout complete: Block");
+        trainer.ride(30s);  // between the rides
+    }
+
+    ASSERT_EQ(h.app->rides.size(), 2u);
+    for (const core::RideRecord& ride : h.app->rides) {
+        EXPECT_EQ(ride.duration_secs, 120u);
+        // The trainer lags its target by about a second at the start and after the pause.
+        EXPECT_NEAR(ride.avg_power_w, expected_avg_w, 4.0);
+        EXPECT_NEAR(ride.energy_kj, expected_avg_w * 120 / 1000, 1.0);
+    }
+    // Same workout, same trainer: the same distance, counted from each ride's start.
+    const float first = h.app->rides[1].distance_km;
+    const float second = h.app->rides[0].distance_km;
+    EXPECT_GT(first, 0.5f);
+    EXPECT_NEAR(second, first, first * 0.02f);
 }
 
 }  // namespace

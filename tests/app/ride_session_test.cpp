@@ -1,6 +1,7 @@
 #include "support/ride_script.hpp"
 
 #include "storage/ride_history.hpp"
+#include "support/log_capture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -273,17 +274,53 @@ TEST(RideSession, EndingStoresOnlyRidesOfThirtySecondsOrMore) {
     }
 }
 
-TEST(RideSession, WithoutHealthAStoredRideSaysTheSyncFailed) {
+TEST(RideSession, HealthIsAskedOnlyWhereItExists) {
+    // Without Health on the machine (always, on Linux) a finished ride ends as usual: no
+    // export is tried, no failure is shown or logged.
+    for (const bool available : {false, true}) {
+        SCOPED_TRACE(available);
+        AppHarness::Options options;
+        options.environment = [available](app::AppEnvironment& env) {
+            env.health_available = [available] { return available; };
+        };
+        AppHarness h(options);
+        h.app->config.health_sync_enabled = true;
+        LogCapture log;
+        h.frame();
+        h.app->start_free_ride();
+        ride_for(h, 31s);
+        h.app->end_workout_ride();
+        ASSERT_EQ(h.app->rides.size(), 1u);  // kept locally in every case
+        if (available) {
+            // This build carries no Health store: the attempt fails and says so.
+            EXPECT_EQ(h.app->status_message,
+                      "Ride saved locally \u2014 Health sync failed: Apple Health is not "
+                      "available on this Mac");
+        } else {
+            EXPECT_EQ(h.app->status_message, "Ride ended");
+            EXPECT_FALSE(log.contains("Apple Health"));
+        }
+    }
+}
+
+TEST(RideSession, ResumeSendsTheErgTargetAgainAtOnce) {
+    // Pause stops the trainer, which drops its target; after Resume the rider must be back
+    // on the block's 250 W at once, not when the target next changes.
     AppHarness h;
-    h.app->config.health_sync_enabled = true;
+    set_up_rider(h, 250, {make_workout("Block", {{60, 1.0f, 1.0f}, {60, 0.6f, 0.6f}})});
+    h.app->selected_workout = 0;
     h.frame();
-    h.app->start_free_ride();
-    ride_for(h, 31s);
-    h.app->end_workout_ride();
-    ASSERT_EQ(h.app->rides.size(), 1u);  // kept locally all the same
-    EXPECT_EQ(h.app->status_message,
-              "Ride saved locally \u2014 Health sync failed: Apple Health is not available on "
-              "this Mac");
+    h.app->start_workout_ride();
+    ride_for(h, 25s);
+    EXPECT_EQ(targets_in(h.take_commands()), std::vector<std::uint16_t>{250});
+    h.app->pause_ride();
+    ride_for(h, 10s);
+    h.take_commands();
+    h.app->resume_ride();
+    EXPECT_EQ(h.take_commands(),
+              (std::vector<BleCommand>{cmd::StartOrResume{}, cmd::SetTargetPower{250}}));
+    ride_for(h, 40s);
+    EXPECT_EQ(targets_in(h.take_commands()), std::vector<std::uint16_t>{150});
 }
 
 TEST(RideSession, TheTwoHundredAndFirstRidePushesTheOldestOut) {

@@ -5,6 +5,7 @@
 #include "support/app_harness.hpp"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -34,10 +35,24 @@ inline void set_up_rider(AppHarness& h, std::uint16_t ftp, std::vector<core::Wor
     for (auto& w : library) h.app->workouts.push_back({std::move(w)});
 }
 
-// Runs frames every `step` until `span` has passed.
+// What the connected devices notify while a test rides, before every frame.
+struct Feed {
+    std::optional<devices::event::TrainerData> trainer;
+    std::optional<std::uint16_t> bpm;
+};
+
+// Reports the trainer and the strap connected, as the device manager does.
+inline void connect_devices(AppHarness& h) {
+    h.send(devices::event::TrainerStatus{devices::ConnectionState::Connected});
+    h.send(devices::event::HeartRateStatus{devices::ConnectionState::Connected});
+}
+
+// Runs frames every `step` until `span` has passed, the devices notifying `feed` before each.
 inline void ride_for(AppHarness& h, std::chrono::milliseconds span,
-                     std::chrono::milliseconds step = 250ms) {
+                     std::chrono::milliseconds step = 250ms, const Feed& feed = {}) {
     for (auto done = 0ms; done < span; done += step) {
+        if (feed.trainer) h.send(*feed.trainer);
+        if (feed.bpm) h.send(devices::event::HeartRateReading{*feed.bpm});
         h.advance(step);
         h.frame();
     }

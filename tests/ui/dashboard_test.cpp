@@ -50,14 +50,29 @@ TEST(RideScreen, CadenceCardShowsPowerAgainstTheTarget) {
     UiHarness h;
     set_up_rider(h, 200, {make_workout("Steady", {{600, 1.0f, 1.0f}})});
     h.app->selected_workout = 0;
+    connect_devices(h);
     h.frame();
     h.app->start_workout_ride();
-    h.send(devices::event::TrainerData{300, 90, 30, 0});
-    ride_for(h, 1s);
+    ride_for(h, 1s, 250ms, {devices::event::TrainerData{300, 90, 30, 0}, {}});
     EXPECT_TRUE(h.drawn("150%"));
-    h.send(devices::event::TrainerData{500, 95, 34, 0});
-    ride_for(h, 1s);
+    ride_for(h, 1s, 250ms, {devices::event::TrainerData{500, 95, 34, 0}, {}});
     EXPECT_TRUE(h.drawn("200%"));  // the card stops at twice the target
+}
+
+TEST(RideScreen, ASilentTrainerShowsNoPower) {
+    // A last reading left on screen would look live: after 3 s without a notification the
+    // power and cadence read "--".
+    UiHarness h;
+    connect_devices(h);
+    h.frame();
+    h.app->start_free_ride();
+    ride_for(h, 2s, 250ms, {devices::event::TrainerData{215, 87, 30, 0}, {}});
+    EXPECT_TRUE(h.drawn("215"));
+    EXPECT_TRUE(h.drawn("87"));
+    ride_for(h, 4s);
+    EXPECT_FALSE(h.drawn("215"));
+    EXPECT_FALSE(h.drawn("87"));
+    EXPECT_FALSE(h.drawn("0"));
 }
 
 }  // namespace

@@ -269,18 +269,20 @@ TEST(DrawDamage, DrawClippedNarrowsEveryCommandAndRestoresIt) {
 // What the ride screen gains: within a second, a new power reading repaints the number and
 // the newest end of the charts, a small part of the window.
 TEST(DrawDamage, ANewPowerReadingOnTheDashboardIsASmallRegion) {
+    namespace ev = devices::event;
     pelmora::testing::UiHarness h;
+    h.send(ev::TrainerStatus{devices::ConnectionState::Connected});
     h.app->start_free_ride();
     for (int i = 0; i < 40; ++i) {
-        h.app->power_w = i % 2 ? 180.0f : 240.0f;
+        h.send(ev::TrainerData{i % 2 ? 180.0f : 240.0f, 90.0f, 30.0f, 0.0f});
         h.advance(250ms);
         h.frame();
     }
     DrawDamage damage;
     damage.update(*ImGui::GetDrawData());
 
-    h.app->power_w = 215;
-    h.advance(100ms);  // still the same riding second
+    h.send(ev::TrainerData{215.0f, 90.0f, 30.0f, 0.0f});
+    h.advance(100ms);  // before the next quarter-second sample
     h.frame();
     const auto rects = damage.update(*ImGui::GetDrawData());
     ASSERT_TRUE(rects.has_value());

@@ -29,8 +29,8 @@ void value_with_unit(std::string_view value, const FontChoice& value_font, Color
 }  // namespace
 
 void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const LayoutMetrics& m);
-void power_card_content(const LayoutMetrics& m, float power_w, float ftp);
-void cadence_card_content(const LayoutMetrics& m, float cadence_rpm,
+void power_card_content(const LayoutMetrics& m, std::optional<float> power_w, float ftp);
+void cadence_card_content(const LayoutMetrics& m, std::optional<float> cadence_rpm,
                           std::optional<float> target_power_w, float power_w);
 
 FrameStyle hero_card_frame(const LayoutMetrics& metrics) {
@@ -98,32 +98,34 @@ void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const Layou
     }
 }
 
-void power_hero_card(const LayoutMetrics& m, float power_w, float ftp) {
+void power_hero_card(const LayoutMetrics& m, std::optional<float> power_w, float ftp) {
     framed(hero_card_frame(m), [&] { power_card_content(m, power_w, ftp); });
 }
 
-void power_card_content(const LayoutMetrics& m, float power_w, float ftp) {
+void power_card_content(const LayoutMetrics& m, std::optional<float> power_w, float ftp) {
     card_header("POWER", POWER_ORANGE);
     gap(6);
-    value_with_unit(fmt::format("{:.0f}", power_w), font_black(m.hero_value_size), POWER_ORANGE,
-                    "W", font_medium(m.unit_size), TEXT);
+    // "--" while the trainer is gone or silent: a last value would look live.
+    value_with_unit(power_w ? fmt::format("{:.0f}", *power_w) : "--", font_black(m.hero_value_size),
+                    POWER_ORANGE, "W", font_medium(m.unit_size), TEXT);
     gap(4);
-    label(power_of_ftp_text(power_w, static_cast<std::uint16_t>(std::clamp(ftp, 0.0f, 65535.0f))),
+    label(power_of_ftp_text(power_w.value_or(0),
+                            static_cast<std::uint16_t>(std::clamp(ftp, 0.0f, 65535.0f))),
           FontChoice{FontFamily::Proportional, m.caption_size}, CADENCE_CYAN);
 }
 
-void cadence_target_card(const LayoutMetrics& m, float cadence_rpm,
+void cadence_target_card(const LayoutMetrics& m, std::optional<float> cadence_rpm,
                          std::optional<float> target_power_w, float power_w) {
     framed(hero_card_frame(m),
            [&] { cadence_card_content(m, cadence_rpm, target_power_w, power_w); });
 }
 
-void cadence_card_content(const LayoutMetrics& m, float cadence_rpm,
+void cadence_card_content(const LayoutMetrics& m, std::optional<float> cadence_rpm,
                           std::optional<float> target_power_w, float power_w) {
     const FontChoice caption{FontFamily::Proportional, m.caption_size};
     card_header("CADENCE", CADENCE_CYAN);
     gap(4);
-    value_with_unit(fmt::format("{}", round_half_away(cadence_rpm)),
+    value_with_unit(cadence_rpm ? fmt::format("{}", round_half_away(*cadence_rpm)) : "--",
                     font_black(0.85f * m.hero_value_size), CADENCE_CYAN, "rpm",
                     font_medium(m.caption_size), TEXT_MUTED);
     gap(10);
