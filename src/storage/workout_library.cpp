@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -165,18 +166,32 @@ std::variant<core::Workout, std::string> read_workout_file(const fs::path& path)
     return read_workout_file(path, reader, text);
 }
 
-std::vector<WorkoutEntry> load_workouts_from(const std::vector<fs::path>& directories) {
+std::optional<NextEntry> list_folder(const fs::path& dir) {
+    std::error_code ec;
+    auto it = std::make_shared<fs::directory_iterator>(dir, ec);
+    if (ec) return std::nullopt;
+    return NextEntry([it, started = false]() mutable -> std::optional<ListedEntry> {
+        std::error_code ec;
+        if (started) it->increment(ec);
+        started = true;
+        if (ec) return ListedEntry{{}, ec};
+        if (*it == fs::directory_iterator()) return std::nullopt;
+        return ListedEntry{(*it)->path(), {}};
+    });
+}
+
+std::vector<WorkoutEntry> load_workouts_from(const std::vector<fs::path>& directories,
+                                             const ListFolder& list) {
     std::vector<WorkoutEntry> entries;
     std::unordered_set<std::string> names;
     ZwoReader reader;
     std::string text;
     for (const auto& dir : directories) {
-        std::error_code ec;
-        fs::directory_iterator it(dir, ec);
-        if (ec) continue;
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec) break;
-            const auto& path = it->path();
+        auto next = list(dir);
+        if (!next) continue;
+        while (auto listed = (*next)()) {
+            if (listed->error) break;
+            const auto& path = listed->path;
             if (!has_zwo_extension(path)) continue;
             auto result = read_workout_file(path, reader, text);
             if (auto* error = std::get_if<std::string>(&result)) {
