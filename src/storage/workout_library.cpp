@@ -5,6 +5,7 @@
 #include "storage/zwo_plain_reader.hpp"
 #include "storage/zwo_reader.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,6 +29,10 @@ constexpr std::string_view kLogTarget = "pelmora::storage::workout_library";
 // Workout files are a few kilobytes; anything this large is not one, and reading it whole
 // would stall the window and hold its memory.
 constexpr std::size_t kMaxWorkoutFileBytes = 16 * 1024 * 1024;
+
+// Entries of one folder that may fail to be read one after the other before the rest of that
+// folder is given up.
+constexpr int kMaxListingFailuresInARow = 4;
 
 std::string os_error(int code) {
     return std::system_category().message(code);
@@ -167,16 +172,23 @@ std::variant<core::Workout, std::string> read_workout_file(const fs::path& path)
 }
 
 std::optional<NextEntry> list_folder(const fs::path& dir) {
-    std::error_code ec;
-    auto it = std::make_shared<fs::directory_iterator>(dir, ec);
-    if (ec) return std::nullopt;
-    return NextEntry([it, started = false]() mutable -> std::optional<ListedEntry> {
-        std::error_code ec;
-        if (started) it->increment(ec);
-        started = true;
-        if (ec) return ListedEntry{{}, ec};
-        if (*it == fs::directory_iterator()) return std::nullopt;
-        return ListedEntry{(*it)->path(), {}};
+    // Read with readdir itself: after a failed read it carries on from where the system got
+    // to, where a directory_iterator would end the listing there.
+    DIR* const raw = ::opendir(dir.c_str());
+    if (!raw) return std::nullopt;
+    std::shared_ptr<DIR> stream(raw, ::closedir);
+    return NextEntry([stream, dir]() -> std::optional<ListedEntry> {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(stream.get());
+            if (!entry) {
+                if (errno == 0) return std::nullopt;
+                return ListedEntry{{}, std::error_code(errno, std::generic_category())};
+            }
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            return ListedEntry{dir / name, {}};
+        }
     });
 }
 
@@ -189,8 +201,16 @@ std::vector<WorkoutEntry> load_workouts_from(const std::vector<fs::path>& direct
     for (const auto& dir : directories) {
         auto next = list(dir);
         if (!next) continue;
+        int failures_in_a_row = 0;
         while (auto listed = (*next)()) {
-            if (listed->error) break;
+            if (listed->error) {
+                logging::warn(kLogTarget, "Could not read an entry of {}: {}", dir.string(),
+                              listed->error.message());
+                // A listing that fails at the same place again and again would never end.
+                if (++failures_in_a_row == kMaxListingFailuresInARow) break;
+                continue;
+            }
+            failures_in_a_row = 0;
             const auto& path = listed->path;
             if (!has_zwo_extension(path)) continue;
             auto result = read_workout_file(path, reader, text);

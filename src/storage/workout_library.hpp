@@ -55,11 +55,14 @@ using NextEntry = std::function<std::optional<ListedEntry>()>;
 // Starts listing a folder; nullopt when it cannot be listed. Tests pass their own.
 using ListFolder = std::function<std::optional<NextEntry>(const std::filesystem::path& dir)>;
 
-// The operating system's listing of `dir`, in the order it gives the entries.
+// The operating system's listing of `dir`, in the order it gives the entries ("." and ".."
+// left out). After an entry that cannot be read, the next call reads on.
 std::optional<NextEntry> list_folder(const std::filesystem::path& dir);
 
 // Loads the ".zwo" files of `directories` in order: the first workout of each name wins,
-// then a stable byte-wise sort by category, then name. Never fails; problems are logged.
+// then a stable byte-wise sort by category, then name. Never fails; problems are logged. A
+// folder that cannot be listed is skipped; so is an entry that cannot be read (with a
+// warning), and the folder's listing goes on after it.
 std::vector<WorkoutEntry> load_workouts_from(const std::vector<std::filesystem::path>& directories,
                                              const ListFolder& list = list_folder);
 
