@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -11,7 +11,15 @@ namespace {
 
 constexpr std::array<std::string_view, kZoneCount> kNames = {"Recovery", "Endurance", "Tempo",
                                                              "Threshold", "VO2 Max"};
-constexpr std::array<double, kZoneCount + 1> kBounds = {0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+// The band edges in tenths of the maximum. Kept as whole numbers because binary fractions miss
+// exact halves: 165 × 0.7 comes out as 115.4999…, which would round to 115 instead of 116.
+constexpr std::array<std::uint32_t, kZoneCount + 1> kBoundTenths = {5, 6, 7, 8, 9, 10};
+
+// max_bpm × tenths / 10, halves rounded up (away from zero, all values being positive),
+// capped at 65535.
+std::uint32_t bound_bpm(std::uint16_t max_bpm, std::uint32_t tenths) {
+    return std::min<std::uint32_t>((max_bpm * tenths + 5) / 10, 65535);
+}
 
 }  // namespace
 
@@ -34,12 +42,9 @@ std::optional<int> hr_zone_of(std::uint16_t bpm, std::uint16_t max_bpm) {
 
 ZoneRange hr_zone_range(int zone, std::uint16_t max_bpm) {
     const auto i = static_cast<std::size_t>(std::clamp(zone, 1, kZoneCount) - 1);
-    auto round_capped = [](double v) {
-        return static_cast<std::uint32_t>(std::min(std::round(v), 65535.0));
-    };
-    const std::uint32_t low = round_capped(max_bpm * kBounds[i]);
+    const std::uint32_t low = bound_bpm(max_bpm, kBoundTenths[i]);
     const std::uint32_t high =
-        std::min<std::uint32_t>(std::max(round_capped(max_bpm * kBounds[i + 1]), low + 1), 65535);
+        std::min<std::uint32_t>(std::max(bound_bpm(max_bpm, kBoundTenths[i + 1]), low + 1), 65535);
     return {low, high};
 }
 

@@ -172,6 +172,7 @@ KeptCopy keep_copy_aside(const fs::path& file, std::chrono::system_clock::time_p
     const std::string prefix = file.filename().string() + ".unreadable-";
     if (auto existing = identical_copy(file, prefix)) {
         out.path = std::move(existing);
+        out.kept_before = true;
         return out;
     }
     const std::string base = prefix + utc_stamp(now);
@@ -196,6 +197,25 @@ KeptCopy keep_copy_aside(const fs::path& file, std::chrono::system_clock::time_p
         return out;
     }
     out.error = "too many kept copies";
+    return out;
+}
+
+ReplaceCheck keep_unusable_before_replacing(const fs::path& path,
+                                            std::chrono::system_clock::time_point now,
+                                            const std::function<bool(std::string_view)>& usable) {
+    ReplaceCheck out;
+    const FileRead read = read_text_file(path);
+    if (read.status == ReadStatus::Missing) return out;
+    if (read.status == ReadStatus::Ok && usable(read.bytes)) return out;
+    std::error_code ec;
+    // A folder, say: no save can replace it, and it is not ours to move.
+    if (!fs::is_regular_file(path, ec)) return out;
+    KeptCopy copy = keep_copy_aside(path, now);
+    if (!copy.path) {
+        out.refused = std::move(copy.error);
+    } else if (!copy.kept_before) {
+        out.copy_made = std::move(copy.path);
+    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +38,22 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& pa
 struct KeptCopy {
     std::optional<std::filesystem::path> path;
     std::string error;
+    bool kept_before = false;  // the copy is one an earlier call made
 };
 KeptCopy keep_copy_aside(const std::filesystem::path& file,
                          std::chrono::system_clock::time_point now);
+
+// Before a save replaces `path`: when the file there cannot be used (it cannot be read whole,
+// or `usable` rejects its text), a kept copy of it must exist first, and one is made if there
+// is none. The save goes ahead unless `refused` is set: then no copy could be kept and the
+// file must stay as it is, until a later save manages to keep one.
+struct ReplaceCheck {
+    std::optional<std::filesystem::path> copy_made;  // a copy made just now
+    std::optional<std::string> refused;              // why no copy could be kept
+};
+ReplaceCheck keep_unusable_before_replacing(const std::filesystem::path& path,
+                                            std::chrono::system_clock::time_point now,
+                                            const std::function<bool(std::string_view)>& usable);
 
 // The text for an errno value, e.g. "Permission denied".
 std::string system_error_text(int error_number);

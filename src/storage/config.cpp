@@ -84,6 +84,22 @@ void AppConfig::save(const ConfigLocation& location) const {
         return;
     }
     const fs::path path = dir / kConfigFileName;
+    // The rider's file may have been unusable at start with no copy kept then (or broken
+    // since): it is replaced only once a copy of it exists.
+    const ReplaceCheck check = keep_unusable_before_replacing(
+        path, location.hooks.now(),
+        [](std::string_view text) { return parse_app_config(text) || parse_legacy_config(text); });
+    if (check.refused) {
+        logging::warn(kTarget,
+                      "Not saving config to {}: could not keep a copy of the unusable file "
+                      "there: {}",
+                      path.string(), *check.refused);
+        return;
+    }
+    if (check.copy_made) {
+        logging::warn(kTarget, "Kept a copy of the unusable config at {}",
+                      check.copy_made->string());
+    }
     if (auto error = write_file_atomically(path, bytes, location.hooks)) {
         logging::warn(kTarget, "Could not write config to {}: {}", path.string(), *error);
     }

@@ -34,7 +34,9 @@ struct AppConfig {
     // config.json; an existing file that cannot be used is copied aside first.
     static AppConfig load(const ConfigLocation& location);
 
-    // Writes config.json atomically; failures are logged as warnings.
+    // Writes config.json atomically; failures are logged as warnings. A config.json that
+    // cannot be used is replaced only once a copy of it is kept; until then the save is
+    // refused with a warning.
     void save(const ConfigLocation& location) const;
 
     // At least one profile, and active_profile_id naming one of them.

@@ -5,6 +5,8 @@
 #include "storage/json_reader.hpp"
 #include "storage/ride_record_json.hpp"
 
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace pelmora::storage {
@@ -34,12 +36,53 @@ bool keep_unusable_file(const ConfigLocation& location, const fs::path& path) {
     return false;
 }
 
+// The records of a history file's text: none when it is not a JSON list; records that cannot
+// be read are counted, not kept.
+struct ParsedHistory {
+    std::optional<std::vector<core::RideRecord>> rides;
+    std::size_t skipped = 0;
+};
+
+ParsedHistory parse_history(std::string_view text) {
+    ParsedHistory out;
+    const auto value = json::parse(text);
+    if (!value || !value->is_array()) return out;
+    out.rides.emplace();
+    out.rides->reserve(value->size());
+    for (const json::Json& item : *value) {
+        if (auto ride = ride_record_from_json(item)) {
+            out.rides->push_back(std::move(*ride));
+        } else {
+            ++out.skipped;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void save_ride_history(const ConfigLocation& location, const std::vector<core::RideRecord>& rides) {
     const fs::path path = history_path(location);
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
+    // A file with rides that could not be read (or none at all) is replaced only once a copy of
+    // it exists: the copy is all that is left of those rides.
+    const ReplaceCheck check =
+        keep_unusable_before_replacing(path, location.hooks.now(), [](std::string_view text) {
+            const ParsedHistory parsed = parse_history(text);
+            return parsed.rides && parsed.skipped == 0;
+        });
+    if (check.refused) {
+        logging::warn(kTarget,
+                      "Not saving ride history to {}: could not keep a copy of the unusable file "
+                      "there: {}",
+                      path.string(), *check.refused);
+        return;
+    }
+    if (check.copy_made) {
+        logging::warn(kTarget, "Kept a copy of the unusable ride history at {}",
+                      check.copy_made->string());
+    }
     try {
         json::Json list = json::Json::array();
         for (const core::RideRecord& ride : rides) list.push_back(to_json(ride));
@@ -59,26 +102,17 @@ std::vector<core::RideRecord> load_ride_history(const ConfigLocation& location,
         keep_unusable_file(location, path);
         return {};
     }
-    const auto value = json::parse(read.bytes);
-    if (!value || !value->is_array()) {
+    ParsedHistory parsed = parse_history(read.bytes);
+    if (!parsed.rides) {
         logging::warn(kTarget, "Could not parse ride history at {}", path.string());
         keep_unusable_file(location, path);
         return {};
     }
 
-    std::vector<core::RideRecord> rides;
-    rides.reserve(value->size());
-    std::size_t skipped = 0;
-    for (const json::Json& item : *value) {
-        if (auto ride = ride_record_from_json(item)) {
-            rides.push_back(std::move(*ride));
-        } else {
-            ++skipped;
-        }
-    }
+    std::vector<core::RideRecord> rides = std::move(*parsed.rides);
     bool may_rewrite = true;
-    if (skipped > 0) {
-        logging::warn(kTarget, "Skipped {} unreadable rides in {}", skipped, path.string());
+    if (parsed.skipped > 0) {
+        logging::warn(kTarget, "Skipped {} unreadable rides in {}", parsed.skipped, path.string());
         may_rewrite = keep_unusable_file(location, path);
     }
 

@@ -5,6 +5,7 @@
 #include "storage/zwo_plain_reader.hpp"
 #include "storage/zwo_reader.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -27,6 +29,10 @@ constexpr std::string_view kLogTarget = "pelmora::storage::workout_library";
 // Workout files are a few kilobytes; anything this large is not one, and reading it whole
 // would stall the window and hold its memory.
 constexpr std::size_t kMaxWorkoutFileBytes = 16 * 1024 * 1024;
+
+// Entries of one folder that may fail to be read one after the other before the rest of that
+// folder is given up.
+constexpr int kMaxListingFailuresInARow = 4;
 
 std::string os_error(int code) {
     return std::system_category().message(code);
@@ -165,18 +171,47 @@ std::variant<core::Workout, std::string> read_workout_file(const fs::path& path)
     return read_workout_file(path, reader, text);
 }
 
-std::vector<WorkoutEntry> load_workouts_from(const std::vector<fs::path>& directories) {
+std::optional<NextEntry> list_folder(const fs::path& dir) {
+    // Read with readdir itself: after a failed read it carries on from where the system got
+    // to, where a directory_iterator would end the listing there.
+    DIR* const raw = ::opendir(dir.c_str());
+    if (!raw) return std::nullopt;
+    std::shared_ptr<DIR> stream(raw, ::closedir);
+    return NextEntry([stream, dir]() -> std::optional<ListedEntry> {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(stream.get());
+            if (!entry) {
+                if (errno == 0) return std::nullopt;
+                return ListedEntry{{}, std::error_code(errno, std::generic_category())};
+            }
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            return ListedEntry{dir / name, {}};
+        }
+    });
+}
+
+std::vector<WorkoutEntry> load_workouts_from(const std::vector<fs::path>& directories,
+                                             const ListFolder& list) {
     std::vector<WorkoutEntry> entries;
     std::unordered_set<std::string> names;
     ZwoReader reader;
     std::string text;
     for (const auto& dir : directories) {
-        std::error_code ec;
-        fs::directory_iterator it(dir, ec);
-        if (ec) continue;
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec) break;
-            const auto& path = it->path();
+        auto next = list(dir);
+        if (!next) continue;
+        int failures_in_a_row = 0;
+        while (auto listed = (*next)()) {
+            if (listed->error) {
+                logging::warn(kLogTarget, "Could not read an entry of {}: {}", dir.string(),
+                              listed->error.message());
+                // A listing that fails at the same place again and again would never end.
+                if (++failures_in_a_row == kMaxListingFailuresInARow) break;
+                continue;
+            }
+            failures_in_a_row = 0;
+            const auto& path = listed->path;
             if (!has_zwo_extension(path)) continue;
             auto result = read_workout_file(path, reader, text);
             if (auto* error = std::get_if<std::string>(&result)) {

@@ -9,8 +9,10 @@
 #include "core/workout.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -43,9 +45,26 @@ std::vector<std::filesystem::path> workout_directories(const std::filesystem::pa
 // or "XML parse error: {error}" (or the running-time limit's message).
 std::variant<core::Workout, std::string> read_workout_file(const std::filesystem::path& path);
 
+// One entry read from a folder's listing: its path, or the error that kept it from being read.
+struct ListedEntry {
+    std::filesystem::path path;
+    std::error_code error;
+};
+// Reads a folder's entries one at a time: the next one, or nullopt at the end.
+using NextEntry = std::function<std::optional<ListedEntry>()>;
+// Starts listing a folder; nullopt when it cannot be listed. Tests pass their own.
+using ListFolder = std::function<std::optional<NextEntry>(const std::filesystem::path& dir)>;
+
+// The operating system's listing of `dir`, in the order it gives the entries ("." and ".."
+// left out). After an entry that cannot be read, the next call reads on.
+std::optional<NextEntry> list_folder(const std::filesystem::path& dir);
+
 // Loads the ".zwo" files of `directories` in order: the first workout of each name wins,
-// then a stable byte-wise sort by category, then name. Never fails; problems are logged.
-std::vector<WorkoutEntry> load_workouts_from(const std::vector<std::filesystem::path>& directories);
+// then a stable byte-wise sort by category, then name. Never fails; problems are logged. A
+// folder that cannot be listed is skipped; so is an entry that cannot be read (with a
+// warning), and the folder's listing goes on after it.
+std::vector<WorkoutEntry> load_workouts_from(const std::vector<std::filesystem::path>& directories,
+                                             const ListFolder& list = list_folder);
 
 // The application's library: load_workouts_from(workout_directories(config_dir)).
 std::vector<WorkoutEntry> load_workout_library(const std::filesystem::path& config_dir);

@@ -41,8 +41,13 @@ void draw_workout_picker(app::PelmoraApp& app, float list_height) {
         const std::string text = workout_entry_text(w.name, w.total_secs);
         ImGui::PushID(static_cast<int>(i));
         ScopedFont f(font_medium(14));
-        if (ImGui::Selectable(text.c_str(), app.selected_workout == i)) app.selected_workout = i;
+        // The toolkit would read "##" in a workout's name as an id marker and cut the label
+        // there, so the row is a selectable without visible label and the text is drawn over it
+        // on its own, from where the label would have started.
+        if (ImGui::Selectable("##entry", app.selected_workout == i)) app.selected_workout = i;
         note_item(text);
+        ImGui::SameLine(0, 0);
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
         ImGui::PopID();
     }
     ImGui::PopStyleVar();

@@ -14,10 +14,12 @@ namespace pelmora::storage {
 namespace {
 
 namespace fs = std::filesystem;
+using pelmora::testing::block_kept_copy_names;
 using pelmora::testing::kept_copies;
 using pelmora::testing::LogCapture;
 using pelmora::testing::read_file;
 using pelmora::testing::TempDir;
+using pelmora::testing::unblock_kept_copy_names;
 using pelmora::testing::write_file;
 constexpr auto warn = logging::Level::warn;
 
@@ -302,6 +304,75 @@ TEST_F(ConfigTest, SavingThroughASymlinkKeepsTheLink) {
     fixed_defaults().save(location);
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(read_file(root / "dotfiles.json"), kDefaultConfigFile);
+}
+
+// A copy can fail while the folder still takes new files; then the save must wait rather than
+// replace the rider's file, and keep trying at every save.
+TEST_F(ConfigTest, ASaveWaitsUntilTheUnusableFileHasACopy) {
+    location.hooks.now = [] {
+        return std::chrono::sys_days{std::chrono::year{2025} / 3 / 14} + std::chrono::hours{7};
+    };
+    const std::string stamp = "20250314T070000Z";
+    const std::string text = R"({"profiles": [{"id": "a", "name": "Anna", "ftp": 2)";
+    fs::create_directories(root / "Torvel");
+    block_kept_copy_names(file, stamp);
+    LogCapture log;
+    AppConfig config = load_text(text);
+    EXPECT_TRUE(log.contains("Could not keep a copy of the config at " + file.string()));
+
+    for (int save = 0; save < 2; ++save) {
+        config.save(location);
+        EXPECT_EQ(read_file(file), text);
+    }
+    EXPECT_TRUE(log.has(warn, kTarget,
+                        "Not saving config to " + file.string() +
+                            ": could not keep a copy of the unusable file there: too many kept "
+                            "copies"));
+    config.add_profile(location, "Bea");  // profile changes save too
+    EXPECT_EQ(read_file(file), text);
+
+    // Once a copy can be made, the next save makes it first and then writes.
+    unblock_kept_copy_names(file, stamp);
+    config.save(location);
+    const fs::path copy = root / "Torvel" / ("config.json.unreadable-" + stamp);
+    EXPECT_EQ(read_file(copy), text);
+    EXPECT_TRUE(log.has(warn, kTarget, "Kept a copy of the unusable config at " + copy.string()));
+    EXPECT_EQ(AppConfig::load(location), config);
+    EXPECT_EQ(kept_copies(file).size(), 1u);
+}
+
+// The usual way a copy fails: the folder takes no new files at start, and is writable again
+// by the time of the save.
+TEST_F(ConfigTest, AnUnusableFileLeftWithoutACopyIsKeptBeforeTheNextSave) {
+    write_file(file, "{");
+    AppConfig config;
+    {
+        const ReadOnlyDir read_only(root / "Torvel");
+        if (!read_only.active()) GTEST_SKIP() << "no way to make a folder read-only here";
+        LogCapture log;
+        config = AppConfig::load(location);
+        EXPECT_TRUE(log.contains("Could not keep a copy of the config at " + file.string()));
+        config.save(location);
+        EXPECT_EQ(read_file(file), "{");
+    }
+    config.save(location);
+    const auto copies = kept_copies(file);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(read_file(copies[0]), "{");
+    EXPECT_EQ(AppConfig::load(location), config);
+}
+
+// A file made unusable while the program runs (an edit by hand, say) is kept before the
+// save replaces it, just as one found unusable at start.
+TEST_F(ConfigTest, AFileBrokenAfterLoadingIsKeptBeforeTheSave) {
+    fixed_defaults().save(location);
+    AppConfig config = AppConfig::load(location);
+    write_file(file, "{ half an edit");
+    config.save(location);
+    const auto copies = kept_copies(file);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(read_file(copies[0]), "{ half an edit");
+    EXPECT_EQ(read_file(file), kDefaultConfigFile);
 }
 
 TEST_F(ConfigTest, ProfileOperations) {

@@ -21,11 +21,13 @@ namespace fs = std::filesystem;
 using core::RideKind;
 using core::RideRecord;
 using pelmora::testing::at_local;
+using pelmora::testing::block_kept_copy_names;
 using pelmora::testing::kept_copies;
 using pelmora::testing::LogCapture;
 using pelmora::testing::read_file;
 using pelmora::testing::ride_record_text;
 using pelmora::testing::TempDir;
+using pelmora::testing::unblock_kept_copy_names;
 using pelmora::testing::write_file;
 using testing::ScopedTz;
 using namespace std::chrono;
@@ -272,8 +274,75 @@ TEST_F(RideHistoryTest, AReadOnlyFolderKeepsTheOldFileAndItsUnreadableRides) {
     ASSERT_EQ(rides.size(), 1u);
     EXPECT_EQ(rides[0].profile_id, "active");
     EXPECT_TRUE(log.contains("Could not keep a copy of the ride history at " + file.string()));
-    save_ride_history(location, two_rides());  // fails silently
+    save_ride_history(location, two_rides());  // refused: the file has no copy yet
     EXPECT_EQ(read_file(file), text);
+}
+
+// A copy can fail while the folder still takes new files; then the next ride's save must wait
+// rather than replace the rider's file (and with it the rides that could not be read).
+TEST_F(RideHistoryTest, ASaveWaitsUntilTheUnusableFileHasACopy) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t loaded;
+    };
+    const std::vector<Case> cases = {
+        {"not a list", "{}", 0},
+        {"one ride unreadable",
+         "[" + ride_record_text("owned", R"("profile_id": "p1", )") + R"(, {"id": "broken"}])", 1},
+        {"unowned and unreadable rides",
+         "[" + ride_record_text("unowned", "") + R"(, {"id": "broken"}])", 1},
+    };
+    location.hooks.now = [] { return sys_days{2025y / 3 / 14} + 7h; };
+    const std::string stamp = "20250314T070000Z";
+    const fs::path copy = root / "Torvel" / ("ride_history.json.unreadable-" + stamp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "Torvel");
+        write_file(file, c.text);
+        block_kept_copy_names(file, stamp);
+        LogCapture log;
+        auto rides = load_ride_history(location, active);
+        EXPECT_EQ(rides.size(), c.loaded);
+        EXPECT_TRUE(log.contains("Could not keep a copy of the ride history at " + file.string()));
+
+        add_newest_ride(rides, two_rides()[0]);
+        for (int save = 0; save < 2; ++save) {
+            save_ride_history(location, rides);
+            EXPECT_EQ(read_file(file), c.text);
+        }
+        EXPECT_TRUE(log.has(logging::Level::warn, "pelmora::storage::ride_history",
+                            "Not saving ride history to " + file.string() +
+                                ": could not keep a copy of the unusable file there: too many "
+                                "kept copies"));
+
+        // Once a copy can be made, the next save makes it first and then writes.
+        unblock_kept_copy_names(file, stamp);
+        save_ride_history(location, rides);
+        EXPECT_EQ(read_file(copy), c.text);
+        EXPECT_EQ(load_ride_history(location, active), rides);
+        EXPECT_EQ(kept_copies(file).size(), 1u);
+    }
+}
+
+// The usual way a copy fails: the folder takes no new files at start, and is writable again
+// by the end of the ride.
+TEST_F(RideHistoryTest, AnUnusableFileLeftWithoutACopyIsKeptBeforeTheNextSave) {
+    const std::string text = "[" + ride_record_text("unowned", "") + R"(, {"id": "broken"}])";
+    write_file(file, text);
+    std::vector<RideRecord> rides;
+    {
+        const ReadOnlyDir read_only(root / "Torvel");
+        if (!read_only.active()) GTEST_SKIP() << "no way to make a folder read-only here";
+        rides = load_ride_history(location, active);
+    }
+    ASSERT_EQ(rides.size(), 1u);
+    add_newest_ride(rides, two_rides()[0]);
+    save_ride_history(location, rides);
+    const auto copies = kept_copies(file);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(read_file(copies[0]), text);
+    EXPECT_EQ(load_ride_history(location, active), rides);
 }
 
 TEST_F(RideHistoryTest, AFolderWhereTheFileShouldBe) {

@@ -170,6 +170,54 @@ TEST(WorkoutLibrary, BadFilesAreSkippedWithOneWarningEach) {
                 ": No such file or directory"));
 }
 
+// A listing of `dir` that gives these entries in this order: a file name, or "!" for an entry
+// that cannot be read. After the script it fails for good when `then_fail` is set.
+ListFolder scripted_listing(const fs::path& dir, std::vector<std::string> script,
+                            bool then_fail = false) {
+    return [=](const fs::path& listed) -> std::optional<NextEntry> {
+        if (listed != dir) return list_folder(listed);
+        return NextEntry([=, at = std::size_t{0}]() mutable -> std::optional<ListedEntry> {
+            const std::error_code io_error = std::make_error_code(std::errc::io_error);
+            if (at == script.size()) {
+                if (then_fail) return ListedEntry{{}, io_error};
+                return std::nullopt;
+            }
+            const std::string& step = script[at++];
+            if (step == "!") return ListedEntry{{}, io_error};
+            return ListedEntry{dir / step, {}};
+        });
+    };
+}
+
+TEST(WorkoutLibrary, AnEntryThatCannotBeReadIsSkippedAndTheListingGoesOn) {
+    TempDir dir, other;
+    write_file(dir / "a.zwo", zwo("Alpha"));
+    write_file(dir / "b.zwo", zwo("Bravo"));
+    write_file(dir / "c.zwo", zwo("Charlie"));
+    write_file(other / "d.zwo", zwo("Delta"));
+    const std::string unreadable =
+        "Could not read an entry of " + dir.path().string() + ": Input/output error";
+
+    LogCapture log;
+    const auto entries = load_workouts_from(
+        {dir.path(), other.path()},
+        scripted_listing(dir.path(), {"a.zwo", "!", "b.zwo", "!", "!", "c.zwo"}));
+    EXPECT_THAT(names(entries), ElementsAre("Alpha", "Bravo", "Charlie", "Delta"));
+    EXPECT_THAT(warnings(log), ElementsAre(unreadable, unreadable, unreadable));
+}
+
+// A folder that keeps failing at the same place would otherwise be read forever.
+TEST(WorkoutLibrary, AListingThatKeepsFailingIsGivenUp) {
+    TempDir dir, other;
+    write_file(dir / "a.zwo", zwo("Alpha"));
+    write_file(other / "d.zwo", zwo("Delta"));
+    LogCapture log;
+    const auto entries = load_workouts_from({dir.path(), other.path()},
+                                            scripted_listing(dir.path(), {"a.zwo"}, true));
+    EXPECT_THAT(names(entries), ElementsAre("Alpha", "Delta"));
+    EXPECT_FALSE(warnings(log).empty());
+}
+
 TEST(WorkoutLibrary, OversizedFileIsRefusedBeforeParsing) {
     TempDir dir;
     write_file(dir / "huge.zwo", "<w>" + std::string(17 * 1024 * 1024, ' ') + "</w>");

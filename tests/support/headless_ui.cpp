@@ -39,6 +39,28 @@ void HeadlessUi::frame(const std::function<void()>& draw) {
     ImGui::Render();
 }
 
+std::string HeadlessUi::frame_text(const std::function<void()>& draw) {
+    // The toolkit hands a finished log to the clipboard; catching it there needs nothing of
+    // the toolkit's internals.
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    const auto saved_fn = io.SetClipboardTextFn;
+    void* const saved_data = io.ClipboardUserData;
+    std::string text;
+    io.ClipboardUserData = &text;
+    io.SetClipboardTextFn = [](void* out, const char* logged) {
+        *static_cast<std::string*>(out) = logged;
+    };
+    frame([&] {
+        ImGui::LogToClipboard();
+        draw();
+        ImGui::LogFinish();
+    });
+    io.SetClipboardTextFn = saved_fn;
+    io.ClipboardUserData = saved_data;
+    return text;
+}
+
 void HeadlessUi::move_mouse(ImVec2 position) {
     ImGui::SetCurrentContext(context_);
     ImGui::GetIO().MousePos = position;

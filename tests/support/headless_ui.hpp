@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,11 @@ class HeadlessUi {
 
     // Runs one frame that calls `draw`; the probe holds what it drew.
     void frame(const std::function<void()>& draw);
+    // Runs one frame and returns the text the widgets of its first window put on screen, as
+    // the toolkit's own log records it: one line per row, items of a row joined by a space.
+    // The toolkit ends its log with that window, so `draw` should put what is to be read in
+    // one window of its own. Text painted straight onto a draw list is not in it.
+    std::string frame_text(const std::function<void()>& draw);
 
     void move_mouse(ImVec2 position);
     // Presses and releases the primary button over `position`, one frame each (plus one

@@ -1,7 +1,12 @@
+#include "ui/workouts.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_harness.hpp"
 
 #include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <string>
 
 namespace pelmora::testing {
 namespace {
@@ -59,6 +64,39 @@ TEST(WorkoutPicker, SelectionPastAShortenedLibraryShowsNothing) {
     EXPECT_EQ(h.app->selected_workout, 1u);  // the index survives
     EXPECT_FALSE(h.drawn("Start Workout"));
     EXPECT_FALSE(h.drawn("Select a workout"));
+}
+
+// The toolkit reads "##" in a widget label as the start of a hidden id; a rider's name for a
+// workout is text, and shows whole.
+TEST(WorkoutPicker, NamesWithDoubleHashShowWhole) {
+    UiHarness h;
+    add_workout(h, "a.zwo", "Over##Unders", "Threshold");
+    add_workout(h, "b.zwo", "##", "Threshold");
+    add_workout(h, "c.zwo", "Plain", "Threshold");
+    h.app->reload_workouts();
+    // The picker alone in one window, whose text the toolkit's log can give back.
+    const auto draw = [&h] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(600, 500));
+        ImGui::Begin("picker");
+        ui::draw_workout_picker(*h.app, 320);
+        ImGui::End();
+    };
+    h.ui.frame(draw);
+    const std::string text = h.ui.frame_text(draw);
+    for (const char* row :
+         {"Over##Unders  \u00b7  10 min", "##  \u00b7  10 min", "Plain  \u00b7  10 min"}) {
+        EXPECT_NE(text.find(std::string("\n") + row + "\n"), std::string::npos) << row << " in\n"
+                                                                                << text;
+    }
+
+    // Each row is still its own control: picking one selects that one.
+    ASSERT_TRUE(h.ui.click("Over##Unders  \u00b7  10 min", draw));
+    ASSERT_TRUE(h.app->selected_workout);
+    EXPECT_EQ(h.app->workouts[*h.app->selected_workout].workout.name, "Over##Unders");
+    ASSERT_TRUE(h.ui.click("##  \u00b7  10 min", draw));
+    ASSERT_TRUE(h.app->selected_workout);
+    EXPECT_EQ(h.app->workouts[*h.app->selected_workout].workout.name, "##");
 }
 
 }  // namespace
