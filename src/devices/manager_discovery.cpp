@@ -24,6 +24,10 @@ Task<void> ManagerSession::handle_discovery(const std::string& id) {
 
     ScannedDevice device{(*peripheral)->id(), props.local_name.value_or("Unknown Device"),
                          classify_device(props.services)};
+    // Unknown: none of the services we scan for. Another program's scan makes BlueZ report
+    // such devices too; they are listed only when a reconnect looks for exactly them.
+    if (device.kind == DeviceKind::Unknown && !sought_by_plan(device, props.local_name.has_value()))
+        co_return;
     emit(event::DeviceDiscovered{device});
     co_await try_reconnect_match(device);
 }
@@ -35,6 +39,14 @@ void ManagerSession::handle_disconnection(const std::string& id) const {
     if (peripheral_matches(heart_rate_slot_, id)) {
         emit(event::HeartRateStatus{ConnectionState::Disconnected});
     }
+}
+
+bool ManagerSession::sought_by_plan(ScannedDevice device, bool named) const {
+    if (!plan_active_) return false;
+    // "Unknown Device" stands in for a missing name; only an advertised name may match.
+    if (!named) device.name.clear();
+    return (plan_.trainer && !trainer_reconnected_ && device_matches(*plan_.trainer, device)) ||
+           (plan_.heart_rate && !hr_reconnected_ && device_matches(*plan_.heart_rate, device));
 }
 
 Task<void> ManagerSession::try_reconnect_match(const ScannedDevice& device) {

@@ -39,6 +39,8 @@ class ManagerSession {
     Task<void> write_trainer(std::vector<std::uint8_t> bytes);
     Task<void> stop_scan_for_connect();
     Task<std::string> device_name(central::Peripheral& peripheral);
+    // An open entry of the active plan matches the device by its id or its advertised name.
+    bool sought_by_plan(ScannedDevice device, bool named) const;
     void emit_status(Role role, ConnectionState state) const;
 
     BleManager& manager_;

@@ -88,6 +88,20 @@ TEST(BleManagerScan, StartFailureIsAnError) {
     EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "Error(Scan refused)"));
 }
 
+TEST(BleManagerScan, DevicesOfferingNoneOfOurServicesAreNotListed) {
+    auto options = SimHarness::quiet();
+    options.default_devices = false;
+    SimHarness h(options);
+    h.world().add_device({"KB:01", "Desk Keyboard", {u(0x1812)}, {}});
+    h.world().add_device({"TR:01", "Trainer", {u(gatt::kCyclingPowerService)}, {}});
+    h.send(command::StartScan{});
+    EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "ScanStarted",
+                                           "DeviceDiscovered(TR:01, Trainer, Trainer)"));
+    // Heard all the same (another program's scan asks for everything).
+    h.world().announce("KB:01");
+    EXPECT_THAT(h.described(), IsEmpty());
+}
+
 TEST(BleManagerConnect, TrainerDuringScan) {
     SimHarness h;
     h.send(command::StartScan{});
@@ -297,6 +311,30 @@ TEST(ReconnectSaved, FailedAttemptReportsTheRoleDisconnected) {
         ElementsAre(kSimTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
                     "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", "ScanStopped",
                     "Status(Saved devices connected)"));
+}
+
+TEST(ReconnectSaved, DeviceOutsideOurServicesIsListedWhenThePlanNamesIt) {
+    auto options = SimHarness::quiet();
+    options.default_devices = false;
+    SimHarness h(options);
+    const Uuid vendor = *Uuid::parse("6e400001-b5a3-f393-e0a9-e50e24dcca9e");
+    h.world().add_device({"VT:01", "Vendor Trainer", {vendor}, {}});
+    h.world().add_device({"NN:01", std::nullopt, {vendor}, {}});
+    h.events();
+    // The strap was saved without a name: only the name we show for it.
+    h.send(command::ReconnectSaved{
+        {SavedDevice{"", "vendor trainer"}, SavedDevice{"", "Unknown Device"}}});
+    EXPECT_THAT(h.described(), ElementsAre("ReconnectStarted", "ScanStarted"));
+    // A nameless stranger does not carry that name.
+    h.world().announce("NN:01");
+    EXPECT_THAT(h.described(), IsEmpty());
+    // Found by its name; it has no control point, so the attempt itself fails.
+    h.world().announce("VT:01");
+    EXPECT_THAT(
+        h.described(),
+        ElementsAre("DeviceDiscovered(VT:01, Vendor Trainer, Unknown)", "TrainerStatus(Connecting)",
+                    "TrainerStatus(Disconnected)",
+                    "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
 }
 
 TEST(ReconnectSaved, ExplicitConnectCountsTowardsThePlan) {
