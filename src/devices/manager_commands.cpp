@@ -78,6 +78,7 @@ Task<void> ManagerSession::connect_role(Role role, std::string id, bool from_pla
     // An explicit connect ends the scan; a reconnect keeps scanning for the plan's other entry.
     if (!from_plan) co_await stop_scan_for_connect();
 
+    co_await note_kind_before_connecting(id);
     central::Result<central::PeripheralPtr> connected = central::Failure{};
     if (role == Role::Trainer) {
         connected = co_await connect_trainer(*adapter_, id, manager_.event_tx_);
@@ -104,6 +105,14 @@ Task<void> ManagerSession::connect_role(Role role, std::string id, bool from_pla
         emit_status(role, ConnectionState::Connected);
         emit(event::HeartRateConnected{id_text, name});
     }
+}
+
+Task<void> ManagerSession::note_kind_before_connecting(const std::string& id) {
+    auto peripheral = co_await adapter_->peripheral(id);
+    if (!peripheral) co_return;  // the connection attempt reports it
+    auto properties = co_await (*peripheral)->properties();
+    if (properties && properties->has_value())
+        kinds_.connecting((*peripheral)->id(), (*properties)->services);
 }
 
 Task<void> ManagerSession::disconnect_role(Role role) {

@@ -22,8 +22,9 @@ Task<void> ManagerSession::handle_discovery(const std::string& id) {
     if (!properties || !properties->has_value()) co_return;
     const auto& props = **properties;
 
-    ScannedDevice device{(*peripheral)->id(), props.local_name.value_or("Unknown Device"),
-                         classify_device(props.services)};
+    const std::string device_id = (*peripheral)->id();
+    ScannedDevice device{device_id, props.local_name.value_or("Unknown Device"),
+                         kinds_.heard(device_id, props.services)};
     // Unknown: none of the services we scan for. Another program's scan makes BlueZ report
     // such devices too; they are listed only when a reconnect looks for exactly them.
     if (device.kind == DeviceKind::Unknown && !sought_by_plan(device, props.local_name.has_value()))

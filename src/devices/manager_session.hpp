@@ -3,6 +3,7 @@
 // run one at a time, so a slot is never touched by two steps at once.
 #pragma once
 
+#include "devices/advertised_kinds.hpp"
 #include "devices/ble_manager.hpp"
 
 #include <variant>
@@ -39,6 +40,8 @@ class ManagerSession {
     Task<void> write_trainer(std::vector<std::uint8_t> bytes);
     Task<void> stop_scan_for_connect();
     Task<std::string> device_name(central::Peripheral& peripheral);
+    // Notes what the device offers before our connection adds its GATT services.
+    Task<void> note_kind_before_connecting(const std::string& id);
     // An open entry of the active plan matches the device by its id or its advertised name.
     bool sought_by_plan(ScannedDevice device, bool named) const;
     void emit_status(Role role, ConnectionState state) const;
@@ -48,6 +51,7 @@ class ManagerSession {
     DeviceSlot trainer_slot_;
     DeviceSlot heart_rate_slot_;
     bool scanning_ = false;
+    AdvertisedKinds kinds_;
     ReconnectPlan plan_;
     bool trainer_reconnected_ = false;
     bool hr_reconnected_ = false;

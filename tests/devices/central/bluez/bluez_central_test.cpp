@@ -20,6 +20,7 @@ namespace {
 using testing::BluezMock;
 using testing::describe;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 constexpr const char* kTrainerAddress = "F0:0D:00:00:00:01";
 constexpr const char* kKeyboardAddress = "F0:0D:00:00:00:0B";
@@ -281,17 +282,68 @@ TEST(BluezDiscovery, SavedDeviceOutsideTheServicesIsStillReconnected) {
     BluezMock mock;
     ASSERT_FALSE(mock.failure()) << *mock.failure();
     mock.add_adapter("hci0");
-    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer",
-                                            {"6e400001-b5a3-f393-e0a9-e50e24dcca9e"});
+    const std::string vendor = "6e400001-b5a3-f393-e0a9-e50e24dcca9e";
+    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {vendor});
+    const std::vector<std::string> reconnected = {
+        "DeviceDiscovered(F0:0D:00:00:00:01, Mock Trainer, Unknown)",
+        "TrainerStatus(Connecting)",
+        "TrainerStatus(Connected)",
+        "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)",
+        "ScanStopped",
+        "Status(Saved devices connected)"};
     BluezRun run;
     ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
 
     run.send(command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -60);
+    EXPECT_THAT(run.until("Status(Saved devices connected)"), ElementsAreArray(reconnected));
+
+    // Connected, BlueZ lists its GATT services, Heart Rate among them. The link drops, the
+    // rider lets it go, and a later reconnect still takes it for what it advertised.
+    mock.set_uuids(trainer.device, {vendor, full("1826"), full("180d")});
+    mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
+    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    run.send(command::DisconnectTrainer{});
+    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    run.send(command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt}});
+    EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
+    mock.advertise(trainer.device, -61);
+    EXPECT_THAT(run.until("Status(Saved devices connected)"), ElementsAreArray(reconnected));
+}
+
+// After a connection BlueZ lists every GATT service of the device among its UUIDs; a trainer
+// that passes a heart rate through gains the Heart Rate service there, but it is still the
+// trainer it advertised itself as.
+TEST(BluezDiscovery, ServicesFoundOnConnectionDoNotChangeTheKind) {
+    BluezMock mock;
+    ASSERT_FALSE(mock.failure()) << *mock.failure();
+    mock.add_adapter("hci0");
+    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {full("1826")});
+    const core::SavedDevice saved{kTrainerAddress, "Mock Trainer"};
+    BluezRun run;
+    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
+
+    // The strap is not around, so the scan goes on after the trainer is back.
+    run.send(command::ReconnectSaved{{saved, core::SavedDevice{"", "Absent Strap"}}});
+    EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
+    mock.advertise(trainer.device, -60);
+    EXPECT_THAT(run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"),
+                ElementsAre(kTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                            "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"));
+    mock.set_uuids(trainer.device, {full("1826"), full("180a"), full("180d")});
+    EXPECT_THAT(run.wait_for(1), ElementsAre(kTrainerFound));
+
+    // The link drops and the rider lets the trainer go; a later reconnect still finds it.
+    mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
+    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    run.send(command::DisconnectTrainer{});
+    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    run.send(command::ReconnectSaved{{saved, std::nullopt}});
+    EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
+    mock.advertise(trainer.device, -61);
     EXPECT_THAT(run.until("Status(Saved devices connected)"),
-                ElementsAre("DeviceDiscovered(F0:0D:00:00:00:01, Mock Trainer, Unknown)",
-                            "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                ElementsAre(kTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
                             "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)", "ScanStopped",
                             "Status(Saved devices connected)"));
 }
