@@ -48,6 +48,8 @@ Task<void> ManagerSession::handle_command(BleCommand command) {
         plan_ = reconnect->plan;
         trainer_reconnected_ = false;
         hr_reconnected_ = false;
+        trainer_retry_at_.reset();
+        hr_retry_at_.reset();
         plan_active_ = true;
         emit(event::ReconnectStarted{});
         co_await start_scan();
@@ -89,6 +91,11 @@ Task<void> ManagerSession::connect_role(Role role, std::string id, bool from_pla
         // Also after a failed reconnect: the role must not stay reported as connecting.
         emit_status(role, ConnectionState::Disconnected);
         emit(event::Error{connected.error()});
+        // Counted from the failure: even after a slow attempt the loop gets the whole pause.
+        if (from_plan) {
+            (role == Role::Trainer ? trainer_retry_at_ : hr_retry_at_) =
+                manager_.now_() + kReconnectRetryPause;
+        }
         co_return;
     }
     central::PeripheralPtr peripheral = *connected;

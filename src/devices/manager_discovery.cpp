@@ -50,14 +50,19 @@ bool ManagerSession::sought_by_plan(ScannedDevice device, bool named) const {
            (plan_.heart_rate && !hr_reconnected_ && device_matches(*plan_.heart_rate, device));
 }
 
+bool ManagerSession::may_reconnect(Role role) const {
+    const auto& retry_at = role == Role::Trainer ? trainer_retry_at_ : hr_retry_at_;
+    return !retry_at || manager_.now_() >= *retry_at;
+}
+
 Task<void> ManagerSession::try_reconnect_match(const ScannedDevice& device) {
     if (!plan_active_) co_return;
     if (plan_.trainer && !trainer_reconnected_ && device_matches(*plan_.trainer, device) &&
-        device.kind != DeviceKind::HeartRate) {
+        device.kind != DeviceKind::HeartRate && may_reconnect(Role::Trainer)) {
         co_await connect_role(Role::Trainer, device.id, true);
     }
     if (plan_.heart_rate && !hr_reconnected_ && device_matches(*plan_.heart_rate, device) &&
-        device.kind != DeviceKind::Trainer) {
+        device.kind != DeviceKind::Trainer && may_reconnect(Role::HeartRate)) {
         co_await connect_role(Role::HeartRate, device.id, true);
     }
     const bool complete =

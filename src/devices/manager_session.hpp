@@ -6,12 +6,19 @@
 #include "devices/advertised_kinds.hpp"
 #include "devices/ble_manager.hpp"
 
+#include <chrono>
+#include <optional>
 #include <variant>
 
 namespace pelmora::devices {
 
 // A connected device of one role; a link drop leaves it here until a disconnect command.
 using DeviceSlot = central::PeripheralPtr;
+
+// A saved device that refused its reconnect is tried again no sooner than this after the
+// failure: it advertises several times a second, and each attempt may hold the device
+// thread for long.
+inline constexpr std::chrono::seconds kReconnectRetryPause{10};
 
 class ManagerSession {
   public:
@@ -45,6 +52,8 @@ class ManagerSession {
     // An open entry of the active plan matches the device by its id or its advertised name.
     bool sought_by_plan(ScannedDevice device, bool named) const;
     void emit_status(Role role, ConnectionState state) const;
+    // False while the plan entry of the role waits out its retry pause.
+    bool may_reconnect(Role role) const;
 
     BleManager& manager_;
     central::AdapterPtr adapter_;
@@ -56,6 +65,8 @@ class ManagerSession {
     bool trainer_reconnected_ = false;
     bool hr_reconnected_ = false;
     bool plan_active_ = false;
+    std::optional<core::MonotonicClock::time_point> trainer_retry_at_;
+    std::optional<core::MonotonicClock::time_point> hr_retry_at_;
 };
 
 // True when the slot holds a peripheral whose identifier is `id`.

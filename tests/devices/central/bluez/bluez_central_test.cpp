@@ -34,13 +34,13 @@ std::string full(const char* short_uuid) {
 // The manager on the BlueZ backend, in this thread.
 class BluezRun {
   public:
-    BluezRun() {
+    explicit BluezRun(core::MonotonicNow now = core::system_monotonic_now()) {
         auto [cmd_tx, cmd_rx] = core::channel<BleCommand>();
         auto [event_tx, event_rx] = core::channel<BleEvent>();
         commands_ = std::make_unique<CommandSender>(cmd_tx);
         events_ = std::make_unique<EventReceiver>(std::move(event_rx));
         asio::co_spawn(io_,
-                       BleManager::run(BleManager(std::move(cmd_rx), event_tx),
+                       BleManager::run(BleManager(std::move(cmd_rx), event_tx, std::move(now)),
                                        central::bluez::make_bluez_central(io_.get_executor())),
                        asio::detached);
     }
@@ -346,6 +346,38 @@ TEST(BluezDiscovery, ServicesFoundOnConnectionDoNotChangeTheKind) {
                 ElementsAre(kTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
                             "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)", "ScanStopped",
                             "Status(Saved devices connected)"));
+}
+
+// A trainer in reach that refuses the link is heard several times a second; trying it on
+// every advertisement would keep the device thread busy with it.
+TEST(BluezDiscovery, AFailedReconnectWaitsTenSecondsNotForTheNextAdvertisement) {
+    BluezMock mock;
+    ASSERT_FALSE(mock.failure()) << *mock.failure();
+    mock.add_adapter("hci0");
+    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {full("1826")});
+    override_method(trainer.device, kDevice1, "Connect", "",
+                    refusal("org.bluez.Error.Failed", "Page Timeout"));
+    auto now = std::make_shared<core::MonotonicClock::time_point>();
+    BluezRun run([now] { return *now; });
+    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
+
+    run.send(command::ReconnectSaved{{core::SavedDevice{kTrainerAddress, ""}, std::nullopt}});
+    EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
+    const std::string failed = "Error(org.bluez.Error.Failed: Page Timeout)";
+    mock.advertise(trainer.device, -60);
+    EXPECT_THAT(run.until(failed), ElementsAre(kTrainerFound, "TrainerStatus(Connecting)",
+                                               "TrainerStatus(Disconnected)", failed));
+    for (std::int16_t rssi : {-61, -59, -60}) {
+        mock.advertise(trainer.device, rssi);
+        EXPECT_THAT(run.until(kTrainerFound), ElementsAre(kTrainerFound));
+    }
+    EXPECT_EQ(mock.calls(trainer.device, "Connect").size(), 1u);
+
+    *now += std::chrono::seconds(10);
+    mock.advertise(trainer.device, -62);
+    EXPECT_THAT(run.until(failed), ElementsAre(kTrainerFound, "TrainerStatus(Connecting)",
+                                               "TrainerStatus(Disconnected)", failed));
+    EXPECT_EQ(mock.calls(trainer.device, "Connect").size(), 2u);
 }
 
 }  // namespace
