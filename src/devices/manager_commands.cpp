@@ -48,6 +48,8 @@ Task<void> ManagerSession::handle_command(BleCommand command) {
         plan_ = reconnect->plan;
         trainer_reconnected_ = false;
         hr_reconnected_ = false;
+        trainer_retry_at_.reset();
+        hr_retry_at_.reset();
         plan_active_ = true;
         emit(event::ReconnectStarted{});
         co_await start_scan();
@@ -78,6 +80,7 @@ Task<void> ManagerSession::connect_role(Role role, std::string id, bool from_pla
     // An explicit connect ends the scan; a reconnect keeps scanning for the plan's other entry.
     if (!from_plan) co_await stop_scan_for_connect();
 
+    co_await note_kind_before_connecting(id);
     central::Result<central::PeripheralPtr> connected = central::Failure{};
     if (role == Role::Trainer) {
         connected = co_await connect_trainer(*adapter_, id, manager_.event_tx_);
@@ -88,6 +91,11 @@ Task<void> ManagerSession::connect_role(Role role, std::string id, bool from_pla
         // Also after a failed reconnect: the role must not stay reported as connecting.
         emit_status(role, ConnectionState::Disconnected);
         emit(event::Error{connected.error()});
+        // Counted from the failure: even after a slow attempt the loop gets the whole pause.
+        if (from_plan) {
+            (role == Role::Trainer ? trainer_retry_at_ : hr_retry_at_) =
+                manager_.now_() + kReconnectRetryPause;
+        }
         co_return;
     }
     central::PeripheralPtr peripheral = *connected;
@@ -104,6 +112,14 @@ Task<void> ManagerSession::connect_role(Role role, std::string id, bool from_pla
         emit_status(role, ConnectionState::Connected);
         emit(event::HeartRateConnected{id_text, name});
     }
+}
+
+Task<void> ManagerSession::note_kind_before_connecting(const std::string& id) {
+    auto peripheral = co_await adapter_->peripheral(id);
+    if (!peripheral) co_return;  // the connection attempt reports it
+    auto properties = co_await (*peripheral)->properties();
+    if (properties && properties->has_value())
+        kinds_.connecting((*peripheral)->id(), (*properties)->services);
 }
 
 Task<void> ManagerSession::disconnect_role(Role role) {

@@ -22,8 +22,13 @@ Task<void> ManagerSession::handle_discovery(const std::string& id) {
     if (!properties || !properties->has_value()) co_return;
     const auto& props = **properties;
 
-    ScannedDevice device{(*peripheral)->id(), props.local_name.value_or("Unknown Device"),
-                         classify_device(props.services)};
+    const std::string device_id = (*peripheral)->id();
+    ScannedDevice device{device_id, props.local_name.value_or("Unknown Device"),
+                         kinds_.heard(device_id, props.services)};
+    // Unknown: none of the services we scan for. Another program's scan makes BlueZ report
+    // such devices too; they are listed only when a reconnect looks for exactly them.
+    if (device.kind == DeviceKind::Unknown && !sought_by_plan(device, props.local_name.has_value()))
+        co_return;
     emit(event::DeviceDiscovered{device});
     co_await try_reconnect_match(device);
 }
@@ -37,14 +42,27 @@ void ManagerSession::handle_disconnection(const std::string& id) const {
     }
 }
 
+bool ManagerSession::sought_by_plan(ScannedDevice device, bool named) const {
+    if (!plan_active_) return false;
+    // "Unknown Device" stands in for a missing name; only an advertised name may match.
+    if (!named) device.name.clear();
+    return (plan_.trainer && !trainer_reconnected_ && device_matches(*plan_.trainer, device)) ||
+           (plan_.heart_rate && !hr_reconnected_ && device_matches(*plan_.heart_rate, device));
+}
+
+bool ManagerSession::may_reconnect(Role role) const {
+    const auto& retry_at = role == Role::Trainer ? trainer_retry_at_ : hr_retry_at_;
+    return !retry_at || manager_.now_() >= *retry_at;
+}
+
 Task<void> ManagerSession::try_reconnect_match(const ScannedDevice& device) {
     if (!plan_active_) co_return;
     if (plan_.trainer && !trainer_reconnected_ && device_matches(*plan_.trainer, device) &&
-        device.kind != DeviceKind::HeartRate) {
+        device.kind != DeviceKind::HeartRate && may_reconnect(Role::Trainer)) {
         co_await connect_role(Role::Trainer, device.id, true);
     }
     if (plan_.heart_rate && !hr_reconnected_ && device_matches(*plan_.heart_rate, device) &&
-        device.kind != DeviceKind::Trainer) {
+        device.kind != DeviceKind::Trainer && may_reconnect(Role::HeartRate)) {
         co_await connect_role(Role::HeartRate, device.id, true);
     }
     const bool complete =

@@ -88,6 +88,20 @@ TEST(BleManagerScan, StartFailureIsAnError) {
     EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "Error(Scan refused)"));
 }
 
+TEST(BleManagerScan, DevicesOfferingNoneOfOurServicesAreNotListed) {
+    auto options = SimHarness::quiet();
+    options.default_devices = false;
+    SimHarness h(options);
+    h.world().add_device({"KB:01", "Desk Keyboard", {u(0x1812)}, {}});
+    h.world().add_device({"TR:01", "Trainer", {u(gatt::kCyclingPowerService)}, {}});
+    h.send(command::StartScan{});
+    EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "ScanStarted",
+                                           "DeviceDiscovered(TR:01, Trainer, Trainer)"));
+    // Heard all the same (another program's scan asks for everything).
+    h.world().announce("KB:01");
+    EXPECT_THAT(h.described(), IsEmpty());
+}
+
 TEST(BleManagerConnect, TrainerDuringScan) {
     SimHarness h;
     h.send(command::StartScan{});
@@ -289,14 +303,96 @@ TEST(ReconnectSaved, FailedAttemptReportsTheRoleDisconnected) {
                 ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound,
                             "TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
                             "Error(Connection refused)", kSimHeartRateFound));
-    // The plan stays active: the next sighting tries again and completes it.
+    // The plan stays active: a sighting once the retry pause is over tries again and
+    // completes it.
     h.world().device(kSimTrainerId)->faults.refuse_connection.reset();
+    h.advance(std::chrono::seconds(10));
     h.world().announce(kSimTrainerId);
     EXPECT_THAT(
         h.described(),
         ElementsAre(kSimTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
                     "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", "ScanStopped",
                     "Status(Saved devices connected)"));
+}
+
+TEST(ReconnectSaved, DeviceOutsideOurServicesIsListedWhenThePlanNamesIt) {
+    auto options = SimHarness::quiet();
+    options.default_devices = false;
+    SimHarness h(options);
+    const Uuid vendor = *Uuid::parse("6e400001-b5a3-f393-e0a9-e50e24dcca9e");
+    h.world().add_device({"VT:01", "Vendor Trainer", {vendor}, {}});
+    h.world().add_device({"NN:01", std::nullopt, {vendor}, {}});
+    h.events();
+    // The strap was saved without a name: only the name we show for it.
+    h.send(command::ReconnectSaved{
+        {SavedDevice{"", "vendor trainer"}, SavedDevice{"", "Unknown Device"}}});
+    EXPECT_THAT(h.described(), ElementsAre("ReconnectStarted", "ScanStarted"));
+    // A nameless stranger does not carry that name.
+    h.world().announce("NN:01");
+    EXPECT_THAT(h.described(), IsEmpty());
+    // Found by its name; it has no control point, so the attempt itself fails.
+    h.world().announce("VT:01");
+    EXPECT_THAT(
+        h.described(),
+        ElementsAre("DeviceDiscovered(VT:01, Vendor Trainer, Unknown)", "TrainerStatus(Connecting)",
+                    "TrainerStatus(Disconnected)",
+                    "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
+}
+
+// A trainer that is around but refuses the link advertises several times a second; each
+// attempt may hold the device thread for long (BlueZ waits up to 30 s for its services).
+TEST(ReconnectSaved, AFailedDeviceIsTriedAgainOnlyAfterTenSeconds) {
+    SimHarness h;
+    auto trainer = h.world().device(kSimTrainerId);
+    trainer->faults.refuse_connection = "Connection refused";
+    h.events();
+    h.send(
+        command::ReconnectSaved{{SavedDevice{kSimTrainerId, "Torvel Sim Trainer"}, std::nullopt}});
+    const std::vector<std::string> refused = {kSimTrainerFound, "TrainerStatus(Connecting)",
+                                              "TrainerStatus(Disconnected)",
+                                              "Error(Connection refused)"};
+    EXPECT_THAT(h.described(), ElementsAre("ReconnectStarted", "ScanStarted", refused[0],
+                                           refused[1], refused[2], refused[3], kSimHeartRateFound));
+
+    // Heard again meanwhile: listed, not tried.
+    h.world().announce(kSimTrainerId);
+    h.advance(std::chrono::milliseconds(9750));
+    h.world().announce(kSimTrainerId);
+    EXPECT_THAT(h.described(), ElementsAre(kSimTrainerFound, kSimTrainerFound));
+    h.advance(std::chrono::milliseconds(250));
+    h.world().announce(kSimTrainerId);
+    h.world().announce(kSimTrainerId);
+    auto expected = refused;
+    expected.push_back(kSimTrainerFound);
+    EXPECT_EQ(h.described(), expected);
+
+    // The next pause counts from the last failure.
+    trainer->faults.refuse_connection.reset();
+    h.advance(std::chrono::milliseconds(9750));
+    h.world().announce(kSimTrainerId);
+    EXPECT_THAT(h.described(), ElementsAre(kSimTrainerFound));
+    h.advance(std::chrono::milliseconds(250));
+    h.world().announce(kSimTrainerId);
+    EXPECT_THAT(
+        h.described(),
+        ElementsAre(kSimTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                    "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", "ScanStopped",
+                    "Status(Saved devices connected)"));
+}
+
+// A new plan is a new start: its devices are tried at once.
+TEST(ReconnectSaved, ANewPlanTriesAtOnce) {
+    SimHarness h;
+    h.world().device(kSimHeartRateId)->faults.refuse_connection = "Connection refused";
+    h.events();
+    const command::ReconnectSaved plan{{std::nullopt, SavedDevice{kSimHeartRateId, ""}}};
+    h.send(plan);
+    EXPECT_THAT(h.described(), ::testing::Contains("Error(Connection refused)"));
+    h.world().device(kSimHeartRateId)->faults.refuse_connection.reset();
+    h.send(plan);
+    const auto events = h.described();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "Status(Saved devices connected)");
 }
 
 TEST(ReconnectSaved, ExplicitConnectCountsTowardsThePlan) {

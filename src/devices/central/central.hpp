@@ -33,6 +33,7 @@ struct Notification {
 };
 
 struct CentralEvent {
+    // DeviceDiscovered: heard by our own scan, not merely by another program's.
     enum class Type { DeviceDiscovered, DeviceUpdated, DeviceConnected, DeviceDisconnected };
     Type type = Type::DeviceDiscovered;
     std::string id;

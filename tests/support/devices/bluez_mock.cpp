@@ -195,6 +195,14 @@ void BluezMock::notify(const std::string& characteristic, std::vector<std::uint8
            {{"Value", sdbus::Variant(std::move(value))}});
 }
 
+void BluezMock::advertise(const std::string& device, std::int16_t rssi) {
+    update(device, "org.bluez.Device1", {{"RSSI", sdbus::Variant(rssi)}});
+}
+
+void BluezMock::set_uuids(const std::string& device, std::vector<std::string> uuids) {
+    update(device, "org.bluez.Device1", {{"UUIDs", sdbus::Variant(std::move(uuids))}});
+}
+
 std::vector<std::vector<sdbus::Variant>> BluezMock::calls(const std::string& path,
                                                           const std::string& method) {
     std::vector<sdbus::Struct<std::uint64_t, std::vector<sdbus::Variant>>> recorded;

@@ -37,6 +37,10 @@ class BluezMock {
     void update(const std::string& path, const std::string& interface,
                 const std::map<std::string, sdbus::Variant>& properties);
     void notify(const std::string& characteristic, std::vector<std::uint8_t> value);
+    // The device is heard advertising again: BlueZ updates its RSSI.
+    void advertise(const std::string& device, std::int16_t rssi);
+    // Full 128-bit UUID texts, as BlueZ lists them.
+    void set_uuids(const std::string& device, std::vector<std::string> uuids);
 
     // Arguments of each recorded call of a method on an object.
     std::vector<std::vector<sdbus::Variant>> calls(const std::string& path,

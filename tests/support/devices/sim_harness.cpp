@@ -55,8 +55,10 @@ SimHarness::SimHarness(central::sim::SimOptions options)
     auto [event_tx, event_rx] = core::channel<BleEvent>();
     commands_ = cmd_tx;
     events_ = std::move(event_rx);
-    asio::co_spawn(io_, BleManager::run(BleManager(std::move(cmd_rx), event_tx), central_),
-                   asio::detached);
+    asio::co_spawn(
+        io_,
+        BleManager::run(BleManager(std::move(cmd_rx), event_tx, [this] { return now_; }), central_),
+        asio::detached);
 }
 
 void SimHarness::settle() {
@@ -69,6 +71,7 @@ void SimHarness::advance(std::chrono::milliseconds elapsed) {
     settle();
     for (auto done = std::chrono::milliseconds(0); done < elapsed;
          done += std::chrono::milliseconds(250)) {
+        now_ += std::chrono::milliseconds(250);
         world().advance(std::chrono::milliseconds(250));
         settle();
     }

@@ -1,5 +1,6 @@
 // Runs the device manager on the simulated central inside the test thread: nothing moves
-// until `settle` polls the io_context, and simulated time moves only through `advance`.
+// until `settle` polls the io_context, and simulated time (the world's and the manager's
+// clock) moves only through `advance`.
 #pragma once
 
 #include "devices/ble_manager.hpp"
@@ -50,6 +51,7 @@ class SimHarness {
 
   private:
     asio::io_context io_;
+    core::MonotonicClock::time_point now_{};
     std::shared_ptr<central::sim::SimCentral> central_;
     CommandSender commands_;
     EventReceiver events_;

@@ -18,15 +18,15 @@ class BluezAdapter : public Adapter {
         if (auto r = co_await adapter_.set_discovery_filter(std::move(uuids), "le"); !r)
             co_return r;
         // Discovery already running for us: the new filter applies to it.
-        if (discovering_) co_return done();
+        if (context_->discovering(adapter_.path())) co_return done();
         auto started = co_await adapter_.start_discovery();
-        if (started) discovering_ = true;
+        if (started) context_->set_discovering(adapter_.path(), true);
         co_return started;
     }
 
     Task<Done> stop_scan() override {
         auto stopped = co_await adapter_.stop_discovery();
-        if (stopped) discovering_ = false;
+        if (stopped) context_->set_discovering(adapter_.path(), false);
         co_return stopped;
     }
 
@@ -57,7 +57,6 @@ class BluezAdapter : public Adapter {
 
     std::shared_ptr<BluezContext> context_;
     Adapter1 adapter_;
-    bool discovering_ = false;
 };
 
 class BluezCentral : public Central {

@@ -54,6 +54,14 @@ Stream<CentralEvent> BluezContext::subscribe_events(const std::string& adapter) 
     return stream;
 }
 
+void BluezContext::set_discovering(const std::string& adapter, bool discovering) {
+    if (discovering) {
+        discovering_.insert(adapter);
+    } else {
+        discovering_.erase(adapter);
+    }
+}
+
 Stream<Notification> BluezContext::open_notifications(const std::string& device) {
     auto stream = AsyncQueue<Notification>::create(bus_->executor());
     const DeviceInfo* info = tree_.device(device);
@@ -84,7 +92,7 @@ void BluezContext::on_updated(const ObjectUpdate& update, bool added) {
         const auto& patch = *update.device;
         const std::string adapter = info->adapter;
         const std::string address = info->address;
-        if (added || patch.advertisement)
+        if ((added || patch.advertisement) && discovering(adapter))
             emit(adapter, {CentralEvent::Type::DeviceDiscovered, address});
         if (!added && patch.connected == true)
             emit(adapter, {CentralEvent::Type::DeviceConnected, address});

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace pelmora::devices::central::bluez {
 
@@ -25,6 +26,10 @@ class BluezContext : public std::enable_shared_from_this<BluezContext> {
     Task<Done> refresh();
 
     Stream<CentralEvent> subscribe_events(const std::string& adapter);
+    // Whether our own discovery runs on the adapter. BlueZ updates its devices for every
+    // program's discovery; only ours makes a sighting a discovery.
+    void set_discovering(const std::string& adapter, bool discovering);
+    bool discovering(const std::string& adapter) const { return discovering_.contains(adapter); }
     // Closed at once when the device is not connected; ends when its link does.
     Stream<Notification> open_notifications(const std::string& device);
     // True once the device's services are resolved; false when its link drops first or
@@ -40,6 +45,7 @@ class BluezContext : public std::enable_shared_from_this<BluezContext> {
     std::shared_ptr<DbusConnection> bus_;
     std::unique_ptr<ObjectManager> objects_;
     ObjectTree tree_;
+    std::set<std::string> discovering_;  // adapter paths
     std::multimap<std::string, std::weak_ptr<AsyncQueue<CentralEvent>>> event_streams_;
     std::multimap<std::string, std::weak_ptr<AsyncQueue<Notification>>> notification_streams_;
     std::multimap<std::string, std::weak_ptr<AsyncQueue<bool>>> resolve_waiters_;

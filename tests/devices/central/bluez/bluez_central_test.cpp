@@ -9,7 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 
 namespace pelmora::devices {
@@ -18,8 +20,12 @@ namespace {
 using testing::BluezMock;
 using testing::describe;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 constexpr const char* kTrainerAddress = "F0:0D:00:00:00:01";
+constexpr const char* kKeyboardAddress = "F0:0D:00:00:00:0B";
+constexpr const char* kTrainerFound = "DeviceDiscovered(F0:0D:00:00:00:01, Mock Trainer, Trainer)";
+constexpr const char* kDevice1 = "org.bluez.Device1";
 
 std::string full(const char* short_uuid) {
     return std::string("0000") + short_uuid + "-0000-1000-8000-00805f9b34fb";
@@ -28,30 +34,34 @@ std::string full(const char* short_uuid) {
 // The manager on the BlueZ backend, in this thread.
 class BluezRun {
   public:
-    BluezRun() {
+    explicit BluezRun(core::MonotonicNow now = core::system_monotonic_now()) {
         auto [cmd_tx, cmd_rx] = core::channel<BleCommand>();
         auto [event_tx, event_rx] = core::channel<BleEvent>();
         commands_ = std::make_unique<CommandSender>(cmd_tx);
         events_ = std::make_unique<EventReceiver>(std::move(event_rx));
         asio::co_spawn(io_,
-                       BleManager::run(BleManager(std::move(cmd_rx), event_tx),
+                       BleManager::run(BleManager(std::move(cmd_rx), event_tx, std::move(now)),
                                        central::bluez::make_bluez_central(io_.get_executor())),
                        asio::detached);
     }
 
     void send(BleCommand c) { commands_->send(std::move(c)); }
 
-    // Runs the loop until `count` events have been seen (or a generous bound passes; the
-    // test then fails on the events it got).
+    // The next `count` events, running the loop until they have come (or a generous bound
+    // passes; the test then fails on the events it got). Later events wait for the next call.
     std::vector<std::string> wait_for(std::size_t count) {
-        std::vector<std::string> seen;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (seen.size() < count && std::chrono::steady_clock::now() < limit) {
-            io_.restart();
-            io_.run_for(std::chrono::milliseconds(10));
-            while (auto e = events_->try_recv()) seen.push_back(describe(*e));
-        }
-        return seen;
+        run_until([&] { return pending_.size() >= count; });
+        return take(std::min(count, pending_.size()));
+    }
+
+    // Every event up to and including the first one equal to `last`. Events come in the
+    // order of BlueZ's signals, so anything that should not have been reported before a
+    // later change shows up here.
+    std::vector<std::string> until(const std::string& last) {
+        run_until(
+            [&] { return std::find(pending_.begin(), pending_.end(), last) != pending_.end(); });
+        auto end = std::find(pending_.begin(), pending_.end(), last);
+        return take(end == pending_.end() ? pending_.size() : end - pending_.begin() + 1);
     }
 
     // Runs the loop until the condition holds (bounded the same way).
@@ -60,14 +70,22 @@ class BluezRun {
         while (!condition() && std::chrono::steady_clock::now() < limit) {
             io_.restart();
             io_.run_for(std::chrono::milliseconds(10));
+            while (auto e = events_->try_recv()) pending_.push_back(describe(*e));
         }
         return condition();
     }
 
   private:
+    std::vector<std::string> take(std::size_t count) {
+        std::vector<std::string> out(pending_.begin(), pending_.begin() + count);
+        pending_.erase(pending_.begin(), pending_.begin() + count);
+        return out;
+    }
+
     asio::io_context io_;
     std::unique_ptr<CommandSender> commands_;
     std::unique_ptr<EventReceiver> events_;
+    std::deque<std::string> pending_;
 };
 
 std::vector<std::vector<std::uint8_t>> written_bytes(BluezMock& mock, const std::string& path) {
@@ -75,6 +93,31 @@ std::vector<std::vector<std::uint8_t>> written_bytes(BluezMock& mock, const std:
     for (const auto& args : mock.calls(path, "WriteValue"))
         out.push_back(args.at(0).get<std::vector<std::uint8_t>>());
     return out;
+}
+
+struct MockTrainer {
+    std::string device;
+    std::string bike_data;
+    std::string control_point;
+};
+
+// A connectable trainer with Indoor Bike Data and the control point, listing `uuids` once
+// its GATT tree is in place.
+MockTrainer add_trainer(BluezMock& mock, const char* address, const char* name,
+                        std::vector<std::string> uuids) {
+    const std::string device = mock.add_device("hci0", address, name);
+    mock.make_connectable(device);
+    const std::string service = device + "/service0010";
+    MockTrainer trainer{device, service + "/char0011", service + "/char0014"};
+    mock.add_service(service, full("1826"), device);
+    mock.add_characteristic(trainer.bike_data, full("2ad2"), service);
+    mock.add_characteristic(trainer.control_point, full("2ad9"), service);
+    mock.set_uuids(device, std::move(uuids));
+    return trainer;
+}
+
+void rename(BluezMock& mock, const std::string& device, const std::string& name) {
+    mock.update(device, kDevice1, {{"Name", sdbus::Variant(name)}});
 }
 
 // Replaces a method of one of the mock's objects with Python code that dbusmock runs.
@@ -117,6 +160,12 @@ TEST(BluezBackend, ScanConnectNotifyAndWrite) {
     BluezMock mock;
     ASSERT_FALSE(mock.failure()) << *mock.failure();
     const std::string adapter = mock.add_adapter("hci0");
+    // BlueZ knows the trainer already (another program's scan found it) but has not heard its
+    // services yet; its GATT tree is in place before they are heard.
+    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {});
+    const std::string& device = trainer.device;
+    const std::string& bike_data = trainer.bike_data;
+    const std::string& control_point = trainer.control_point;
     BluezRun run;
     ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
 
@@ -130,20 +179,9 @@ TEST(BluezBackend, ScanConnectNotifyAndWrite) {
     EXPECT_EQ(filter.at("Transport").get<std::string>(), "le");
     EXPECT_EQ(mock.calls(adapter, "StartDiscovery").size(), 1u);
 
-    // A trainer appears; its GATT tree is in place before it advertises its services.
-    const std::string device = mock.add_device("hci0", kTrainerAddress, "Mock Trainer");
-    mock.make_connectable(device);
-    const std::string service = device + "/service0010";
-    const std::string bike_data = service + "/char0011";
-    const std::string control_point = service + "/char0014";
-    mock.add_service(service, full("1826"), device);
-    mock.add_characteristic(bike_data, full("2ad2"), service);
-    mock.add_characteristic(control_point, full("2ad9"), service);
-    mock.update(device, "org.bluez.Device1",
-                {{"UUIDs", sdbus::Variant(std::vector<std::string>{full("1826")})}});
-    const auto found = run.wait_for(2);
-    ASSERT_FALSE(found.empty());
-    EXPECT_EQ(found.back(), "DeviceDiscovered(F0:0D:00:00:00:01, Mock Trainer, Trainer)");
+    // Our scan hears the trainer's services.
+    mock.set_uuids(device, {full("1826")});
+    EXPECT_THAT(run.until(kTrainerFound), ElementsAre(kTrainerFound));
 
     run.send(command::ConnectTrainer{kTrainerAddress});
     EXPECT_THAT(run.wait_for(4),
@@ -170,7 +208,7 @@ TEST(BluezBackend, ScanConnectNotifyAndWrite) {
               (std::vector<std::uint8_t>{0x05, 0xFA, 0x00}));
 
     // The link drops: reported, and the notification stream ends.
-    mock.update(device, "org.bluez.Device1", {{"Connected", sdbus::Variant(false)}});
+    mock.update(device, kDevice1, {{"Connected", sdbus::Variant(false)}});
     EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
 }
 
@@ -194,6 +232,152 @@ TEST(BluezBackend, ARefusedCallReportsBluezsErrorAsItIs) {
     run.send(command::StartScan{});
     EXPECT_THAT(run.wait_for(1),
                 ElementsAre("Error(org.bluez.Error.InProgress: Operation already in progress)"));
+}
+
+// Other programs scan too (the desktop's Bluetooth settings, say): BlueZ then updates every
+// device it hears, whatever it offers, whether or not our scan runs.
+TEST(BluezDiscovery, OnlyOurScanAndItsServicesAreListed) {
+    BluezMock mock;
+    ASSERT_FALSE(mock.failure()) << *mock.failure();
+    mock.add_adapter("hci0");
+    BluezRun run;
+    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
+
+    // Another program's scan finds a trainer and a keyboard before ours runs.
+    const std::string trainer = mock.add_device("hci0", kTrainerAddress, "Mock Trainer");
+    mock.set_uuids(trainer, {full("1826")});
+    const std::string keyboard = mock.add_device("hci0", kKeyboardAddress, "Desk Keyboard");
+    mock.set_uuids(keyboard, {full("1812")});
+    mock.advertise(trainer, -60);
+    rename(mock, trainer, "Mock Trainer");
+    mock.advertise(keyboard, -50);
+
+    run.send(command::StartScan{});
+    EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ScanStarted"));
+    // Ours runs: the keyboard offers none of our services; the trainer is listed each time
+    // it is heard or renamed.
+    mock.advertise(keyboard, -48);
+    rename(mock, keyboard, "Desk Keyboard 2");
+    mock.advertise(trainer, -58);
+    EXPECT_THAT(run.until(kTrainerFound), ElementsAre(kTrainerFound));
+    rename(mock, trainer, "Garage Trainer");
+    EXPECT_THAT(run.wait_for(1),
+                ElementsAre("DeviceDiscovered(F0:0D:00:00:00:01, Garage Trainer, Trainer)"));
+
+    run.send(command::StopScan{});
+    EXPECT_THAT(run.until("ScanStopped"), ElementsAre("ScanStopped"));
+    // Ours has stopped; the other program's goes on.
+    mock.advertise(trainer, -61);
+    rename(mock, trainer, "Mock Trainer");
+    mock.advertise(keyboard, -47);
+    run.send(command::StartScan{});
+    EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ScanStarted"));
+    mock.advertise(trainer, -57);
+    EXPECT_THAT(run.until(kTrainerFound), ElementsAre(kTrainerFound));
+}
+
+// Some trainers advertise only a service of their maker's; a saved one is still found by
+// its name while its reconnect runs, and connected.
+TEST(BluezDiscovery, SavedDeviceOutsideTheServicesIsStillReconnected) {
+    BluezMock mock;
+    ASSERT_FALSE(mock.failure()) << *mock.failure();
+    mock.add_adapter("hci0");
+    const std::string vendor = "6e400001-b5a3-f393-e0a9-e50e24dcca9e";
+    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {vendor});
+    const std::vector<std::string> reconnected = {
+        "DeviceDiscovered(F0:0D:00:00:00:01, Mock Trainer, Unknown)",
+        "TrainerStatus(Connecting)",
+        "TrainerStatus(Connected)",
+        "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)",
+        "ScanStopped",
+        "Status(Saved devices connected)"};
+    BluezRun run;
+    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
+
+    run.send(command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt}});
+    EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
+    mock.advertise(trainer.device, -60);
+    EXPECT_THAT(run.until("Status(Saved devices connected)"), ElementsAreArray(reconnected));
+
+    // Connected, BlueZ lists its GATT services, Heart Rate among them. The link drops, the
+    // rider lets it go, and a later reconnect still takes it for what it advertised.
+    mock.set_uuids(trainer.device, {vendor, full("1826"), full("180d")});
+    mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
+    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    run.send(command::DisconnectTrainer{});
+    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    run.send(command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt}});
+    EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
+    mock.advertise(trainer.device, -61);
+    EXPECT_THAT(run.until("Status(Saved devices connected)"), ElementsAreArray(reconnected));
+}
+
+// After a connection BlueZ lists every GATT service of the device among its UUIDs; a trainer
+// that passes a heart rate through gains the Heart Rate service there, but it is still the
+// trainer it advertised itself as.
+TEST(BluezDiscovery, ServicesFoundOnConnectionDoNotChangeTheKind) {
+    BluezMock mock;
+    ASSERT_FALSE(mock.failure()) << *mock.failure();
+    mock.add_adapter("hci0");
+    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {full("1826")});
+    const core::SavedDevice saved{kTrainerAddress, "Mock Trainer"};
+    BluezRun run;
+    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
+
+    // The strap is not around, so the scan goes on after the trainer is back.
+    run.send(command::ReconnectSaved{{saved, core::SavedDevice{"", "Absent Strap"}}});
+    EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
+    mock.advertise(trainer.device, -60);
+    EXPECT_THAT(run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"),
+                ElementsAre(kTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                            "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"));
+    mock.set_uuids(trainer.device, {full("1826"), full("180a"), full("180d")});
+    EXPECT_THAT(run.wait_for(1), ElementsAre(kTrainerFound));
+
+    // The link drops and the rider lets the trainer go; a later reconnect still finds it.
+    mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
+    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    run.send(command::DisconnectTrainer{});
+    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    run.send(command::ReconnectSaved{{saved, std::nullopt}});
+    EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
+    mock.advertise(trainer.device, -61);
+    EXPECT_THAT(run.until("Status(Saved devices connected)"),
+                ElementsAre(kTrainerFound, "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                            "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)", "ScanStopped",
+                            "Status(Saved devices connected)"));
+}
+
+// A trainer in reach that refuses the link is heard several times a second; trying it on
+// every advertisement would keep the device thread busy with it.
+TEST(BluezDiscovery, AFailedReconnectWaitsTenSecondsNotForTheNextAdvertisement) {
+    BluezMock mock;
+    ASSERT_FALSE(mock.failure()) << *mock.failure();
+    mock.add_adapter("hci0");
+    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {full("1826")});
+    override_method(trainer.device, kDevice1, "Connect", "",
+                    refusal("org.bluez.Error.Failed", "Page Timeout"));
+    auto now = std::make_shared<core::MonotonicClock::time_point>();
+    BluezRun run([now] { return *now; });
+    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
+
+    run.send(command::ReconnectSaved{{core::SavedDevice{kTrainerAddress, ""}, std::nullopt}});
+    EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
+    const std::string failed = "Error(org.bluez.Error.Failed: Page Timeout)";
+    mock.advertise(trainer.device, -60);
+    EXPECT_THAT(run.until(failed), ElementsAre(kTrainerFound, "TrainerStatus(Connecting)",
+                                               "TrainerStatus(Disconnected)", failed));
+    for (std::int16_t rssi : {-61, -59, -60}) {
+        mock.advertise(trainer.device, rssi);
+        EXPECT_THAT(run.until(kTrainerFound), ElementsAre(kTrainerFound));
+    }
+    EXPECT_EQ(mock.calls(trainer.device, "Connect").size(), 1u);
+
+    *now += std::chrono::seconds(10);
+    mock.advertise(trainer.device, -62);
+    EXPECT_THAT(run.until(failed), ElementsAre(kTrainerFound, "TrainerStatus(Connecting)",
+                                               "TrainerStatus(Disconnected)", failed));
+    EXPECT_EQ(mock.calls(trainer.device, "Connect").size(), 2u);
 }
 
 }  // namespace
