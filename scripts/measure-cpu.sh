@@ -11,6 +11,7 @@ if [ "${1:-}" = "--riding" ]; then riding=1; shift; fi
 torvel=${1:-$root/build/release/src/torvel}
 seconds=${2:-10}
 . "$root/tests/smoke/xvfb.sh"
+. "$root/scripts/ride-clicks.sh"
 
 home=$(mktemp -d)
 pid=""
@@ -28,12 +29,7 @@ wait_for_window Torvel >/dev/null
 sleep 3  # let start-up settle
 what="idle"
 if [ "$riding" = 1 ]; then
-  sleep 3  # the saved devices reconnect
-  click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
-  click 190 520    # Ride
-  click 120 518    # Sweet Spot 3x10
-  click 600 598    # Start Workout
-  xdotool mousemove 1500 950  # out of the window, so hovering draws nothing
+  start_workout_by_clicks
   sleep 5
   what="riding"
 fi

@@ -28,6 +28,7 @@ for f in "$torvel" "$bare"; do
   [ -x "$f" ] || { echo "not built: $f" >&2; exit 1; }
 done
 . "$root/tests/smoke/xvfb.sh"
+. "$root/scripts/ride-clicks.sh"
 
 home=$(mktemp -d)
 pid=""
@@ -76,12 +77,7 @@ start_torvel
 sleep 3  # let start-up settle
 what="torvel idle"
 if [ "$riding" = 1 ]; then
-  sleep 3  # the saved devices reconnect
-  click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
-  click 190 520    # Ride
-  click 120 518    # Sweet Spot 3x10
-  click 600 598    # Start Workout
-  xdotool mousemove 1500 950  # out of the window, so hovering draws nothing
+  start_workout_by_clicks
   sleep "$seconds"
   what="torvel riding"
 fi
