@@ -22,6 +22,10 @@ void label(std::string_view text, const FontChoice& font, Color32 color);
 // A text centred on `centre`, painted without taking layout space.
 void paint_text_centred(ImDrawList* painter, ImVec2 centre, std::string_view text,
                         const FontChoice& font, Color32 color);
+// A text whose left end is at `left_middle.x` and whose middle is at `left_middle.y`,
+// painted without taking layout space.
+void paint_text_left(ImDrawList* painter, ImVec2 left_middle, std::string_view text,
+                     const FontChoice& font, Color32 color);
 // Extra vertical space on top of the usual item spacing.
 void space(float px);
 // Exactly `px` between the previous item and the next (the item spacing included).

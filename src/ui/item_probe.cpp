@@ -20,4 +20,8 @@ void note_item(std::string_view label) {
     if (g_probe) g_probe->add(label, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
+void note_painted(std::string_view label, ImVec2 min, ImVec2 max) {
+    if (g_probe) g_probe->add(label, min, max);
+}
+
 }  // namespace pelmora::ui

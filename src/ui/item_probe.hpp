@@ -35,5 +35,7 @@ void install_item_probe(ItemProbe* probe);
 
 // Records the last submitted item under `label` when a probe is installed.
 void note_item(std::string_view label);
+// Records painted text (no item of its own) under `label`, over min..max.
+void note_painted(std::string_view label, ImVec2 min, ImVec2 max);
 
 }  // namespace pelmora::ui

@@ -14,10 +14,6 @@ void placeholder(std::string_view title, std::string_view line) {
 
 }  // namespace
 
-void draw_history_page(app::PelmoraApp&) {
-    placeholder("History", "Your finished rides will be listed here.");
-}
-
 void draw_profile_page(app::PelmoraApp&) {
     placeholder("Profile", "Rider profile editing is on its way.");
 }

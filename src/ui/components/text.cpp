@@ -19,8 +19,21 @@ void paint_text_centred(ImDrawList* painter, ImVec2 centre, std::string_view tex
     ImFont* baked = resolve_font(font);
     const ImVec2 size =
         baked->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(), text.data() + text.size());
-    painter->AddText(baked, font.size, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2),
-                     color.to_imgui(), text.data(), text.data() + text.size());
+    const ImVec2 min(centre.x - size.x / 2, centre.y - size.y / 2);
+    painter->AddText(baked, font.size, min, color.to_imgui(), text.data(),
+                     text.data() + text.size());
+    note_painted(text, min, ImVec2(min.x + size.x, min.y + size.y));
+}
+
+void paint_text_left(ImDrawList* painter, ImVec2 left_middle, std::string_view text,
+                     const FontChoice& font, Color32 color) {
+    ImFont* baked = resolve_font(font);
+    const ImVec2 size =
+        baked->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(), text.data() + text.size());
+    const ImVec2 min(left_middle.x, left_middle.y - size.y / 2);
+    painter->AddText(baked, font.size, min, color.to_imgui(), text.data(),
+                     text.data() + text.size());
+    note_painted(text, min, ImVec2(min.x + size.x, min.y + size.y));
 }
 
 // Extra vertical space on top of the usual item spacing.

@@ -1,0 +1,34 @@
+#include "ui/history_text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+namespace pelmora::ui {
+
+std::string ride_duration_text(std::uint64_t secs) {
+    if (secs < 60) return fmt::format("{}s", secs);
+    if (secs < 3600) return fmt::format("{}m {:02}s", secs / 60, secs % 60);
+    return fmt::format("{}h {:02}m", secs / 3600, secs % 3600 / 60);
+}
+
+std::string ride_distance_text(float km) {
+    // Rounded as shown, so 0.1 km is shown even when stored as 0.0999….
+    if (!(km >= 0.1f)) return "--";
+    return fmt::format("{:.1f} km", km);
+}
+
+std::string ride_date_text(const core::LocalDateTime& started_at) {
+    static constexpr std::array<const char*, 12> kMonths = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const core::CivilDateTime c = core::civil(started_at);
+    return fmt::format("{} {:02}", kMonths[(c.month - 1) % 12], c.day);
+}
+
+float ride_intensity(std::uint16_t avg_power_w, std::uint16_t ftp) {
+    if (ftp == 0) return 0.5f;
+    return std::clamp(static_cast<float>(avg_power_w) / ftp, 0.15f, 1.0f);
+}
+
+}  // namespace pelmora::ui
