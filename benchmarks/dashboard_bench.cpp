@@ -1,6 +1,5 @@
 // CPU time of one ride-screen frame on the headless interface, with full chart histories
 // and a workout profile: the cost the rider's machine pays four times a second or more.
-#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_harness.hpp"
 
@@ -63,10 +62,3 @@ void BM_DashboardFrameWithDamage(benchmark::State& state) {
 BENCHMARK(BM_DashboardFrameWithDamage)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    pelmora::testing::install_log_capture();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

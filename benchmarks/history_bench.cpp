@@ -1,6 +1,5 @@
 // CPU time of one frame of the history page with a full history of 200 rides of the active
 // rider on the headless interface: what scrolling it costs per frame.
-#include "support/log_capture.hpp"
 #include "support/ride_script.hpp"
 #include "support/ui_harness.hpp"
 
@@ -31,10 +30,3 @@ void BM_HistoryFrame(benchmark::State& state) {
 BENCHMARK(BM_HistoryFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    pelmora::testing::install_log_capture();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
