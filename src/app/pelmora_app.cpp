@@ -102,14 +102,29 @@ void PelmoraApp::stop_scan() {
 }
 
 void PelmoraApp::switch_rider(std::string_view profile_id) {
-    config.switch_profile(env_.config_location, profile_id);
+    if (config.switch_profile(env_.config_location, profile_id)) ++config_saves_;
     publish_companion_sync();
 }
 
 void PelmoraApp::add_rider() {
     config.add_profile(env_.config_location, "Rider " + std::to_string(config.profiles.size() + 1));
+    ++config_saves_;
     publish_companion_sync();
     status_message = "New rider added";
+}
+
+void PelmoraApp::save_profile() {
+    save_config();
+    publish_companion_sync();
+    status_message = "Saved " + config.active_profile().name;
+}
+
+void PelmoraApp::remove_active_rider() {
+    const std::string id = config.active_profile().id;
+    if (!config.remove_profile(env_.config_location, id)) return;
+    ++config_saves_;
+    publish_companion_sync();
+    status_message = "Rider removed";
 }
 
 void PelmoraApp::set_companion_enabled(bool enabled) {
@@ -147,7 +162,9 @@ const std::string& PelmoraApp::companion_connection_hint() {
 
 void PelmoraApp::publish_companion_state() {}
 
-void PelmoraApp::publish_companion_sync() {}
+void PelmoraApp::publish_companion_sync() {
+    ++companion_syncs_;
+}
 
 void PelmoraApp::request_update_check() {
     if (update_check_in_flight) return;

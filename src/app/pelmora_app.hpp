@@ -76,6 +76,12 @@ class PelmoraApp final {
     // Adds "Rider N", makes it active and saves.
     void add_rider();
 
+    // --- Profile page (edits change `config.active_profile_mut()` in place)
+    // "Save Profile": saves the configuration and publishes the riders.
+    void save_profile();
+    // "Remove Rider": removes the active rider (never the last one); another becomes active.
+    void remove_active_rider();
+
     // --- Settings operations
     // The companion switch: saved now, applied at the next start.
     void set_companion_enabled(bool enabled);
@@ -203,6 +209,8 @@ class PelmoraApp final {
     void reload_workouts();
     // How often the configuration was written since start (a diagnostic for tests and logs).
     std::uint64_t config_saves() const { return config_saves_; }
+    // How often the riders and rides were published to the companion since start.
+    std::uint64_t companion_syncs() const { return companion_syncs_; }
 
   private:
     // --- The model's steps of a frame
@@ -212,7 +220,7 @@ class PelmoraApp final {
     void drain_device_events();
     // Riding time, the ride tick and the coach.
     void advance_ride();
-    // Profile edits are saved when the profile page is left.
+    // Profile edits are saved, and published, when the profile page is left.
     void save_after_leaving_profile();
 
     // --- Ride operations
@@ -257,6 +265,7 @@ class PelmoraApp final {
     AppEnvironment env_;
     std::function<void()> wake_;
     std::uint64_t config_saves_ = 0;
+    std::uint64_t companion_syncs_ = 0;
     Viewport* viewport_ = nullptr;  // the window of the frame being drawn
     bool health_available_ = false;
     std::string connection_hint_;

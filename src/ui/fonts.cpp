@@ -22,9 +22,17 @@ namespace {
 
 constexpr std::string_view kLogTarget = "pelmora::ui::theme";
 
-// Text up to 24 px: Basic Latin, Latin-1, Latin Extended-A (accented riders' names), General
+// Body text up to 14 px, where riders' names are drawn: Basic Latin, Latin-1, Latin
+// Extended-A, Romanian's comma letters, Greek, the common Cyrillic block, Vietnamese, General
 // Punctuation (dashes, ellipsis, bullet) and the four plain arrows.
-const ImWchar kTextRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x2190, 0x2193, 0};
+const ImWchar kBodyRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0218, 0x021B,
+                               0x0370, 0x03CE, 0x0400, 0x045F, 0x1EA0, 0x1EF9,
+                               0x2000, 0x206F, 0x2190, 0x2193, 0};
+// Text up to 24 px: the same Latin and punctuation, but of Greek and Cyrillic only the
+// capitals a rider's initial needs on the larger avatars. Every glyph this large costs the
+// atlas four times what it does at 14 px.
+const ImWchar kTextRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0218, 0x021B, 0x0386, 0x03AB,
+                               0x0400, 0x042F, 0x2000, 0x206F, 0x2190, 0x2193, 0};
 // Up to 40 px the interface draws titles, greetings, units and numbers: ASCII and its own
 // punctuation (middle dot, dashes, bullet, ellipsis). Every glyph that large costs the atlas
 // dearly, so accented letters are left out.
@@ -43,18 +51,19 @@ struct Bake {
 // Ascending sizes per family; a size between two bakes scales the larger one down. Medium is
 // never drawn above 40 px; Black's largest bake draws up to the 110 px of the big numbers.
 constexpr Bake kMediumBakes[] = {
-    {14, kTextRanges, 2}, {24, kTextRanges, 1}, {40, kDisplayRanges, 1}};
+    {14, kBodyRanges, 2}, {24, kTextRanges, 1}, {40, kDisplayRanges, 1}};
 constexpr Bake kBlackBakes[] = {
-    {14, kTextRanges, 2}, {24, kTextRanges, 1}, {40, kDisplayRanges, 1}, {112, kFigureRanges, 1}};
+    {14, kBodyRanges, 2}, {24, kTextRanges, 1}, {40, kDisplayRanges, 1}, {112, kFigureRanges, 1}};
 
 std::span<const Bake> bakes_of(FontFamily family) {
     if (family == FontFamily::Black) return kBlackBakes;
     return kMediumBakes;
 }
 
-// The arrows Barlow lacks come from the system's DejaVu Sans when it is there, merged behind
-// Barlow in the text bakes.
-const ImWchar kFallbackRanges[] = {0x2190, 0x2193, 0};
+// What Barlow lacks (the arrows, Greek, Cyrillic) comes from the system's DejaVu Sans when it
+// is there, merged behind Barlow in the text bakes; Barlow's own glyphs are kept.
+const ImWchar kFallbackBodyRanges[] = {0x0370, 0x03CE, 0x0400, 0x045F, 0x2190, 0x2193, 0};
+const ImWchar kFallbackTextRanges[] = {0x0386, 0x03AB, 0x0400, 0x042F, 0x2190, 0x2193, 0};
 constexpr const char* kFallbackFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::vector<unsigned char> read_fallback_font() {
@@ -79,14 +88,17 @@ void add_family(FontFamily family, std::span<const unsigned char> ttf,
         io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()),
                                        static_cast<int>(ttf.size()), bake.size, &config,
                                        bake.ranges);
-        if (bake.ranges == kTextRanges && !fallback.empty()) {
+        const ImWchar* fallback_ranges = bake.ranges == kBodyRanges   ? kFallbackBodyRanges
+                                         : bake.ranges == kTextRanges ? kFallbackTextRanges
+                                                                      : nullptr;
+        if (fallback_ranges && !fallback.empty()) {
             ImFontConfig merge;
             merge.MergeMode = true;
             merge.FontDataOwnedByAtlas = false;
             merge.OversampleH = bake.oversample;
             io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(fallback.data()),
                                            static_cast<int>(fallback.size()), bake.size, &merge,
-                                           kFallbackRanges);
+                                           fallback_ranges);
         }
     }
 }

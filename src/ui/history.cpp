@@ -33,6 +33,8 @@ void thumbnail(ImDrawList* dl, ImVec2 o, const core::RideRecord& ride, std::uint
     }
     if (ride.kind == core::RideKind::Workout) {
         const ImVec2 b(o.x + 12, o.y + 12);
+        // The badge is translucent: on its own it would let the tallest bars cross its text.
+        dl->AddRectFilled(b, ImVec2(b.x + 64, b.y + 18), kThumbFill.to_imgui(), 4);
         dl->AddRectFilled(b, ImVec2(b.x + 64, b.y + 18), POWER_ORANGE.faded(0.35f).to_imgui(), 4);
         paint_text_centred(dl, ImVec2(b.x + 32, b.y + 9), "WORKOUT",
                            FontChoice{FontFamily::Proportional, 9}, POWER_ORANGE);

@@ -85,4 +85,27 @@ bool HeadlessUi::click(std::string_view label, const std::function<void()>& draw
     return true;
 }
 
+bool HeadlessUi::ctrl_click(std::string_view label, const std::function<void()>& draw) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    const bool clicked = click(label, draw);
+    io.KeyCtrl = false;
+    return clicked;
+}
+
+void HeadlessUi::wheel(ImVec2 position, float lines, const std::function<void()>& draw) {
+    move_mouse(position);
+    frame(draw);
+    ImGui::GetIO().MouseWheel = lines;
+    frame(draw);
+    frame(draw);
+}
+
+void HeadlessUi::type(std::string_view text, const std::function<void()>& draw) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());
+    frame(draw);
+    frame(draw);
+}
+
 }  // namespace pelmora::testing

@@ -36,6 +36,12 @@ class HeadlessUi {
     void click_at(ImVec2 position, const std::function<void()>& draw);
     // Clicks the centre of the last item drawn with this label; false when none was drawn.
     bool click(std::string_view label, const std::function<void()>& draw);
+    // The same with Ctrl held: a drag field turns into a text field.
+    bool ctrl_click(std::string_view label, const std::function<void()>& draw);
+    // Turns the mouse wheel over `position` (negative: down), one frame (plus one to draw).
+    void wheel(ImVec2 position, float lines, const std::function<void()>& draw);
+    // Types UTF-8 text into the focused text field, in one frame (plus one to draw it).
+    void type(std::string_view text, const std::function<void()>& draw);
 
     const ui::ItemProbe& probe() const { return probe_; }
 

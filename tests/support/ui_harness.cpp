@@ -22,4 +22,18 @@ bool UiHarness::click(std::string_view label) {
     return found;
 }
 
+bool UiHarness::ctrl_click(std::string_view label) {
+    return ui.ctrl_click(label, [this] { ui::draw_frame(*app, viewport); });
+}
+
+void UiHarness::scroll_to_end() {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ui.wheel(ImVec2(display.x / 2, display.y / 2), -100,
+             [this] { ui::draw_frame(*app, viewport); });
+}
+
+void UiHarness::type(std::string_view text) {
+    ui.type(text, [this] { ui::draw_frame(*app, viewport); });
+}
+
 }  // namespace pelmora::testing

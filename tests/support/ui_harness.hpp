@@ -24,6 +24,12 @@ class UiHarness : public HeadlessUiHolder, public AppHarness {
     bool drawn(std::string_view label) const { return ui.probe().find(label).has_value(); }
     // Clicks the item with this label (drawn in the previous frame); false when absent.
     bool click(std::string_view label);
+    // Ctrl+click: a drag field becomes a text field.
+    bool ctrl_click(std::string_view label);
+    // Scrolls the page under the middle of the window to its end.
+    void scroll_to_end();
+    // Types into the focused text field.
+    void type(std::string_view text);
 };
 
 }  // namespace pelmora::testing

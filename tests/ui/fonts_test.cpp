@@ -5,6 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace pelmora::ui {
 namespace {
@@ -37,6 +42,46 @@ TEST(Fonts, BarlowCoversTheInterfaceGlyphs) {
         for (FontChoice f : {font_medium(14), font_black(20)}) {
             EXPECT_NE(resolve_font(f)->FindGlyphNoFallback(c), nullptr) << std::hex << c;
         }
+    }
+}
+
+// Decodes UTF-8 text into the code points the toolkit would look up.
+std::vector<ImWchar> code_points(std::string_view text) {
+    std::vector<ImWchar> out;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        unsigned int c = 0;
+        p += ImTextCharFromUtf8(&c, p, end);
+        out.push_back(static_cast<ImWchar>(c));
+    }
+    return out;
+}
+
+TEST(Fonts, RidersNamesAndInitialsHaveTheirGlyphs) {
+    testing::HeadlessUi ui;
+    setup_theme();
+    auto missing = [](const FontChoice& f, std::string_view text) {
+        std::string out;
+        for (ImWchar c : code_points(text)) {
+            if (resolve_font(f)->FindGlyphNoFallback(c)) continue;
+            char hex[16];
+            std::snprintf(hex, sizeof(hex), "U+%04X ", static_cast<unsigned>(c));
+            out += hex;
+        }
+        return out;
+    };
+    // Names are drawn at 14 px and below: the name field, the rider tiles, "Rides for {}".
+    const std::string names =
+        "Zoë Łódź Ștefan Țăran Νίκος "
+        "Дмитрий Євген "
+        "Nguyễn Đức";
+    for (FontChoice f : {font_medium(14), font_medium(13), font_black(12)}) {
+        EXPECT_EQ(missing(f, names), "") << f.size;
+    }
+    // Initials on the larger avatars come from the 24 px bake.
+    for (FontChoice f : {font_black(15), font_black(23.5f)}) {
+        EXPECT_EQ(missing(f, "ÉŁȘΝΔДЖЯЄ"), "") << f.size;
     }
 }
 
@@ -73,7 +118,8 @@ TEST(Fonts, AtlasStaysSmall) {
     setup_theme();
     // On a software renderer the texture is process memory, four bytes a texel.
     const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    EXPECT_LE(atlas.TexWidth * atlas.TexHeight, 600 * 1024);
+    // About 2.7 MB, a sixth of it for the Greek, Cyrillic and Vietnamese letters of names.
+    EXPECT_LE(atlas.TexWidth * atlas.TexHeight, 680 * 1024);
 }
 
 }  // namespace

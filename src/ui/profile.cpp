@@ -1,0 +1,205 @@
+// The profile page: switch, add and remove riders, and edit the active rider in place. Edits
+// land on the active profile at once; the model saves them on "Save Profile" and when the page
+// is left.
+#include "app/pelmora_app.hpp"
+#include "core/hr_zones.hpp"
+#include "ui/components.hpp"
+#include "ui/item_probe.hpp"
+#include "ui/pages.hpp"
+#include "ui/palette.hpp"
+#include "ui/profile_text.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <array>
+#include <cmath>
+
+namespace pelmora::ui {
+namespace {
+
+using storage::RiderProfile;
+using storage::Sex;
+
+constexpr FontChoice kSmall{FontFamily::Proportional, 11};
+constexpr float kFieldWidth = 120;
+
+void profile_row(std::string_view text) {
+    label(text, font_black(13), TEXT_MUTED);
+    gap(4);
+}
+
+void unit(std::string_view text) {
+    ImGui::SameLine(0, 8);
+    label(text, font_medium(13), TEXT_MUTED);
+}
+
+// A whole-number drag field; true when the rider changed it this frame.
+bool drag_u16(const char* id, std::string_view probe_label, std::uint16_t* value, std::uint16_t min,
+              std::uint16_t max) {
+    ImGui::SetNextItemWidth(kFieldWidth);
+    const bool changed = ImGui::DragScalar(id, ImGuiDataType_U16, value, 1.0f, &min, &max, "%u",
+                                           ImGuiSliderFlags_AlwaysClamp);
+    note_item(probe_label);
+    return changed;
+}
+
+void name_row(RiderProfile& rider) {
+    profile_row("Name");
+    ScopedFont font(FontChoice{FontFamily::Proportional, 14});
+    ImGui::SetNextItemWidth(320);
+    // The string grows with the text, so a name longer than the field keeps editing.
+    ImGui::InputText("##name", &rider.name);
+    note_item("Name field");
+}
+
+void avatar_row(RiderProfile& rider) {
+    profile_row("Avatar");
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const std::string initials = rider.initial();
+    for (unsigned i = 0; i < AVATAR_COLORS.size(); ++i) {
+        if (i > 0) ImGui::SameLine(0, 10);
+        ImGui::PushID(static_cast<int>(i));
+        const ImVec2 min = ImGui::GetCursorScreenPos();
+        const bool clicked = ImGui::InvisibleButton("##swatch", ImVec2(40, 40));
+        const bool hovered = ImGui::IsItemHovered();
+        ImGui::PopID();
+        note_item(fmt::format("Avatar {}", avatar_color_name(i)));
+        const ImVec2 max(min.x + 40, min.y + 40);
+        paint_avatar(dl, min, max, initials, i);
+        const bool selected = rider.avatar_id == i;
+        if (selected) {
+            dl->AddCircle(ImVec2(min.x + 20, min.y + 20), 22, ACCENT.to_imgui(), 48, 2.0f);
+        }
+        if (hovered) {
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            ImGui::SetTooltip("%s", swatch_tooltip(i, selected).c_str());
+        }
+        if (clicked) rider.avatar_id = static_cast<std::uint8_t>(i);
+    }
+    gap(4);
+    label(fmt::format("Color: {}", avatar_color_name(rider.avatar_id)), kSmall,
+          avatar_color(rider.avatar_id));
+}
+
+void sex_row(RiderProfile& rider) {
+    profile_row("Sex");
+    ImGui::SetNextItemWidth(200);
+    const std::string current(sex_label(rider.sex));
+    // The arrow would take the toolkit's grey button colour; it belongs to the field.
+    ImGui::PushStyleColor(ImGuiCol_Button, SURFACE.to_imvec4());
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, SURFACE.to_imvec4());
+    const bool open = ImGui::BeginCombo("##sex", current.c_str());
+    ImGui::PopStyleColor(2);
+    if (open) {
+        for (Sex sex : {Sex::Male, Sex::Female, Sex::Other}) {
+            const std::string text(sex_label(sex));
+            if (ImGui::Selectable(text.c_str(), sex == rider.sex)) rider.sex = sex;
+            note_item(text);
+        }
+        ImGui::EndCombo();
+    }
+    note_item("Sex field");
+}
+
+void body_rows(RiderProfile& rider) {
+    profile_row("Height");
+    drag_u16("##height", "Height field", &rider.height_cm, 120, 220);
+    unit("cm");
+    gap(14);
+
+    profile_row("Weight");
+    ImGui::SetNextItemWidth(kFieldWidth);
+    float weight = rider.weight_kg;
+    if (ImGui::DragFloat("##weight", &weight, 0.5f, 30.0f, 200.0f, "%.1f",
+                         ImGuiSliderFlags_AlwaysClamp)) {
+        rider.weight_kg = weight_step(weight);
+    }
+    note_item("Weight field");
+    unit("kg");
+    gap(14);
+
+    profile_row("FTP");
+    drag_u16("##ftp", "FTP field", &rider.ftp, 50, 600);
+    unit("watts");
+    label("Functional Threshold Power \u2014 used for workout targets and zones", kSmall,
+          TEXT_MUTED);
+}
+
+void birth_year_row(RiderProfile& rider) {
+    profile_row("Birth Year");
+    // The shown year is the stored one from the first frame on, so the age and the zones
+    // below always follow what the rider sees.
+    std::uint16_t year = rider.birth_year.value_or(kDefaultBirthYear);
+    drag_u16("##birth_year", "Birth Year field", &year, 1940, 2015);
+    rider.birth_year = year;
+    if (const auto age = rider.age()) {
+        unit(fmt::format("({} yrs)", *age));
+    }
+}
+
+void max_hr_row(RiderProfile& rider) {
+    profile_row("Max Heart Rate");
+    const std::uint16_t effective = rider.effective_max_hr_bpm();
+    // Only a value the rider chose is stored; until then the estimate follows the age.
+    std::uint16_t shown = rider.max_hr_bpm.value_or(effective);
+    if (drag_u16("##max_hr", "Max Heart Rate field", &shown, 120, 220)) rider.max_hr_bpm = shown;
+    unit("bpm");
+    const std::uint16_t max_hr = rider.effective_max_hr_bpm();
+    label(fmt::format("Estimated from age if not set \u00b7 current zones based on {} bpm max",
+                      max_hr),
+          kSmall, TEXT);
+    gap(8);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 4));
+    for (int zone = 1; zone <= core::kZoneCount; ++zone) {
+        const float left = ImGui::GetCursorScreenPos().x;
+        label(fmt::format("Z{}", zone), font_black(11), zone_color(zone));
+        // One column for the ranges, whatever the width of each zone's number.
+        ImGui::SameLine(0, 0);
+        ImGui::SetCursorScreenPos(ImVec2(left + 22, ImGui::GetCursorScreenPos().y));
+        label(fmt::format("{} \u2014 {}", core::hr_zone_range_text(zone, max_hr),
+                          core::hr_zone_name(zone)),
+              kSmall, TEXT);
+    }
+    ImGui::PopStyleVar();
+}
+
+void profile_form(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    RiderProfile& rider = app.config.active_profile_mut();
+    name_row(rider);
+    gap(14);
+    avatar_row(rider);
+    gap(14);
+    sex_row(rider);
+    gap(14);
+    body_rows(rider);
+    gap(14);
+    birth_year_row(rider);
+    gap(14);
+    max_hr_row(rider);
+
+    gap(20);
+    if (action_button("Save Profile", true, metrics)) app.save_profile();
+    if (app.config.profiles.size() >= 2) {
+        ImGui::SameLine(0, 12);
+        if (action_button("Remove Rider", false, metrics)) app.remove_active_rider();
+    }
+}
+
+}  // namespace
+
+void draw_profile_page(app::PelmoraApp& app) {
+    const LayoutMetrics metrics = frame_metrics(app);
+    label("Rider Profiles", FontChoice{FontFamily::Proportional, 18}, TEXT);
+    gap(4);
+    label("Switch riders, set avatars, and save rides per profile", font_medium(13), TEXT_MUTED);
+    gap(16);
+    framed(hero_card_frame(metrics), [&] {
+        draw_profile_switcher(app, ProfileSwitcherOptions{"Selected", 36, 112, 96});
+    });
+    gap(20);
+    framed(hero_card_frame(metrics), [&] { profile_form(app, metrics); });
+}
+
+}  // namespace pelmora::ui

@@ -1,0 +1,191 @@
+// The profile page as a rider uses it: edits land on the active rider at once and are saved
+// (and published) on "Save Profile" and when the page is left, once each.
+#include "core/local_date_time.hpp"
+#include "support/ride_script.hpp"
+#include "support/temp_dir.hpp"
+#include "support/ui_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::testing {
+namespace {
+
+using app::Page;
+
+struct ProfilePage : ::testing::Test {
+    UiHarness h;
+    std::uint16_t year = core::current_local_year().value_or(2026);
+
+    storage::RiderProfile& rider() { return h.app->config.active_profile_mut(); }
+    void open() {
+        h.app->page = Page::profile;
+        h.frame();
+        h.frame();
+    }
+    std::string saved_config() { return read_file(h.home / "config" / "config.json"); }
+};
+
+TEST_F(ProfilePage, ShowsTheFormForTheActiveRider) {
+    rider().name = "Zo\u00eb";
+    open();
+    for (const char* text :
+         {"Rider Profiles", "Switch riders, set avatars, and save rides per profile", "Selected",
+          "Name", "Avatar", "Sex", "Height", "Weight", "FTP", "Birth Year", "Max Heart Rate", "cm",
+          "kg", "watts", "bpm", "Save Profile",
+          "Functional Threshold Power \u2014 used for workout targets and zones"}) {
+        EXPECT_TRUE(h.drawn(text)) << text;
+    }
+    EXPECT_TRUE(h.drawn("Color: Orange"));  // avatar 0
+}
+
+TEST_F(ProfilePage, ARiderWithoutABirthYearGets1990AndItsAge) {
+    ASSERT_FALSE(rider().birth_year);
+    open();
+    EXPECT_EQ(rider().birth_year, std::optional<std::uint16_t>(1990));
+    EXPECT_TRUE(h.drawn("(" + std::to_string(year - 1990) + " yrs)"));
+    h.app->page = Page::welcome;
+    h.frame();
+    EXPECT_NE(saved_config().find("\"birth_year\": 1990"), std::string::npos);
+}
+
+TEST_F(ProfilePage, AnUntouchedMaximumStaysUnstoredAndTheZonesFollowTheAge) {
+    rider().birth_year = static_cast<std::uint16_t>(year - 40);  // estimate 220 - 40 = 180
+    open();
+    h.frame();
+    EXPECT_FALSE(rider().max_hr_bpm);
+    EXPECT_TRUE(h.drawn("Estimated from age if not set \u00b7 current zones based on 180 bpm max"));
+    EXPECT_TRUE(h.drawn("90\u2013108 bpm \u2014 Recovery"));  // 50-60 % of 180
+    EXPECT_TRUE(h.drawn("108\u2013126 bpm \u2014 Endurance"));
+    EXPECT_TRUE(h.drawn("162\u2013180 bpm \u2014 VO2 Max"));
+    h.app->page = Page::welcome;
+    h.frame();
+    EXPECT_NE(saved_config().find("\"max_hr_bpm\": null"), std::string::npos);
+}
+
+TEST_F(ProfilePage, AMaximumTheRiderTypesIsStoredAndMovesTheZones) {
+    rider().birth_year = static_cast<std::uint16_t>(year - 40);
+    open();
+    ASSERT_TRUE(h.ctrl_click("Max Heart Rate field"));
+    h.type("200");
+    ASSERT_TRUE(h.click("Rider Profiles"));  // away from the field
+    EXPECT_EQ(rider().max_hr_bpm, std::optional<std::uint16_t>(200));
+    EXPECT_TRUE(h.drawn("180\u2013200 bpm \u2014 VO2 Max"));
+}
+
+TEST_F(ProfilePage, TypedValuesAreKeptInRangeAndOnTheirSteps) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        float expected;
+    };
+    const Case cases[] = {
+        {"Weight field", "72.3", 72.5f}, {"Weight field", "72.2", 72.0f},
+        {"Weight field", "12", 30.0f},   {"Weight field", "450", 200.0f},
+        {"Height field", "250", 220.0f}, {"Height field", "181", 181.0f},
+        {"FTP field", "20", 50.0f},      {"FTP field", "9999", 600.0f},
+        {"FTP field", "287", 287.0f},
+    };
+    open();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(h.ctrl_click(c.field)) << c.field;
+        h.type(c.typed);
+        ASSERT_TRUE(h.click("Rider Profiles"));
+        const std::string field = c.field;
+        const float value = field == "Weight field"   ? rider().weight_kg
+                            : field == "Height field" ? static_cast<float>(rider().height_cm)
+                                                      : static_cast<float>(rider().ftp);
+        EXPECT_FLOAT_EQ(value, c.expected) << c.field << " typed " << c.typed;
+    }
+}
+
+TEST_F(ProfilePage, AvatarAndSexAreChosenByClicking) {
+    open();
+    ASSERT_TRUE(h.click("Avatar Purple"));
+    EXPECT_EQ(rider().avatar_id, 4);
+    EXPECT_TRUE(h.drawn("Color: Purple"));
+    ASSERT_TRUE(h.click("Sex field"));
+    ASSERT_TRUE(h.click("Female"));
+    EXPECT_EQ(rider().sex, storage::Sex::Female);
+}
+
+TEST_F(ProfilePage, ANameLongerThanTheFieldKeepsEveryLetter) {
+    open();
+    const std::string before = rider().name;
+    ASSERT_TRUE(h.click("Name field"));
+    std::string typed;
+    for (int i = 0; i < 12; ++i) typed += "\u0141\u00f3d\u017a \u00c9lodie-";
+    h.type(typed);
+    EXPECT_EQ(rider().name, before + typed);
+    h.type("x");
+    EXPECT_EQ(rider().name, before + typed + "x");
+}
+
+TEST_F(ProfilePage, SavingAndLeavingEachSaveAndPublishOnce) {
+    open();
+    rider().name = "Alex";
+    const auto saves = h.app->config_saves();
+    const auto syncs = h.app->companion_syncs();
+    h.scroll_to_end();
+    ASSERT_TRUE(h.click("Save Profile"));
+    EXPECT_EQ(h.app->config_saves(), saves + 1);
+    EXPECT_EQ(h.app->companion_syncs(), syncs + 1);
+    EXPECT_EQ(h.app->status_message, std::optional<std::string>("Saved Alex"));
+    EXPECT_NE(saved_config().find("\"Alex\""), std::string::npos);
+
+    h.frame();
+    h.frame();
+    EXPECT_EQ(h.app->config_saves(), saves + 1);  // staying on the page saves nothing more
+    h.app->page = Page::history;
+    h.frame();
+    h.frame();
+    EXPECT_EQ(h.app->config_saves(), saves + 2);
+    EXPECT_EQ(h.app->companion_syncs(), syncs + 2);
+}
+
+TEST_F(ProfilePage, RemoveRiderOnlyWithTwoRiders) {
+    open();
+    EXPECT_FALSE(h.drawn("Remove Rider"));
+    ASSERT_TRUE(h.click("Add Rider"));
+    ASSERT_EQ(h.app->config.profiles.size(), 2u);
+    const std::string first = h.app->config.profiles[0].id;
+    ASSERT_TRUE(h.drawn("Remove Rider"));
+    const auto syncs = h.app->companion_syncs();
+    h.scroll_to_end();
+    ASSERT_TRUE(h.click("Remove Rider"));  // the new, active rider
+    ASSERT_EQ(h.app->config.profiles.size(), 1u);
+    EXPECT_EQ(h.app->config.active_profile_id, first);
+    EXPECT_EQ(h.app->status_message, std::optional<std::string>("Rider removed"));
+    EXPECT_EQ(h.app->companion_syncs(), syncs + 1);
+    EXPECT_FALSE(h.drawn("Remove Rider"));
+    EXPECT_EQ(saved_config().find("Rider 2"), std::string::npos);
+}
+
+TEST_F(ProfilePage, AWorkoutAfterAnFtpEditTargetsTheNewFtp) {
+    set_up_rider(h, 200, {make_workout("Sweet Spot", {{600, 0.8f, 0.8f}})});
+    open();
+    ASSERT_TRUE(h.ctrl_click("FTP field"));
+    h.type("300");
+    ASSERT_TRUE(h.click("Rider Profiles"));
+    ASSERT_EQ(rider().ftp, 300);
+
+    h.app->page = Page::ride_setup;
+    h.frame();
+    h.app->selected_workout = 0;
+    connect_devices(h);
+    h.frame();
+    h.take_commands();
+    h.app->start_workout_ride();
+    ride_for(h, 2s);
+    bool sent = false;
+    for (const auto& c : h.take_commands()) {
+        if (const auto* t = std::get_if<devices::command::SetTargetPower>(&c)) {
+            EXPECT_EQ(t->watts, 240);  // 80 % of 300 W
+            sent = true;
+        }
+    }
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(h.app->target_power_w, std::optional<float>(240.0f));
+}
+
+}  // namespace
+}  // namespace pelmora::testing
