@@ -41,7 +41,7 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
     };
     env.check_for_update = [] { return update::check_for_update(update::kCurrentVersion); };
     env.health_available = [path = env.process.path.value_or("")] {
-        return health::HealthKit::is_available(path);
+        return health::HealthKit(path).is_available();
     };
     env.connection_hint = [] { return companion::companion_connection_hint(); };
     return env;

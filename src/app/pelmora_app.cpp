@@ -1,5 +1,6 @@
 #include "app/pelmora_app.hpp"
 
+#include "core/local_date_time.hpp"
 #include "core/logging.hpp"
 #include "health/platform.hpp"
 
@@ -140,13 +141,49 @@ void PelmoraApp::set_health_sync_enabled(bool enabled) {
 }
 
 void PelmoraApp::connect_health() {
-    if (auto error = health::HealthKit::request_authorization()) {
+    if (auto error = health::HealthKit(env_.process.path.value_or("")).request_authorization()) {
         status_message = *error;
         return;
     }
     config.health_sync_enabled = true;
     save_config();
     status_message = "Apple Health connected";
+}
+
+std::optional<std::string> PelmoraApp::import_profile_from_health() {
+    const health::HealthKit health(env_.process.path.value_or(""));
+    if (auto error = health.request_authorization()) return error;
+    const auto profile = health.read_profile();
+    if (!profile) return profile.error();
+    HealthProfileUpdate update;
+    update.birth_year = profile->birth_year;
+    if (profile->sex) {
+        switch (*profile->sex) {
+            case health::ProfileSex::Male:
+                update.sex = storage::Sex::Male;
+                break;
+            case health::ProfileSex::Female:
+                update.sex = storage::Sex::Female;
+                break;
+            case health::ProfileSex::Other:
+                update.sex = storage::Sex::Other;
+                break;
+        }
+    }
+    update.weight_kg = profile->weight_kg;
+    update.height_cm = profile->height_cm;
+    update.resting_hr_bpm = profile->resting_hr_bpm;
+    if (!apply_health_profile(update)) return std::string("No profile data found in Apple Health");
+    return std::nullopt;
+}
+
+bool PelmoraApp::apply_health_profile(const HealthProfileUpdate& update) {
+    if (update.empty()) return false;
+    const auto year = core::local_year_at(env_.wall_now());
+    apply_health_update(config.active_profile_mut(), update, year);
+    save_config();
+    publish_companion_sync();
+    return true;
 }
 
 const std::string& PelmoraApp::companion_connection_hint() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/app_environment.hpp"
+#include "app/health_profile_update.hpp"
 #include "app/page.hpp"
 #include "app/viewport.hpp"
 #include "core/channel.hpp"
@@ -86,8 +87,15 @@ class PelmoraApp final {
     // The companion switch: saved now, applied at the next start.
     void set_companion_enabled(bool enabled);
     void set_health_sync_enabled(bool enabled);
-    // "Connect Apple Health": asks for access and turns the sync on when it is granted.
+    // "Connect Apple Health" and "Enable Health Sync": asks for access and turns the sync on
+    // when it is granted; the outcome goes to the status line.
     void connect_health();
+    // "Import from Health": asks for access, reads the rider's values from Health and applies
+    // them to the active rider. Nothing on success, else the message.
+    std::optional<std::string> import_profile_from_health();
+    // Applies values from a health database to the active rider, saves and publishes; false
+    // (and nothing changes) when the update holds no value.
+    bool apply_health_profile(const HealthProfileUpdate& update);
     // Whether the trainer's (or the strap's) readings are real this frame: its device is
     // connected and notified in the last 3 s. Otherwise its metrics read 0, the ride records
     // no sample of them, and the dashboard shows "--".

@@ -218,7 +218,7 @@ std::optional<std::string> PelmoraApp::finish_ride() {
 }
 
 std::optional<std::string> PelmoraApp::export_ride_to_health(const core::RideRecord& ride) {
-    return health::export_ride_to_health(ride);
+    return health::export_ride_to_health(health::HealthKit(env_.process.path.value_or("")), ride);
 }
 
 void PelmoraApp::announce_ride_saved(const core::RideRecord&) {}

@@ -1,6 +1,7 @@
 #include "health/platform.hpp"
 
-#include "health/bridge.hpp"
+#include "core/utf8.hpp"
+#include "health/healthkit_bridge.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -76,19 +77,45 @@ std::optional<std::string> run_and_capture(const std::string& program,
     return out;
 }
 
-bool HealthKit::is_available(const std::string& search_path) {
+constexpr const char* kNotAvailable = "Apple Health is not available on this Mac";
+
+std::optional<std::string> last_error() {
+    char buf[1024] = {};
+    if (hk_copy_last_error(buf, sizeof buf) <= 0) return std::nullopt;
+    const std::string_view text(buf);
+    if (!core::is_utf8(text)) return std::nullopt;
+    return std::string(text);
+}
+
+bool HealthKit::is_available() const {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return false;
     const auto out =
-        run_and_capture("codesign", {"-d", "--entitlements", ":-", exe.string()}, search_path);
+        run_and_capture("codesign", {"-d", "--entitlements", ":-", exe.string()}, search_path_);
     if (!out || out->find("com.apple.developer.healthkit") == std::string::npos) return false;
-    return bridge_is_available();
+    return hk_is_available();
 }
 
-std::optional<std::string> HealthKit::request_authorization() {
-    // No HealthKit store exists in this build; the controls that ask are hidden.
-    return std::string("Apple Health is not available on this Mac");
+std::optional<std::string> HealthKit::request_authorization() const {
+    if (!is_available()) return std::string(kNotAvailable);
+    const int32_t status = hk_request_authorization();
+    if (status == 0) return std::nullopt;
+    if (status == -1) return last_error().value_or("HealthKit unavailable");
+    return last_error().value_or("Health access was not granted");
+}
+
+core::Result<HealthProfile> HealthKit::read_profile() const {
+    if (!is_available()) return core::Failure{kNotAvailable};
+    char buf[4096] = {};
+    if (hk_read_profile_json(buf, sizeof buf) < 0) {
+        return core::Failure{last_error().value_or("Failed to read Apple Health profile")};
+    }
+    const std::string_view text(buf);
+    if (!core::is_utf8(text)) return core::Failure{"Invalid UTF-8 from HealthKit bridge"};
+    auto raw = parse_profile_json(text);
+    if (!raw) return core::Failure{raw.error()};
+    return to_health_profile(*raw);
 }
 
 }  // namespace pelmora::health

@@ -2,6 +2,8 @@
 // characters, full upper-case mappings ("ß" becomes "SS") and the avatar initial. Any thread.
 #pragma once
 
+#include "core/utf8.hpp"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,13 +16,8 @@ bool is_alphanumeric(char32_t c);
 // The full upper-case mapping, one to three characters.
 std::u32string to_upper(char32_t c);
 
-// Index of the first byte at or after `from` that is not printable ASCII (0x20 to 0x7F);
-// runs of it are skipped eight bytes at a time.
-std::size_t skip_printable_ascii(std::string_view text, std::size_t from);
-
-// Index of the first byte that does not belong to well-formed UTF-8 (no overlong forms,
-// surrogates or values past U+10FFFF), or npos when the whole text is UTF-8.
-std::size_t invalid_utf8_at(std::string_view text);
+using core::invalid_utf8_at;
+using core::skip_printable_ascii;
 
 // The first alphanumeric character of UTF-8 text, upper-cased, as UTF-8; "?" when there is
 // none. Bytes that are not UTF-8 are skipped.

@@ -165,6 +165,22 @@ void max_hr_row(RiderProfile& rider) {
     ImGui::PopStyleVar();
 }
 
+// Only where Apple Health can be used at all.
+void health_section(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    gap(16);
+    profile_row("Apple Health");
+    label("Import height, weight, birth year, and sex from Apple Health", kSmall, TEXT_MUTED);
+    gap(8);
+    if (action_button("Import from Health", false, metrics)) {
+        const auto error = app.import_profile_from_health();
+        app.status_message = error.value_or("Profile updated from Apple Health");
+    }
+    if (!app.config.health_sync_enabled) {
+        ImGui::SameLine(0, 12);
+        if (action_button("Enable Health Sync", false, metrics)) app.connect_health();
+    }
+}
+
 void profile_form(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     RiderProfile& rider = app.config.active_profile_mut();
     name_row(rider);
@@ -178,6 +194,7 @@ void profile_form(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     birth_year_row(rider);
     gap(14);
     max_hr_row(rider);
+    if (app.health_available()) health_section(app, metrics);
 
     gap(20);
     if (action_button("Save Profile", true, metrics)) app.save_profile();

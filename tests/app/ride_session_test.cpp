@@ -1,3 +1,4 @@
+#include "support/health/memory_health_store.hpp"
 #include "support/ride_script.hpp"
 
 #include "storage/ride_history.hpp"
@@ -301,6 +302,31 @@ TEST(RideSession, HealthIsAskedOnlyWhereItExists) {
             EXPECT_FALSE(log.contains("Apple Health"));
         }
     }
+}
+
+TEST(RideSession, AStoredRideReachesHealthWhereItExists) {
+    MemoryHealthStore store;
+    SignedForHealth signed_build;
+    AppHarness::Options options;
+    options.environment = [&](app::AppEnvironment& env) {
+        env.process.path = signed_build.path();
+        env.health_available = [] { return true; };
+    };
+    AppHarness h(options);
+    h.app->config.health_sync_enabled = true;
+    h.frame();
+    h.app->start_free_ride();
+    ride_for(h, 95s);
+    h.app->end_workout_ride();
+    ASSERT_EQ(h.app->rides.size(), 1u);
+    ASSERT_EQ(store.saved.size(), 1u);
+    // The workout spans the riding time, and names the stored ride.
+    EXPECT_EQ(store.saved[0].end - store.saved[0].start,
+              std::chrono::seconds(h.app->rides[0].duration_secs));
+    EXPECT_EQ(h.app->rides[0].duration_secs, 95u);
+    EXPECT_EQ(store.saved[0].metadata.back().key, "HKMetadataKeyExternalUUID");
+    EXPECT_EQ(std::get<std::string>(store.saved[0].metadata.back().value), h.app->rides[0].id);
+    EXPECT_EQ(h.app->status_message, std::optional<std::string>("Ride ended"));
 }
 
 TEST(RideSession, ResumeSendsTheErgTargetAgainAtOnce) {

@@ -1,6 +1,7 @@
 // The profile page as a rider uses it: edits land on the active rider at once and are saved
 // (and published) on "Save Profile" and when the page is left, once each.
 #include "core/local_date_time.hpp"
+#include "support/health/memory_health_store.hpp"
 #include "support/ride_script.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_harness.hpp"
@@ -185,6 +186,61 @@ TEST_F(ProfilePage, AWorkoutAfterAnFtpEditTargetsTheNewFtp) {
     }
     EXPECT_TRUE(sent);
     EXPECT_EQ(h.app->target_power_w, std::optional<float>(240.0f));
+}
+
+TEST_F(ProfilePage, WithoutHealthThereIsNoHealthSection) {
+    open();
+    EXPECT_FALSE(h.drawn("Apple Health"));
+    EXPECT_FALSE(h.drawn("Import from Health"));
+    EXPECT_FALSE(h.drawn("Enable Health Sync"));
+}
+
+struct ProfileHealth : ::testing::Test {
+    MemoryHealthStore store;
+    SignedForHealth signed_build;
+    UiHarness h{[this](app::AppEnvironment& env) {
+        env.process.path = signed_build.path();
+        env.health_available = [] { return true; };
+    }};
+    void open() {
+        h.app->page = Page::profile;
+        h.frame();
+        h.frame();
+        h.scroll_to_end();
+    }
+};
+
+TEST_F(ProfileHealth, ImportFillsTheFormFromHealth) {
+    store.sex = health::BiologicalSex::Female;
+    store.latest = {{health::QuantityType::HeightMetres, 1.786},
+                    {health::QuantityType::BodyMassKilograms, 61.2}};
+    open();
+    EXPECT_TRUE(h.drawn("Import height, weight, birth year, and sex from Apple Health"));
+    ASSERT_TRUE(h.click("Import from Health"));
+    const storage::RiderProfile& rider = h.app->config.active_profile();
+    EXPECT_EQ(rider.height_cm, 179);
+    EXPECT_FLOAT_EQ(rider.weight_kg, 61.2f);
+    EXPECT_EQ(rider.sex, storage::Sex::Female);
+    EXPECT_EQ(h.app->status_message,
+              std::optional<std::string>("Profile updated from Apple Health"));
+
+    store.authorization = {false, "Denied in Settings"};
+    ASSERT_TRUE(h.click("Import from Health"));
+    EXPECT_EQ(h.app->status_message, std::optional<std::string>("Denied in Settings"));
+}
+
+TEST_F(ProfileHealth, EnablingSyncAsksForAccessOnce) {
+    open();
+    store.authorization = {false, std::nullopt};
+    ASSERT_TRUE(h.click("Enable Health Sync"));
+    EXPECT_FALSE(h.app->config.health_sync_enabled);
+    EXPECT_EQ(h.app->status_message, std::optional<std::string>("Health access was not granted"));
+    store.authorization = {true, std::nullopt};
+    ASSERT_TRUE(h.click("Enable Health Sync"));
+    EXPECT_TRUE(h.app->config.health_sync_enabled);
+    EXPECT_EQ(h.app->status_message, std::optional<std::string>("Apple Health connected"));
+    EXPECT_FALSE(h.drawn("Enable Health Sync"));  // only while the sync is off
+    EXPECT_TRUE(h.drawn("Import from Health"));
 }
 
 }  // namespace
