@@ -57,3 +57,20 @@ if [ ! -s "$fonts/Barlow_500Medium.ttf" ] || [ ! -s "$fonts/Barlow_900Black.ttf"
   fi
   rm -rf "$tmp"
 fi
+
+# The FIT SDK's JavaScript decoder (test only): the tests decode our ride files with it.
+if [ "$mode" = test ]; then
+  fitsdk="$root/.cache/fitsdk"
+  fitsdk_pkg="@garmin/fitsdk@21.222.0"
+  if [ ! -s "$fitsdk/package/src/index.js" ]; then
+    tmp=$(mktemp -d)
+    if (cd "$tmp" && npm pack --silent "$fitsdk_pkg" >/dev/null 2>&1); then
+      rm -rf "$fitsdk" && mkdir -p "$fitsdk"
+      tar -xzf "$tmp"/*.tgz -C "$fitsdk"
+      echo "torvel setup: FIT SDK decoder in $fitsdk"
+    else
+      echo "torvel setup: could not fetch $fitsdk_pkg; the ride file tests will fail" >&2
+    fi
+    rm -rf "$tmp"
+  fi
+fi

@@ -5,6 +5,7 @@
 #include "devices/device_thread.hpp"
 #include "ui/frame.hpp"
 #include "ui/theme.hpp"
+#include "window/stop_signals.hpp"
 #include "window/window_runner.hpp"
 
 #include <cstdio>
@@ -54,6 +55,8 @@ std::optional<std::string> run() {
 }  // namespace
 
 int main() {
+    // Before any thread starts, so that none of them takes a stop signal.
+    window::block_stop_signals();
     if (auto error = run()) {
         std::fprintf(stderr, "%s\n", error->c_str());
         return 1;

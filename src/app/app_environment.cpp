@@ -1,5 +1,6 @@
 #include "app/app_environment.hpp"
 
+#include "app/desktop_launch.hpp"
 #include "companion/net.hpp"
 #include "health/platform.hpp"
 #include "storage/workout_library.hpp"
@@ -44,6 +45,9 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
         return health::HealthKit(path).is_available();
     };
     env.connection_hint = [] { return companion::companion_connection_hint(); };
+    env.open_folder = [path = env.process.path.value_or("")](const std::filesystem::path& dir) {
+        return launch_detached("xdg-open", std::filesystem::absolute(dir).string(), path);
+    };
     return env;
 }
 

@@ -3,6 +3,7 @@
 #include "core/local_date_time.hpp"
 #include "core/logging.hpp"
 #include "health/platform.hpp"
+#include "storage/ride_files.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,8 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
 }
 
 void PelmoraApp::on_exit() {
+    // Closing the window (or a stop signal) mid-ride keeps the ride, as ending it would.
+    if (session_active) end_workout_ride();
     save_config();
 }
 
@@ -138,6 +141,19 @@ void PelmoraApp::set_companion_enabled(bool enabled) {
 void PelmoraApp::set_health_sync_enabled(bool enabled) {
     config.health_sync_enabled = enabled;
     save_config();
+}
+
+std::filesystem::path PelmoraApp::ride_files_folder() const {
+    return storage::rides_folder(env_.config_location);
+}
+
+void PelmoraApp::open_ride_files_folder() {
+    const auto folder = ride_files_folder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (auto error = env_.open_folder ? env_.open_folder(folder) : std::nullopt) {
+        status_message = "Could not open folder (" + *error + ")";
+    }
 }
 
 void PelmoraApp::connect_health() {

@@ -13,6 +13,7 @@
 #include "core/clock.hpp"
 #include "core/ride_coach.hpp"
 #include "core/ride_record.hpp"
+#include "core/ride_track.hpp"
 #include "core/workout.hpp"
 #include "devices/ble_messages.hpp"
 #include "storage/config.hpp"
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,7 +57,8 @@ class PelmoraApp final {
     // companion commands, the ride tick and the coach, the companion's live state, the
     // pages, and the profile save when the profile page was left.
     void frame(Viewport& viewport, const FrameDrawing& draw = {});
-    // The window is closing.
+    // The window is closing (or a stop signal arrived): a ride in progress ends as "End Ride"
+    // would end it, and the configuration is saved.
     void on_exit();
 
     // Sends a command to the device manager; dropped when it is gone.
@@ -96,6 +99,9 @@ class PelmoraApp final {
     // Applies values from a health database to the active rider, saves and publishes; false
     // (and nothing changes) when the update holds no value.
     bool apply_health_profile(const HealthProfileUpdate& update);
+    // The folder of the ride files, and "Open Folder" on it (created first if need be).
+    std::filesystem::path ride_files_folder() const;
+    void open_ride_files_folder();
     // Whether the trainer's (or the strap's) readings are real this frame: its device is
     // connected and notified in the last 3 s. Otherwise its metrics read 0, the ride records
     // no sample of them, and the dashboard shows "--".
@@ -217,6 +223,10 @@ class PelmoraApp final {
     void reload_workouts();
     // How often the configuration was written since start (a diagnostic for tests and logs).
     std::uint64_t config_saves() const { return config_saves_; }
+    // The ride in progress (or the last one), second by second.
+    const core::RideTrack& ride_track() const { return ride_track_; }
+    // The last ride file written, for the log and tests.
+    const std::optional<std::filesystem::path>& last_ride_file() const { return last_ride_file_; }
     // How often the riders and rides were published to the companion since start.
     std::uint64_t companion_syncs() const { return companion_syncs_; }
 
@@ -240,6 +250,12 @@ class PelmoraApp final {
     // One sample of the ride's statistics and charts, at riding time `at`, standing for
     // `span_s` seconds of riding.
     void sample_ride(core::MonotonicClock::duration at, double span_s);
+    // One sample of the ride file at whole riding second `at`; `ridden` is the riding time now.
+    void record_second(core::MonotonicClock::duration at, core::MonotonicClock::duration ridden);
+    // Ends an open pause of the ride file at the wall clock's now.
+    void close_track_pause();
+    // Writes the stored ride's activity file.
+    void save_ride_file(const core::RideRecord& record);
     // Zeroes the readings of a device that is gone or silent.
     void expire_stale_readings(core::MonotonicClock::time_point now);
     // Moves the ride's distance on to the trainer's running total.
@@ -263,6 +279,9 @@ class PelmoraApp final {
     std::optional<core::MonotonicClock::time_point> hr_reading_at_;
     bool trainer_live_ = false;
     bool hr_live_ = false;
+    core::RideTrack ride_track_;
+    std::optional<std::chrono::system_clock::time_point> track_pause_started_;
+    std::optional<std::filesystem::path> last_ride_file_;
 
     void handle_device_event(const devices::BleEvent& event);
     void start_update_thread();

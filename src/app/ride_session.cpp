@@ -3,6 +3,7 @@
 #include "app/pelmora_app.hpp"
 #include "core/logging.hpp"
 #include "health/ride_export.hpp"
+#include "storage/ride_files.hpp"
 #include "storage/ride_history.hpp"
 
 #include <fmt/format.h>
@@ -73,6 +74,16 @@ void PelmoraApp::begin_ride_session(bool is_workout) {
         std::move(title), is_workout ? core::RideKind::Workout : core::RideKind::FreeRide,
         core::to_local(env_.wall_now()));
 
+    ride_track_ = core::RideTrack{};
+    ride_track_.started_at = env_.wall_now();
+    if (is_workout && active_workout) {
+        for (const auto& segment : active_workout->segments) {
+            ride_track_.segment_starts.push_back(segment.start_secs);
+        }
+    }
+    track_pause_started_.reset();
+    last_ride_file_.reset();
+
     session_active = true;
     session_paused = false;
     ride_started_at = env_.monotonic_now();
@@ -110,6 +121,7 @@ bool PelmoraApp::companion_pause() {
     if (!session_active || session_paused) return false;
     session_paused = true;
     pause_started_at = env_.monotonic_now();
+    track_pause_started_ = env_.wall_now();
     return true;
 }
 
@@ -118,6 +130,7 @@ bool PelmoraApp::companion_resume() {
     if (pause_started_at) paused_total += env_.monotonic_now() - *pause_started_at;
     pause_started_at.reset();
     session_paused = false;
+    close_track_pause();
     return true;
 }
 
@@ -164,6 +177,7 @@ void PelmoraApp::skip_interval() {
         paused_total = core::MonotonicClock::duration::zero();
         pause_started_at.reset();
         session_paused = false;
+        close_track_pause();
         // The skipped time was not ridden: sampling goes on from the new riding time.
         next_sample_at_ = now - *ride_started_at + std::chrono::milliseconds(250);
     }
@@ -195,6 +209,8 @@ std::optional<std::string> PelmoraApp::finish_ride() {
             }
         }
         announce_ride_saved(record);
+        close_track_pause();
+        save_ride_file(record);
         storage::add_newest_ride(rides, std::move(record));
         storage::save_ride_history(config_location(), rides);
         publish_companion_sync();
@@ -222,5 +238,21 @@ std::optional<std::string> PelmoraApp::export_ride_to_health(const core::RideRec
 }
 
 void PelmoraApp::announce_ride_saved(const core::RideRecord&) {}
+
+void PelmoraApp::close_track_pause() {
+    if (!track_pause_started_) return;
+    ride_track_.pauses.push_back({*track_pause_started_, env_.wall_now()});
+    track_pause_started_.reset();
+}
+
+void PelmoraApp::save_ride_file(const core::RideRecord& record) {
+    const auto saved = storage::save_ride_file(config_location(), record, ride_track_);
+    if (!saved) {
+        logging::warn(kTarget, "Could not save the ride file: {}", saved.error());
+        return;
+    }
+    last_ride_file_ = saved.value();
+    logging::info(kTarget, "Ride file saved: {}", saved->string());
+}
 
 }  // namespace pelmora::app

@@ -50,10 +50,37 @@ void PelmoraApp::ride_tick(core::MonotonicClock::time_point now, double /*dt*/) 
     // Every quarter second of riding weighs the same, however often the window draws.
     while (next_sample_at_ <= ridden) {
         sample_ride(next_sample_at_, kSampleSpanSecs);
+        if (next_sample_at_ % std::chrono::seconds(1) == core::MonotonicClock::duration::zero()) {
+            record_second(next_sample_at_, ridden);
+        }
         next_sample_at_ += kSampleInterval;
     }
 
     if (workout_ride && active_workout) update_workout_target();
+}
+
+void PelmoraApp::record_second(core::MonotonicClock::duration at,
+                               core::MonotonicClock::duration ridden) {
+    core::RideSample s;
+    s.second = clamp_to_u32(
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(at).count()));
+    s.at = env_.wall_now() -
+           std::chrono::duration_cast<std::chrono::system_clock::duration>(ridden - at);
+    if (trainer_live_) {
+        s.power_w = static_cast<std::uint16_t>(std::clamp(std::lround(power_w), 0L, 65535L));
+        s.cadence_rpm = static_cast<std::uint8_t>(std::clamp(std::lround(cadence_rpm), 0L, 254L));
+        s.speed_mps = std::max(0.0f, speed_kmh / 3.6f);
+    }
+    if (hr_live_ && heart_rate_bpm > 0) {
+        s.heart_rate_bpm = static_cast<std::uint8_t>(std::min<std::uint16_t>(heart_rate_bpm, 254));
+    }
+    s.distance_m = distance_m;
+    if (grade_percent != 0) s.grade_percent = grade_percent;
+    if (target_power_w) {
+        s.target_power_w =
+            static_cast<std::uint16_t>(std::clamp(std::lround(*target_power_w), 0L, 65535L));
+    }
+    ride_track_.samples.push_back(s);
 }
 
 void PelmoraApp::update_workout_target() {

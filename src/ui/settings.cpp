@@ -167,6 +167,21 @@ void discovered_row(app::PelmoraApp& app, const devices::ScannedDevice& d) {
     });
 }
 
+void ride_files_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    card([&] {
+        section_header("RIDE FILES");
+        gap(8);
+        label(
+            "Each ride is also saved as a FIT file for Strava, Garmin Connect, intervals.icu and "
+            "TrainingPeaks.",
+            font_medium(13), TEXT_MUTED);
+        gap(6);
+        label(app.ride_files_folder().string(), FontChoice{FontFamily::Proportional, 12}, TEXT);
+        gap(10);
+        if (action_button("Open Folder", false, metrics)) app.open_ride_files_folder();
+    });
+}
+
 void companion_card(app::PelmoraApp& app) {
     card([&] {
         label("Broadcast live ride data to the Pelmora iOS app on your local network",
@@ -241,6 +256,8 @@ void draw_settings_content(app::PelmoraApp& app) {
             ImGui::EndChild();
         });
     }
+    gap(20);
+    ride_files_card(app, metrics);
     gap(20);
     section_title("iOS Companion", "");
     companion_card(app);

@@ -3,6 +3,7 @@
 // The loop is reactive: it sleeps until input arrives, a channel wakes it, or a requested
 // repaint is due, so an idle window costs no CPU. How a drawn frame reaches the screen is
 // the presenter's business (frame_presenter.hpp).
+#include "window/stop_signals.hpp"
 #include "window/window_runner.hpp"
 
 #include "window/font_texture.hpp"
@@ -33,6 +34,8 @@ constexpr int kFramesAfterInput = 3;
 constexpr auto kMinFrameInterval = std::chrono::microseconds(16'667);
 
 std::atomic<bool> g_woken{false};
+// A stop signal arrived: the window closes as if the rider had closed it.
+std::atomic<bool> g_stop{false};
 
 class GlfwViewport final : public app::Viewport {
   public:
@@ -173,13 +176,17 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
         make_frame_presenter(window, options.partial_redraw);
     auto last_frame = Clock::now() - kMinFrameInterval;
     std::unique_ptr<WindowApp> app = create(viewport);
+    watch_stop_signals([] {
+        g_stop = true;
+        glfwPostEmptyEvent();
+    });
 
     bool running = true;
     bool first = true;
     bool pending_messages = false;
     while (running) {
         // Sleep until there is a reason to draw.
-        if (!first && !viewport.repaint_now() && g_input_frames <= 0 && !g_woken) {
+        if (!first && !viewport.repaint_now() && g_input_frames <= 0 && !g_woken && !g_stop) {
             if (auto at = viewport.repaint_at()) {
                 double wait = std::chrono::duration<double>(*at - Clock::now()).count();
                 if (wait > 0) glfwWaitEventsTimeout(wait);
@@ -192,7 +199,7 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
         }
         pending_messages = g_woken.exchange(false) || pending_messages;
         const bool due = viewport.repaint_at() && *viewport.repaint_at() <= Clock::now();
-        const bool close = glfwWindowShouldClose(window);
+        const bool close = glfwWindowShouldClose(window) || g_stop;
         // Messages wait for a repaint already scheduled (the ride's quarter-second tick):
         // a trainer at 4 Hz and a strap at 1 Hz then cost no frames of their own.
         const bool for_messages = pending_messages && !viewport.repaint_at();

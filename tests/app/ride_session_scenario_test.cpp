@@ -34,6 +34,7 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
     h.frame();
 
     h.app->selected_workout = 0;
+    const auto started_wall = h.wall_now;
     h.app->start_workout_ride();
     EXPECT_EQ(h.app->status_message, "Workout started: Ramp and Hold");
 
@@ -81,7 +82,7 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
     EXPECT_EQ(ride.title, "Ramp and Hold");
     EXPECT_EQ(ride.kind, core::RideKind::Workout);
     EXPECT_EQ(ride.profile_id, h.app->config.active_profile().id);
-    EXPECT_EQ(ride.started_at, core::to_local(h.wall_now));
+    EXPECT_EQ(ride.started_at, core::to_local(started_wall));
     EXPECT_EQ(ride.duration_secs, 100u);
     EXPECT_EQ(ride.distance_km, 10.0f * 99 / 1000);  // the trainer's own count, from the start
     EXPECT_EQ(ride.avg_power_w, 200);
@@ -97,6 +98,22 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
     const auto from_file =
         storage::load_ride_history(h.app->config_location(), h.app->config.active_profile());
     EXPECT_EQ(from_file, h.app->rides);
+
+    // Second by second: one sample per riding second, stamped on the wall clock across the
+    // 20 s pause, which the track keeps; and the ride file beside the history.
+    const core::RideTrack& track = h.app->ride_track();
+    ASSERT_EQ(track.samples.size(), 100u);
+    EXPECT_EQ(track.samples.front().second, 1u);
+    EXPECT_EQ(track.samples.back().second, 100u);
+    EXPECT_EQ(track.samples.back().at - track.samples.front().at, 99s + 20s);
+    ASSERT_EQ(track.pauses.size(), 1u);
+    EXPECT_EQ(track.pauses[0].end - track.pauses[0].start, 20s);
+    EXPECT_EQ(track.samples[10].power_w, std::optional<std::uint16_t>(200));
+    EXPECT_EQ(track.samples[10].heart_rate_bpm, std::optional<std::uint8_t>(140));
+    EXPECT_FLOAT_EQ(track.samples.back().distance_m, ride.distance_km * 1000);
+    EXPECT_EQ(track.segment_starts.size(), h.app->active_workout->segments.size());
+    ASSERT_TRUE(h.app->last_ride_file());
+    EXPECT_EQ(h.app->last_ride_file()->parent_path(), h.home / "config" / "rides");
 
     // Nothing ends it a second time: more frames, a late "End Ride".
     ride_for(h, 10s);

@@ -36,6 +36,7 @@ void AppHarness::frame() {
 
 void AppHarness::advance(std::chrono::milliseconds by) {
     now += by;
+    wall_now += by;
 }
 
 void AppHarness::send(devices::BleEvent event) {

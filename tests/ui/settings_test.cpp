@@ -87,5 +87,35 @@ TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
     EXPECT_TRUE(h.drawn("Service: _pelmora._tcp \u00b7 Port 9377"));
 }
 
+TEST(SettingsPage, RideFilesCardOpensTheFolder) {
+    std::vector<std::filesystem::path> opened;
+    std::optional<std::string> failure;
+    UiHarness h([&](app::AppEnvironment& env) {
+        env.open_folder = [&](const std::filesystem::path& dir) {
+            opened.push_back(dir);
+            return failure;
+        };
+    });
+    h.app->page = Page::settings;
+    h.frame();
+    h.frame();
+    const auto folder = h.home / "config" / "rides";
+    EXPECT_TRUE(h.drawn("RIDE FILES"));
+    EXPECT_TRUE(
+        h.drawn("Each ride is also saved as a FIT file for Strava, Garmin Connect, "
+                "intervals.icu and TrainingPeaks."));
+    EXPECT_TRUE(h.drawn(folder.string()));
+    h.scroll_to_end();
+    ASSERT_TRUE(h.click("Open Folder"));
+    ASSERT_EQ(opened, std::vector<std::filesystem::path>{folder});
+    EXPECT_TRUE(std::filesystem::is_directory(folder));  // made for a rider without rides yet
+    EXPECT_FALSE(h.app->status_message);
+
+    failure = "xdg-open was not found";
+    ASSERT_TRUE(h.click("Open Folder"));
+    EXPECT_EQ(h.app->status_message,
+              std::optional<std::string>("Could not open folder (xdg-open was not found)"));
+}
+
 }  // namespace
 }  // namespace pelmora::testing

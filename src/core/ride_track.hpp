@@ -1,0 +1,45 @@
+// What a ride recorded second by second, beside its summary: one sample per riding second,
+// the pauses on the wall clock, and for workouts where each segment began. The ride file is
+// written from it. Plain value; main thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pelmora::core {
+
+struct RideSample {
+    std::uint32_t second = 0;  // riding time, whole seconds from the ride's start
+    std::chrono::system_clock::time_point at;
+    // Absent while the device is gone or silent.
+    std::optional<std::uint16_t> power_w;
+    std::optional<std::uint8_t> heart_rate_bpm;
+    std::optional<std::uint8_t> cadence_rpm;
+    float speed_mps = 0;
+    float distance_m = 0;  // from the ride's start
+    std::optional<float> grade_percent;
+    std::optional<std::uint16_t> target_power_w;
+
+    bool operator==(const RideSample&) const = default;
+};
+
+struct RidePause {
+    std::chrono::system_clock::time_point start;
+    std::chrono::system_clock::time_point end;
+
+    bool operator==(const RidePause&) const = default;
+};
+
+struct RideTrack {
+    std::chrono::system_clock::time_point started_at;
+    std::vector<RideSample> samples;
+    std::vector<RidePause> pauses;
+    // Riding seconds at which each workout segment starts; empty for other rides.
+    std::vector<std::uint32_t> segment_starts;
+
+    bool operator==(const RideTrack&) const = default;
+};
+
+}  // namespace pelmora::core

@@ -1,0 +1,111 @@
+#include "storage/ride_files.hpp"
+
+#include "core/local_date_time.hpp"
+#include "storage/atomic_file.hpp"
+#include "storage/fit/activity_file.hpp"
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pelmora::storage {
+namespace {
+
+bool file_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+}
+
+// Writes the bytes to a fresh temporary file in `folder` and flushes them; its path.
+core::Result<std::filesystem::path> write_temporary(const std::filesystem::path& folder,
+                                                    std::string_view bytes) {
+    std::string pattern = (folder / ".ride-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return core::Failure{system_error_text(errno)};
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    int error = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        unlink(pattern.c_str());
+        return core::Failure{system_error_text(error)};
+    }
+    return std::filesystem::path(pattern);
+}
+
+}  // namespace
+
+std::filesystem::path rides_folder(const ConfigLocation& location) {
+    return config_dir(location) / "rides";
+}
+
+std::string ride_file_title(std::string_view title) {
+    std::string out;
+    for (const char c : title) {
+        if (file_name_char(c)) {
+            out.push_back(c);
+        } else if (!out.empty() && out.back() != '_') {
+            out.push_back('_');
+        }
+        if (out.size() >= 60) break;
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out.empty() ? "Ride" : out;
+}
+
+std::string ride_file_name(const core::RideRecord& ride) {
+    const core::CivilDateTime t = core::civil(ride.started_at);
+    return fmt::format("{:04}-{:02}-{:02}_{:02}{:02}_{}.fit", t.year, t.month, t.day, t.hour,
+                       t.minute, ride_file_title(ride.title));
+}
+
+core::Result<std::filesystem::path> save_ride_file(const ConfigLocation& location,
+                                                   const core::RideRecord& ride,
+                                                   const core::RideTrack& track) {
+    const std::filesystem::path folder = rides_folder(location);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return core::Failure{ec.message()};
+    auto temporary = write_temporary(folder, fit::encode_activity(ride, track));
+    if (!temporary) return temporary;
+
+    const std::string name = ride_file_name(ride);
+    const std::string stem = name.substr(0, name.size() - 4);
+    core::Result<std::filesystem::path> result = core::Failure{"no free file name"};
+    for (int n = 1; n <= 999; ++n) {
+        const std::filesystem::path target =
+            folder / (n == 1 ? name : fmt::format("{}-{}.fit", stem, n));
+        // A link fails on an existing name: no other file is ever replaced.
+        if (link(temporary->c_str(), target.c_str()) == 0) {
+            result = target;
+            // The new name itself must survive a power cut too.
+            if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+                fsync(dir);
+                close(dir);
+            }
+            break;
+        }
+        if (errno != EEXIST) {
+            result = core::Failure{system_error_text(errno)};
+            break;
+        }
+    }
+    unlink(temporary->c_str());
+    return result;
+}
+
+}  // namespace pelmora::storage
