@@ -5,7 +5,7 @@
 # entry's class. Then builds the Debian package from the same tree and reads its control
 # fields and file list (it is never installed here).
 set -euo pipefail
-build=$1 close_tool=$2 font_dir=$3 out=$4
+build=$1 close_tool=$2 font_dir=$3 source_workouts=$4 out=$5
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../smoke/xvfb.sh"
 
@@ -44,8 +44,10 @@ grep -q "SIL Open Font License" "$prefix/share/doc/torvel/Barlow-OFL.txt" 2>/dev
 size=$(identify -format '%wx%h' "$prefix/share/icons/hicolor/256x256/apps/torvel.png")
 [ "$size" = 256x256 ] || fail "the PNG icon is $size"
 
-workouts=$(find "$prefix/share/torvel/workouts" -maxdepth 1 -name '*.zwo' | wc -l)
-[ "$workouts" -gt 0 ] || fail "no workouts in share/torvel/workouts"
+# Every workout the sources ship, and nothing else.
+diff <(cd "$source_workouts" && ls -- *.zwo) <(cd "$prefix/share/torvel/workouts" && ls) ||
+  fail "share/torvel/workouts differs from the shipped workouts"
+workouts=$(cd "$source_workouts" && ls -- *.zwo | wc -l)
 # Everything sits under the prefix, in the folders above or the workouts folder.
 unexpected=$(cd "$stage" && find . -type f | sed 's|^\./usr/||' | sort |
   grep -v -x -F "$(printf '%s\n' "${expected_files[@]}")" |
