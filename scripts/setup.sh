@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what Torvel needs to build (and, with "test", to run its tests) on Debian 12,
-# then fetches the Barlow UI fonts into .cache/fonts. Safe to run again: it installs only
-# what is missing.
+# Installs what Torvel needs to build (with "package", to build its Debian package; with
+# "test", to run its tests) on Debian 12, then fetches the Barlow UI fonts into .cache/fonts.
+# Safe to run again: it installs only what is missing.
 set -euo pipefail
 
 mode=${1:-run}
@@ -19,10 +19,14 @@ test_pkgs=(
   xvfb x11-utils xdotool imagemagick
   dbus python3 python3-dbusmock python3-websockets
   avahi-daemon avahi-utils iproute2
+  desktop-file-utils appstream
 )
+# CPack's Debian generator: dpkg-shlibdeps and file.
+package_pkgs=(dpkg-dev file)
 
 pkgs=("${build_pkgs[@]}")
-[ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
+[ "$mode" = package ] && pkgs+=("${package_pkgs[@]}")
+[ "$mode" = test ] && pkgs+=("${test_pkgs[@]}" "${package_pkgs[@]}")
 
 missing=()
 # npm fetches the fonts; a machine with its own Node.js install keeps it.

@@ -136,6 +136,8 @@ std::vector<fs::path> workout_directories(const fs::path& working_dir,
         if (auto exe_dir = parent_of(*executable)) {
             candidates.push_back(*exe_dir / "workouts");
             if (auto up = parent_of(*exe_dir)) {
+                // An installed program: <prefix>/bin/torvel with its workouts in <prefix>/share.
+                candidates.push_back(*up / "share" / "torvel" / "workouts");
                 candidates.push_back(*up / "Resources" / "workouts");
                 if (auto top = parent_of(*up)) candidates.push_back(*top / "workouts");
             }

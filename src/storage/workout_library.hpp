@@ -26,8 +26,8 @@ struct WorkoutEntry {
 
 // The directories to scan, in order, from explicit inputs (tests point these anywhere):
 //   working_dir/"workouts" (an empty working_dir gives the relative path "workouts");
-//   with E the executable's directory: E/"workouts", parent(E)/"Resources"/"workouts",
-//   parent(parent(E))/"workouts", as far as parents exist;
+//   with E the executable's directory: E/"workouts", parent(E)/"share"/"torvel"/"workouts",
+//   parent(E)/"Resources"/"workouts", parent(parent(E))/"workouts", as far as parents exist;
 //   dev_dir when not empty;
 //   config_dir/"workouts", created first (a failure to create it is ignored).
 // A candidate is kept only when it is an existing directory whose path text differs from

@@ -255,6 +255,24 @@ TEST(WorkoutDirectories, OrderExistenceAndExactTextDeduplication) {
                 ::testing::IsEmpty());
 }
 
+TEST(WorkoutDirectories, InstalledProgramFindsTheSharedFolderAfterItsOwn) {
+    TempDir root;
+    const auto prefix = root / "usr";
+    const auto exe = prefix / "bin" / "torvel";
+    const auto shared = prefix / "share" / "torvel" / "workouts";
+    const auto config = root / "home" / ".config" / "Torvel";
+    fs::create_directories(shared);
+    EXPECT_THAT(workout_directories(root / "cwd", exe, "", config),
+                ElementsAre(shared, config / "workouts"));
+
+    // A folder beside the program comes first; the top folder (parent of the prefix) last.
+    fs::create_directories(prefix / "bin" / "workouts");
+    fs::create_directories(root / "workouts");
+    EXPECT_THAT(
+        workout_directories(root / "cwd", exe, "", config),
+        ElementsAre(prefix / "bin" / "workouts", shared, root / "workouts", config / "workouts"));
+}
+
 TEST(WorkoutDirectories, ConfigFolderThatCannotBeCreatedIsIgnored) {
     TempDir root;
     write_file(root / "file", "not a folder");
