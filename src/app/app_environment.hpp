@@ -7,6 +7,7 @@
 #include "storage/config_dir.hpp"
 #include "update/update_check.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,6 +29,13 @@ struct ProcessEnvironment {
     static ProcessEnvironment read();
 };
 
+// Where the companion server listens. Tests use loopback and a port of their own.
+struct CompanionListen {
+    std::string address = "0.0.0.0";
+    std::uint16_t port = 9377;
+    bool advertise = true;  // announce the service over DNS-SD
+};
+
 struct AppEnvironment {
     core::MonotonicNow monotonic_now = core::system_monotonic_now();
     core::WallNow wall_now = core::system_wall_now();
@@ -44,6 +52,7 @@ struct AppEnvironment {
     // The companion's connection hint ("ws://192.168.1.20:9377"); asks the network
     // interfaces, so the application caches it.
     std::function<std::string()> connection_hint = [] { return std::string(); };
+    CompanionListen companion;
 
     // The real process: system clocks, the rider's folders, the release server.
     static AppEnvironment from_process();

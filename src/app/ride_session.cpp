@@ -221,6 +221,4 @@ std::optional<std::string> PelmoraApp::export_ride_to_health(const core::RideRec
     return health::export_ride_to_health(ride);
 }
 
-void PelmoraApp::announce_ride_saved(const core::RideRecord&) {}
-
 }  // namespace pelmora::app
