@@ -65,7 +65,10 @@ void PelmoraApp::advance_ride() {
 }
 
 void PelmoraApp::save_after_leaving_profile() {
-    if (previous_page == Page::profile && page != Page::profile) save_config();
+    if (previous_page == Page::profile && page != Page::profile) {
+        save_config();
+        publish_companion_sync();
+    }
     previous_page = page;
 }
 

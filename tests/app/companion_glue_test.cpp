@@ -177,6 +177,27 @@ TEST(CompanionGlue, TheSnapshotFollowsTheRiders) {
     EXPECT_NE(sync->find(R"("active_profile_id":")" + first), std::string::npos);
 }
 
+TEST(CompanionGlue, EditsOnTheProfilePageArePublishedWhenItIsLeft) {
+    AppHarness h;
+    auto phone = connect_phone(h);
+    ASSERT_TRUE(phone.ws);
+    h.app->page = app::Page::profile;
+    h.frame();
+    h.app->config.active_profile_mut().name = "Renamed";
+    h.frame();
+    ASSERT_TRUE(phone.ws->send(R"({"type":"request_sync"})"));
+    auto sync = phone.next_event();
+    ASSERT_TRUE(sync);
+    EXPECT_EQ(sync->find(R"("name":"Renamed")"), std::string::npos) << "published too early";
+
+    h.app->page = app::Page::welcome;
+    h.frame();
+    ASSERT_TRUE(phone.ws->send(R"({"type":"request_sync"})"));
+    sync = phone.next_event();
+    ASSERT_TRUE(sync);
+    EXPECT_NE(sync->find(R"("name":"Renamed")"), std::string::npos);
+}
+
 TEST(CompanionGlue, HealthProfileFromThePhone) {
     AppHarness h;
     auto phone = connect_phone(h);
