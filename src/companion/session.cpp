@@ -5,6 +5,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -63,12 +64,18 @@ class Session : public std::enable_shared_from_this<Session> {
     void read_request() {
         parser_.emplace();
         parser_->header_limit(kMaxRequestHeaderBytes);
-        beast::get_lowest_layer(ws_).expires_after(kHandshakeTimeout);
-        http::async_read(beast::get_lowest_layer(ws_), buffer_, *parser_,
+        // A peer that never completes its request is dropped; from the upgrade on, the
+        // WebSocket layer keeps its own time limits.
+        handshake_timer_.expires_after(kHandshakeTimeout);
+        handshake_timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            if (auto self = weak.lock(); self && !ec) self->close_socket();
+        });
+        http::async_read(ws_.next_layer(), buffer_, *parser_,
                          beast::bind_front_handler(&Session::on_request, shared_from_this()));
     }
 
     void on_request(beast::error_code ec, std::size_t) {
+        handshake_timer_.cancel();
         if (ec) return end(ec.message());
         const auto& request = parser_->get();
         std::optional<std::string_view> origin;
@@ -78,7 +85,6 @@ class Session : public std::enable_shared_from_this<Session> {
         if (!origin_allowed(origin, std::string_view(host.data(), host.size()))) {
             return refuse(request.version(), "origin not allowed");
         }
-        beast::get_lowest_layer(ws_).expires_never();
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         ws_.read_message_max(kMaxMessageBytes);
         ws_.text(true);
@@ -93,7 +99,7 @@ class Session : public std::enable_shared_from_this<Session> {
         response->set(http::field::connection, "close");
         response->body() = "Forbidden\n";
         response->prepare_payload();
-        http::async_write(beast::get_lowest_layer(ws_), *response,
+        http::async_write(ws_.next_layer(), *response,
                           [self = shared_from_this(), response, reason](
                               beast::error_code, std::size_t) { self->end(reason); });
     }
@@ -193,8 +199,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void close_socket() {
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-        beast::get_lowest_layer(ws_).socket().close(ignored);
+        ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
+        ws_.next_layer().close(ignored);
     }
 
     // `error` is none for a normal end (a close frame).
@@ -214,7 +220,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     std::string peer_;
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<tcp::socket> ws_;
+    net::steady_timer handshake_timer_{ws_.get_executor()};
     std::shared_ptr<ServerCore> core_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
