@@ -53,6 +53,7 @@ void ClientQueue::close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
     queue_.clear();
+    wake_writer_ = nullptr;
     overflow_ = nullptr;
 }
 

@@ -139,8 +139,13 @@ void run_server(std::shared_ptr<ServerCore> core) {
     });
     ioc.run();
     worker.join();
-    std::lock_guard lock(core->loop_mutex);
-    core->loop = nullptr;
+    {
+        std::lock_guard lock(core->loop_mutex);
+        core->loop = nullptr;
+    }
+    // Nothing that refers to this loop may outlive it.
+    std::lock_guard lock(core->registry->mutex);
+    core->registry->clients.clear();
 }
 
 }  // namespace pelmora::companion

@@ -54,6 +54,15 @@ class Session : public std::enable_shared_from_this<Session> {
     Session(tcp::socket socket, std::shared_ptr<ServerCore> core)
         : peer_(endpoint_text(socket)), ws_(std::move(socket)), core_(std::move(core)) {}
 
+    // A session dropped with its event loop (the server stopping) leaves the registry too:
+    // the queue's wake-ups refer to this loop.
+    ~Session() {
+        if (queue_) {
+            queue_->close();
+            core_->unregister_client(id_);
+        }
+    }
+
     void start() {
         net::dispatch(ws_.get_executor(),
                       beast::bind_front_handler(&Session::read_request, shared_from_this()));
