@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds one libFuzzer target per Bluetooth payload parser, one per Health document reader, and
-# one that checks the quick workout reader against expat (clang, with AddressSanitizer and UndefinedBehaviorSanitizer,
+# Builds one libFuzzer target per Bluetooth payload parser, one per Health document reader,
+# one for the companion's client messages, and one that checks the quick workout reader
+# against expat (clang, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # linking the module libraries), and runs each for a bounded while. Prints runs and crashes
 # per target; exits non-zero if any target found a crash.
 #   FUZZ_SECONDS   time per target (default 20)
@@ -21,12 +22,14 @@ cmake -S "$root" -B "$out" -G Ninja -DTORVEL_FUZZ=ON -DTORVEL_BUILD_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$out" -j "$(nproc)"
 
-declare -A max_len=([zwo_reader]=4096 [health_workout_document]=1024 [health_profile_document]=512)
-declare -A options=([zwo_reader]="-dict=$root/tests/fuzz/zwo.dict")
+declare -A max_len=([zwo_reader]=4096 [client_message]=1024 [health_workout_document]=1024
+                   [health_profile_document]=512)
+declare -A options=([zwo_reader]="-dict=$root/tests/fuzz/zwo.dict"
+                    [client_message]="-dict=$root/tests/fuzz/client_message.dict")
 
 failed=0
 for target in ${FUZZ_TARGETS:-indoor_bike_data cycling_power_measurement csc_measurement \
-                heart_rate_measurement zwo_reader health_workout_document \
+                heart_rate_measurement zwo_reader client_message health_workout_document \
                 health_profile_document}; do
   bin="$out/tests/fuzz/fuzz_$target"
   rm -f "$out"/crash_"${target}"_*
@@ -34,6 +37,13 @@ for target in ${FUZZ_TARGETS:-indoor_bike_data cycling_power_measurement csc_mea
   mkdir -p "$corpus"
   # The sample workouts seed the reader's corpus.
   if [ "$target" = zwo_reader ]; then cp "$root"/workouts/*.zwo "$corpus"/; fi
+  # So do a few messages the companion really sends.
+  if [ "$target" = client_message ]; then
+    printf '%s' '{"type":"command","action":"pause"}' >"$corpus/seed_command"
+    printf '%s' '{"type":"request_sync"}' >"$corpus/seed_sync"
+    printf '%s' '{"type":"import_health_profile","data":{"birth_year":1985,"sex":"female","weight_kg":61.5,"height_cm":168,"resting_hr_bpm":52}}' >"$corpus/seed_health"
+  fi
+  # And the documents kept under tests/fuzz/seeds.
   if [ -d "$root/tests/fuzz/seeds/$target" ]; then cp "$root/tests/fuzz/seeds/$target"/* "$corpus"/; fi
   log="$out/fuzz_$target.log"
   status=0

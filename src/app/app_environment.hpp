@@ -7,6 +7,7 @@
 #include "storage/config_dir.hpp"
 #include "update/update_check.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,6 +29,13 @@ struct ProcessEnvironment {
     static ProcessEnvironment read();
 };
 
+// Where the companion server listens. Tests use loopback and a port of their own.
+struct CompanionListen {
+    std::string address = "0.0.0.0";
+    std::uint16_t port = 9377;
+    bool advertise = true;  // announce the service over DNS-SD
+};
+
 struct AppEnvironment {
     core::MonotonicNow monotonic_now = core::system_monotonic_now();
     core::WallNow wall_now = core::system_wall_now();
@@ -47,6 +55,7 @@ struct AppEnvironment {
     // Shows a folder in the desktop's file manager; nothing when it started, else why not.
     std::function<std::optional<std::string>(const std::filesystem::path&)> open_folder =
         [](const std::filesystem::path&) { return std::optional<std::string>(); };
+    CompanionListen companion;
 
     // The real process: system clocks, the rider's folders, the release server.
     static AppEnvironment from_process();

@@ -22,6 +22,4 @@ void PelmoraApp::coach_step(core::MonotonicClock::time_point now, double dt) {
     offer_coach_cue(core::coach_step(coach, in));
 }
 
-void PelmoraApp::offer_coach_cue(const std::optional<core::CoachCue>&) {}
-
 }  // namespace pelmora::app

@@ -31,7 +31,8 @@ void PelmoraApp::frame(Viewport& viewport, const FrameDrawing& drawing) {
     // 5. Device events.
     drain_device_events();
 
-    // 6. Companion commands: once the companion bridge exists.
+    // 6. Companion commands and their replies.
+    run_companion_commands();
 
     // 7.-9. Frame time, the ride tick and the coach.
     advance_ride();

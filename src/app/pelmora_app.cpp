@@ -31,7 +31,8 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     reload_workouts();
     // 4. Ride history; rides nobody owns yet go to the active rider.
     rides = storage::load_ride_history(env_.config_location, config.active_profile());
-    // 5. The companion bridge starts here once it exists.
+    // 5. The companion link, when enabled; a change of the setting waits for the next start.
+    start_companion();
     // 6. The first update check.
     start_update_thread();
     // 7. Everything else keeps its initial value; what costs a system call is asked once.
@@ -211,12 +212,6 @@ const std::string& PelmoraApp::companion_connection_hint() {
         connection_hint_at_ = now;
     }
     return connection_hint_;
-}
-
-void PelmoraApp::publish_companion_state() {}
-
-void PelmoraApp::publish_companion_sync() {
-    ++companion_syncs_;
 }
 
 void PelmoraApp::request_update_check() {

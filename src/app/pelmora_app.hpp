@@ -25,10 +25,15 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+namespace pelmora::companion {
+class CompanionBridge;
+}
 
 namespace pelmora::app {
 
@@ -118,6 +123,10 @@ class PelmoraApp final {
     void request_update_check();
     void publish_companion_state();
     void publish_companion_sync();
+    // Whether the companion link was started (the setting was on at start).
+    bool companion_running() const { return companion_ != nullptr; }
+    // The port the companion server listens on; 0 before it listens or when it could not.
+    std::uint16_t companion_port() const;
 
     // Keeps frames coming for a moment (an animation on screen), without input.
     void request_repaint_soon();
@@ -236,6 +245,9 @@ class PelmoraApp final {
     bool required_update_pending() const;
     void drain_update_results();
     void drain_device_events();
+    // Executes the companion's commands in arrival order and broadcasts their replies.
+    void run_companion_commands();
+    void start_companion();
     // Riding time, the ride tick and the coach.
     void advance_ride();
     // Profile edits are saved, and published, when the profile page is left.
@@ -297,6 +309,8 @@ class PelmoraApp final {
     bool health_available_ = false;
     std::string connection_hint_;
     std::optional<core::MonotonicClock::time_point> connection_hint_at_;
+    // Present only when the companion was enabled at start.
+    std::shared_ptr<companion::CompanionBridge> companion_;
 };
 
 }  // namespace pelmora::app

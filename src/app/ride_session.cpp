@@ -237,8 +237,6 @@ std::optional<std::string> PelmoraApp::export_ride_to_health(const core::RideRec
     return health::export_ride_to_health(health::HealthKit(env_.process.path.value_or("")), ride);
 }
 
-void PelmoraApp::announce_ride_saved(const core::RideRecord&) {}
-
 void PelmoraApp::close_track_pause() {
     if (!track_pause_started_) return;
     ride_track_.pauses.push_back({*track_pause_started_, env_.wall_now()});

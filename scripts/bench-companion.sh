@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The companion server's CPU with 100 clients receiving the ride state at 4 Hz, beside a
+# Node.js `ws` server broadcasting the same message at the same rate to the same clients,
+# and the time from a ride-state update to its arrival at the clients (ours).
+# Installs the npm package `ws` into .cache/bench-ws the first time.
+#   scripts/bench-companion.sh [build-dir] [seconds] [clients]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+seconds=${2:-30}
+clients=${3:-100}
+warmup=3
+cache="$root/.cache/bench-ws"
+ws_version="8.18.0"
+
+command -v node >/dev/null || { echo "bench-companion: node not found" >&2; exit 1; }
+if [ ! -f "$cache/node_modules/ws/package.json" ]; then
+  mkdir -p "$cache"
+  npm install --silent --no-audit --no-fund --prefix "$cache" "ws@$ws_version" >/dev/null
+fi
+cmake --build "$build" --target companion_bench_server companion_bench_clients >/dev/null
+server_bin="$build/benchmarks/companion_bench_server"
+clients_bin="$build/benchmarks/companion_bench_clients"
+template=$(mktemp)
+trap 'rm -f "$template"' EXIT
+"$server_bin" --template >"$template"
+
+cpu_ticks() {  # user + system clock ticks of a process
+  awk '{print $14 + $15}' "/proc/$1/stat"
+}
+
+# Runs one server (the command line after the port) with the clients; prints "cpu_s result".
+measure() {
+  local port=$1; shift
+  "$@" &
+  local pid=$!
+  sleep 1
+  "$clients_bin" "$port" "$clients" "$warmup" "$seconds" >"$template.out" &
+  local cpid=$!
+  sleep "$warmup"
+  local before; before=$(cpu_ticks "$pid")
+  sleep "$seconds"
+  local after; after=$(cpu_ticks "$pid")
+  wait "$cpid" || true
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  local hz; hz=$(getconf CLK_TCK)
+  echo "$(awk -v t=$((after - before)) -v hz="$hz" 'BEGIN{printf "%.2f", t / hz}') $(cat "$template.out")"
+}
+
+total=$((seconds + warmup + 3))
+read -r ours_cpu ours_result < <(measure 19377 "$server_bin" 19377 "$total")
+read -r node_cpu node_result < <(measure 19378 env NODE_PATH="$cache/node_modules" \
+  node "$root/benchmarks/companion_ws_server.js" 19378 "$total" "$template")
+
+echo "companion server (Beast): cpu_s=$ours_cpu over ${seconds}s; $ours_result"
+echo "node ws server:           cpu_s=$node_cpu over ${seconds}s; $node_result"
+awk -v a="$ours_cpu" -v b="$node_cpu" 'BEGIN{ if (b > 0) printf "ratio ours/node = %.2f\n", a / b }'

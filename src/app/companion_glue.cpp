@@ -1,0 +1,171 @@
+// The application's side of the companion link: what it publishes (live state every frame,
+// the snapshot when riders or rides change, new rides and coach cues) and the commands it
+// takes from the phone. Main thread only; every step does nothing without the link.
+#include "app/pelmora_app.hpp"
+
+#include "companion/bridge.hpp"
+#include "core/hr_zones.hpp"
+#include "core/local_date_time.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pelmora::app {
+namespace {
+
+companion::ProfileJson profile_json(const storage::RiderProfile& p) {
+    companion::ProfileJson out{p.id,        p.name,      p.avatar_id,          p.ftp,
+                               p.weight_kg, p.height_cm, companion::Sex::Male, p.birth_year,
+                               p.max_hr_bpm};
+    switch (p.sex) {
+        case storage::Sex::Male:
+            out.sex = companion::Sex::Male;
+            break;
+        case storage::Sex::Female:
+            out.sex = companion::Sex::Female;
+            break;
+        case storage::Sex::Other:
+            out.sex = companion::Sex::Other;
+            break;
+    }
+    return out;
+}
+
+HealthProfileUpdate health_update(const companion::HealthProfilePayload& p) {
+    HealthProfileUpdate out{p.birth_year, std::nullopt, p.weight_kg, p.height_cm, p.resting_hr_bpm};
+    if (p.sex) {
+        switch (*p.sex) {
+            case companion::Sex::Male:
+                out.sex = storage::Sex::Male;
+                break;
+            case companion::Sex::Female:
+                out.sex = storage::Sex::Female;
+                break;
+            case companion::Sex::Other:
+                out.sex = storage::Sex::Other;
+                break;
+        }
+    }
+    return out;
+}
+
+// The reply to one command, none when it changed nothing worth saying.
+std::optional<std::string> execute(PelmoraApp& app, const companion::CompanionCommand& c) {
+    namespace cmd = companion::command;
+    if (std::holds_alternative<cmd::Pause>(c)) {
+        if (app.companion_pause()) return "Ride paused";
+    } else if (std::holds_alternative<cmd::Resume>(c)) {
+        if (app.companion_resume()) return "Ride resumed";
+    } else if (std::holds_alternative<cmd::Stop>(c)) {
+        if (app.session_active) {
+            app.end_workout_ride();
+            return "Ride stopped";
+        }
+    } else if (std::holds_alternative<cmd::SkipInterval>(c)) {
+        app.skip_interval();
+        return "Skipped interval";
+    } else if (const auto* h = std::get_if<cmd::ImportHealthProfile>(&c)) {
+        if (!app.apply_health_profile(health_update(h->data)))
+            return "No usable Health profile data received from iPhone";
+        return "Profile updated from iPhone Health";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void PelmoraApp::start_companion() {
+    if (!config.companion_enabled) return;
+    companion_ = companion::CompanionBridge::spawn({
+        .address = env_.companion.address,
+        .port = env_.companion.port,
+        .advertise = env_.companion.advertise,
+        .host_name = {},
+    });
+    if (wake_) companion_->set_waker(wake_);
+}
+
+std::uint16_t PelmoraApp::companion_port() const {
+    return companion_ ? companion_->server().listening_port() : 0;
+}
+
+void PelmoraApp::run_companion_commands() {
+    if (!companion_) return;
+    std::vector<std::string> replies;
+    for (const auto& command : companion_->drain_commands()) {
+        if (auto reply = execute(*this, command)) replies.push_back(std::move(*reply));
+    }
+    for (auto& reply : replies) {
+        if (auto text =
+                companion::ServerMessage{companion::server::Status{std::move(reply)}}.to_json()) {
+            companion_->server().broadcast(std::move(*text));
+        }
+    }
+}
+
+void PelmoraApp::publish_companion_state() {
+    if (!companion_) return;
+    const storage::RiderProfile& profile = config.active_profile();
+    companion::RideStatePayload s;
+    s.screen = std::string(page_id(page));
+    s.session_active = session_active;
+    s.session_paused = session_paused;
+    s.power_w = power_w;
+    s.heart_rate_bpm = heart_rate_bpm;
+    s.cadence_rpm = cadence_rpm;
+    s.speed_kmh = speed_kmh;
+    s.distance_m = distance_m;
+    s.elevation_m = elevation_m;
+    s.elapsed_secs = elapsed_secs;
+    s.target_power_w = target_power_w;
+    s.trainer_connected = trainer_connected;
+    s.hr_connected = hr_connected;
+    s.active_profile_name = profile.name;
+    if (active_workout) {
+        s.workout_name = active_workout->name;
+        for (const auto& segment : active_workout->segments) {
+            const std::uint64_t end = std::uint64_t{segment.start_secs} + segment.duration_secs;
+            if (segment.start_secs <= elapsed_secs && elapsed_secs < end) {
+                s.workout_segment = segment.label;
+                s.workout_segment_remaining_secs =
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                        end - elapsed_secs, std::numeric_limits<std::uint32_t>::max()));
+                break;
+            }
+        }
+    }
+    const auto max_hr = profile.effective_max_hr_bpm(core::local_year_at(env_.wall_now()));
+    if (const auto zone = core::hr_zone_of(heart_rate_bpm, max_hr)) {
+        s.hr_zone = static_cast<std::uint8_t>(*zone);
+        s.hr_zone_name = std::string(core::hr_zone_name(*zone));
+    }
+    s.target_hr_zone = target_hr_zone;
+    companion_->server().update_ride_state({companion::server::RideState{std::move(s)}});
+}
+
+void PelmoraApp::publish_companion_sync() {
+    ++companion_syncs_;
+    if (!companion_) return;
+    companion::SyncPayload data;
+    data.active_profile_id = config.active_profile_id;
+    for (const auto& p : config.profiles) data.profiles.push_back(profile_json(p));
+    for (const auto& r : rides) data.rides.push_back(companion::RideRecordJson::from(r));
+    companion_->server().update_sync({companion::server::Sync{std::move(data)}});
+}
+
+void PelmoraApp::announce_ride_saved(const core::RideRecord& ride) {
+    if (!companion_) return;
+    const companion::ServerMessage message{
+        companion::server::RideAdded{companion::RideRecordJson::from(ride)}};
+    if (auto text = message.to_json()) companion_->server().broadcast(std::move(*text));
+}
+
+void PelmoraApp::offer_coach_cue(const std::optional<core::CoachCue>& cue) {
+    if (!companion_) return;
+    std::optional<std::pair<std::string, std::string>> offered;
+    if (cue) offered.emplace(cue->message, std::string(core::tone_text(cue->tone)));
+    companion_->maybe_broadcast_coach(offered);
+}
+
+}  // namespace pelmora::app

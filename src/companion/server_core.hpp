@@ -1,0 +1,98 @@
+// The server's shared state, its client registry and the per-client outgoing queues: what
+// the main thread's calls and the server's tasks meet on. Where both locks are needed the
+// state lock is taken first. Internal to the companion module.
+#pragma once
+
+#include "companion/command.hpp"
+#include "companion/server.hpp"
+
+#include <boost/asio/io_context.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace pelmora::companion {
+
+// A message serialised once and shared by every queue it is appended to.
+using SharedText = std::shared_ptr<const std::string>;
+
+// One client's outgoing messages, emptied by its writer. Bounded: a client that falls about
+// 10 s of broadcasts behind is cut off rather than let its queue grow without end.
+class ClientQueue {
+  public:
+    static constexpr std::size_t kMaxQueued = 40;  // 10 s of ride states at 4 Hz
+
+    // `wake_writer` is called (outside the lock) when a text arrives for an idle writer,
+    // `overflow` once when the bound is passed.
+    ClientQueue(std::function<void()> wake_writer, std::function<void()> overflow)
+        : wake_writer_(std::move(wake_writer)), overflow_(std::move(overflow)) {}
+
+    // False when the queue is closed (the writer stopped) and the text is dropped.
+    bool push(SharedText text);
+    // The next text for the writer; nothing (and the writer counts as idle) when empty.
+    std::optional<SharedText> pop();
+    // Stops the writer: what is queued is dropped, later pushes are refused.
+    void close();
+
+  private:
+    std::mutex mutex_;
+    std::deque<SharedText> queue_;
+    bool closed_ = false;
+    // Until the writer starts (hello and the snapshot are sent first) it counts as busy,
+    // so nothing wakes it early.
+    bool writer_busy_ = true;
+    std::function<void()> wake_writer_;
+    std::function<void()> overflow_;
+};
+
+struct ClientRegistry {
+    std::mutex mutex;
+    std::map<std::uint64_t, std::shared_ptr<ClientQueue>> clients;
+};
+
+struct ServerCore {
+    explicit ServerCore(CommandSender commands_) : commands(std::move(commands_)) {}
+
+    CompanionServer::Options options;
+    CommandSender commands;
+    SharedText hello;
+
+    std::mutex state_mutex;
+    SharedText ride_state_json;  // null until the first update
+    SharedText sync_json;
+    SharedText last_coach_json;
+    std::uint64_t next_client_id = 1;
+    std::shared_ptr<ClientRegistry> registry = std::make_shared<ClientRegistry>();
+
+    std::atomic<std::uint16_t> port{0};
+
+    // The event loop, while it runs. The server stops when its last handle is dropped
+    // (which the application never does before it exits; tests do).
+    std::mutex loop_mutex;
+    boost::asio::io_context* loop = nullptr;
+    bool stop_requested = false;
+    void stop();
+
+    // Appends the text to every registered client's queue.
+    void broadcast(const SharedText& text);
+    // Gives the client its id and puts it in the registry.
+    std::uint64_t register_client(std::shared_ptr<ClientQueue> queue);
+    void unregister_client(std::uint64_t id);
+    // The latest snapshot, null when there is none.
+    SharedText sync_snapshot();
+    // Appends the latest snapshot to this client's own queue, behind what is queued already.
+    void queue_sync_for(ClientQueue& queue);
+};
+
+// Runs the server on the calling thread until the process ends (or returns at once when its
+// port cannot be bound).
+void run_server(std::shared_ptr<ServerCore> core);
+
+}  // namespace pelmora::companion

@@ -1,0 +1,250 @@
+#include "companion/session.hpp"
+
+#include "companion/origin_policy.hpp"
+#include "core/logging.hpp"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace pelmora::companion {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+constexpr std::string_view kLogTarget = "pelmora::companion::server";
+constexpr std::size_t kMaxMessageBytes = 64 * 1024;
+constexpr std::size_t kMaxRequestHeaderBytes = 8 * 1024;
+constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
+
+std::string endpoint_text(const tcp::socket& socket) {
+    beast::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec) return "unknown peer";
+    return peer.address().to_string() + ":" + std::to_string(peer.port());
+}
+
+CompanionCommand to_command(CompanionAction action) {
+    switch (action) {
+        case CompanionAction::Pause:
+            return command::Pause{};
+        case CompanionAction::Resume:
+            return command::Resume{};
+        case CompanionAction::Stop:
+            return command::Stop{};
+        case CompanionAction::SkipInterval:
+            return command::SkipInterval{};
+    }
+    return command::Pause{};
+}
+
+class Session : public std::enable_shared_from_this<Session> {
+  public:
+    Session(tcp::socket socket, std::shared_ptr<ServerCore> core)
+        : peer_(endpoint_text(socket)), ws_(std::move(socket)), core_(std::move(core)) {}
+
+    // A session dropped with its event loop (the server stopping) leaves the registry too:
+    // the queue's wake-ups refer to this loop.
+    ~Session() {
+        if (queue_) {
+            queue_->close();
+            core_->unregister_client(id_);
+        }
+    }
+
+    void start() {
+        net::dispatch(ws_.get_executor(),
+                      beast::bind_front_handler(&Session::read_request, shared_from_this()));
+    }
+
+  private:
+    // The upgrade request is read first so that its Origin can be checked before accepting.
+    void read_request() {
+        parser_.emplace();
+        parser_->header_limit(kMaxRequestHeaderBytes);
+        // A peer that never completes its request is dropped; from the upgrade on, the
+        // WebSocket layer keeps its own time limits.
+        handshake_timer_.expires_after(kHandshakeTimeout);
+        handshake_timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            if (auto self = weak.lock(); self && !ec) self->close_socket();
+        });
+        http::async_read(ws_.next_layer(), buffer_, *parser_,
+                         beast::bind_front_handler(&Session::on_request, shared_from_this()));
+    }
+
+    void on_request(beast::error_code ec, std::size_t) {
+        handshake_timer_.cancel();
+        if (ec) return end(ec.message());
+        const auto& request = parser_->get();
+        std::optional<std::string_view> origin;
+        if (const auto it = request.find(http::field::origin); it != request.end())
+            origin = std::string_view(it->value().data(), it->value().size());
+        const auto host = request[http::field::host];
+        if (!origin_allowed(origin, std::string_view(host.data(), host.size()))) {
+            return refuse(request.version(), "origin not allowed");
+        }
+        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        ws_.read_message_max(kMaxMessageBytes);
+        ws_.text(true);
+        ws_.async_accept(request,
+                         beast::bind_front_handler(&Session::on_accept, shared_from_this()));
+    }
+
+    void refuse(unsigned version, std::string reason) {
+        auto response =
+            std::make_shared<http::response<http::string_body>>(http::status::forbidden, version);
+        response->set(http::field::content_type, "text/plain");
+        response->set(http::field::connection, "close");
+        response->body() = "Forbidden\n";
+        response->prepare_payload();
+        http::async_write(ws_.next_layer(), *response,
+                          [self = shared_from_this(), response, reason](
+                              beast::error_code, std::size_t) { self->end(reason); });
+    }
+
+    void on_accept(beast::error_code ec) {
+        if (ec) return end(ec.message());
+        std::weak_ptr<Session> weak = shared_from_this();
+        const auto executor = ws_.get_executor();
+        queue_ = std::make_shared<ClientQueue>(
+            [weak, executor] {
+                net::post(executor, [weak] {
+                    if (auto self = weak.lock()) self->write_next();
+                });
+            },
+            [weak, executor] {
+                net::post(executor, [weak] {
+                    if (auto self = weak.lock()) self->cut_off("outgoing queue full");
+                });
+            });
+        id_ = core_->register_client(queue_);
+        logging::info(kLogTarget, "Companion client connected: {}", peer_);
+        send_direct(core_->hello, &Session::on_hello);
+    }
+
+    void send_direct(const SharedText& text, void (Session::*next)(beast::error_code)) {
+        in_flight_ = text;
+        ws_.async_write(net::buffer(*in_flight_),
+                        [self = shared_from_this(), next](beast::error_code ec, std::size_t) {
+                            ((*self).*next)(ec);
+                        });
+    }
+
+    void on_hello(beast::error_code ec) {
+        if (ec) return end(ec.message());
+        if (auto snapshot = core_->sync_snapshot())
+            return send_direct(snapshot, &Session::on_snapshot);
+        on_snapshot({});
+    }
+
+    // From here on broadcasts flow: the writer starts and the reader listens.
+    void on_snapshot(beast::error_code ec) {
+        if (ec) return end(ec.message());
+        write_next();
+        read_next();
+    }
+
+    void write_next() {
+        if (!queue_) return;
+        auto text = queue_->pop();
+        if (!text) return;
+        in_flight_ = std::move(*text);
+        ws_.async_write(net::buffer(*in_flight_),
+                        beast::bind_front_handler(&Session::on_write, shared_from_this()));
+    }
+
+    void on_write(beast::error_code ec, std::size_t) {
+        in_flight_.reset();
+        if (ec) {
+            // The writer stops; closing the socket ends the reader too.
+            if (!end_reason_) end_reason_ = ec.message();
+            queue_->close();
+            close_socket();
+            return;
+        }
+        write_next();
+    }
+
+    void read_next() {
+        ws_.async_read(buffer_, beast::bind_front_handler(&Session::on_read, shared_from_this()));
+    }
+
+    void on_read(beast::error_code ec, std::size_t) {
+        if (ec == websocket::error::closed) return end(std::nullopt);
+        if (ec) return end(end_reason_.value_or(ec.message()));
+        if (ws_.got_text()) handle(beast::buffers_to_string(buffer_.data()));
+        buffer_.consume(buffer_.size());
+        read_next();
+    }
+
+    void handle(const std::string& text) {
+        const auto message = ClientMessage::from_json(text);
+        if (!message) return;
+        if (const auto* c = std::get_if<client::Command>(&message->value)) {
+            (void)core_->commands.send(to_command(c->action));
+        } else if (const auto* h = std::get_if<client::ImportHealthProfile>(&message->value)) {
+            (void)core_->commands.send(command::ImportHealthProfile{h->data});
+        } else {
+            core_->queue_sync_for(*queue_);
+        }
+    }
+
+    // A client that does not keep up is disconnected; the others are not held back.
+    void cut_off(std::string reason) {
+        end_reason_ = std::move(reason);
+        close_socket();
+    }
+
+    void close_socket() {
+        beast::error_code ignored;
+        ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
+        ws_.next_layer().close(ignored);
+    }
+
+    // `error` is none for a normal end (a close frame).
+    void end(std::optional<std::string> error) {
+        if (ended_) return;
+        ended_ = true;
+        if (queue_) {
+            queue_->close();
+            core_->unregister_client(id_);
+        }
+        if (error) {
+            logging::debug(kLogTarget, "Companion client disconnected ({}): {}", peer_, *error);
+        } else {
+            logging::info(kLogTarget, "Companion client disconnected: {}", peer_);
+        }
+        close_socket();
+    }
+
+    std::string peer_;
+    websocket::stream<tcp::socket> ws_;
+    net::steady_timer handshake_timer_{ws_.get_executor()};
+    std::shared_ptr<ServerCore> core_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::empty_body>> parser_;
+    std::shared_ptr<ClientQueue> queue_;
+    std::uint64_t id_ = 0;
+    SharedText in_flight_;
+    std::optional<std::string> end_reason_;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+void start_session(tcp::socket socket, std::shared_ptr<ServerCore> core) {
+    std::make_shared<Session>(std::move(socket), std::move(core))->start();
+}
+
+}  // namespace pelmora::companion
