@@ -62,6 +62,8 @@ Task<bool> ManagerSession::connect_role(Role role, std::string id, Attempt kind,
                                         std::uint64_t generation) {
     RoleLink& l = link(role);
     const bool trainer = role == Role::Trainer;
+    // Made obsolete before it began (a Disconnect right behind the command, say).
+    if (ended_ || l.generation != generation) co_return false;
     // A reconnect keeps the role at Connecting from the drop until it is back.
     if (kind != Attempt::Reconnect) emit_status(role, ConnectionState::Connecting);
     // An explicit connect ends the scan; the others keep scanning for the plan's other entry.

@@ -158,6 +158,17 @@ TEST(Reconnect, TheRidersDisconnectIsNotUndone) {
     }
 }
 
+TEST(Reconnect, ADisconnectRightBehindAConnectLeavesTheRoleDisconnected) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.events();
+    h.send(command::ConnectTrainer{kSimTrainerId});
+    h.send(command::DisconnectTrainer{});
+    h.advance(30s);
+    EXPECT_EQ(of_role(h.described(), "Trainer").back(), "TrainerStatus(Disconnected)");
+    EXPECT_FALSE(h.world().device(kSimTrainerId)->connected());
+}
+
 TEST(Reconnect, AHangingStrapConnectHoldsUpNoTrainerCommand) {
     struct Case {
         const char* what;
