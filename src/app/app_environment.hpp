@@ -21,7 +21,7 @@ struct ProcessEnvironment {
     std::optional<std::string> xdg_config_home;  // XDG_CONFIG_HOME
     std::optional<std::string> home;             // HOME
     std::optional<std::string> path;             // PATH, for the platform tools
-    std::string ble_backend = "bluez";           // TORVEL_BLE: "bluez" or "sim"
+    std::string ble_backend = "bluez";           // TORVEL_BLE: "bluez", "sim" or "sim:<drops>"
     // TORVEL_PARTIAL_REDRAW: 1 redraws only what changed, 0 whole frames, unset chooses.
     std::optional<bool> partial_redraw;
 

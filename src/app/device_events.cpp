@@ -11,6 +11,15 @@ struct Overloaded : F... {
 
 }  // namespace
 
+std::vector<std::string> PelmoraApp::reconnect_notices() const {
+    std::vector<std::string> out;
+    if (trainer_state == devices::ConnectionState::Connecting)
+        out.emplace_back("Reconnecting trainer\u2026");
+    if (hr_state == devices::ConnectionState::Connecting)
+        out.emplace_back("Reconnecting heart rate\u2026");
+    return out;
+}
+
 void PelmoraApp::handle_device_event(const devices::BleEvent& event) {
     // Readings and discoveries ask for a frame of their own.
     const auto repaint = [this] {

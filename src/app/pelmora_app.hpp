@@ -111,6 +111,8 @@ class PelmoraApp final {
     // connected and notified in the last 3 s. Otherwise its metrics read 0, the ride records
     // no sample of them, and the dashboard shows "--".
     bool trainer_reading_live() const { return trainer_live_; }
+    // The lines the ride screen shows while a device is on its way back, one per role.
+    std::vector<std::string> reconnect_notices() const;
     bool hr_reading_live() const { return hr_live_; }
 
     // Whether Apple Health can be used here (asked once, at start).

@@ -6,6 +6,7 @@
 #include "devices/ble_messages.hpp"
 #include "devices/central/asio.hpp"
 #include "devices/central/central.hpp"
+#include "devices/manager_clock.hpp"
 
 #include <memory>
 #include <optional>
@@ -15,10 +16,13 @@ namespace pelmora::devices {
 
 class BleManager {
   public:
-    // `now` paces the retries of a failed reconnect; tests pass a clock of their own.
+    // `clock` paces reconnects and the retries of a failed one; tests pass a clock of their
+    // own.
     BleManager(CommandReceiver commands, EventSender events,
-               core::MonotonicNow now = core::system_monotonic_now())
-        : cmd_rx_(std::move(commands)), event_tx_(std::move(events)), now_(std::move(now)) {}
+               ManagerClockPtr clock = steady_manager_clock())
+        : cmd_rx_(std::move(commands)), event_tx_(std::move(events)), clock_(std::move(clock)) {}
+    // A clock given only as its time: waits look at it every 50 ms of real time.
+    BleManager(CommandReceiver commands, EventSender events, core::MonotonicNow now);
 
     // The manager's whole life on the current (single-threaded) io_context: adapter lookup,
     // then commands and central events until the event stream ends or the adapter is
@@ -29,7 +33,7 @@ class BleManager {
     friend class ManagerSession;
     CommandReceiver cmd_rx_;
     EventSender event_tx_;
-    core::MonotonicNow now_;
+    ManagerClockPtr clock_;
 };
 
 }  // namespace pelmora::devices

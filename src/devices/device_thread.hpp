@@ -12,7 +12,8 @@
 namespace pelmora::devices {
 
 // Starts the thread with the central backend named by `backend` ("bluez", or "sim" for the
-// simulated trainer and strap; anything else warns and uses BlueZ) and returns at once. The
+// simulated trainer and strap, "sim:<drops>" with planned drops as sim_outages.hpp reads
+// them; anything else warns and uses BlueZ) and returns at once. The
 // thread is never joined; it ends with the process. Returns an error text when the thread
 // cannot be started.
 std::optional<std::string> spawn_device_manager(CommandReceiver commands, EventSender events,

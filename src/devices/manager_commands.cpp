@@ -1,5 +1,4 @@
 #include "devices/device_matching.hpp"
-#include "devices/heart_rate_link.hpp"
 #include "devices/manager_session.hpp"
 #include "devices/parsers/control_point.hpp"
 #include "devices/trainer_link.hpp"
@@ -27,37 +26,58 @@ Task<void> ManagerSession::handle_command(BleCommand command) {
             emit(event::ScanStopped{});
         }
     } else if (auto* trainer = std::get_if<command::ConnectTrainer>(&command)) {
-        co_await connect_role(Role::Trainer, trainer->id, false);
+        connect_command(Role::Trainer, std::move(trainer->id));
     } else if (auto* monitor = std::get_if<command::ConnectHeartRate>(&command)) {
-        co_await connect_role(Role::HeartRate, monitor->id, false);
+        connect_command(Role::HeartRate, std::move(monitor->id));
     } else if (std::holds_alternative<command::DisconnectTrainer>(command)) {
         co_await disconnect_role(Role::Trainer);
     } else if (std::holds_alternative<command::DisconnectHeartRate>(command)) {
         co_await disconnect_role(Role::HeartRate);
-    } else if (std::holds_alternative<command::RequestControl>(command)) {
-        co_await write_trainer(encode_request_control());
-    } else if (std::holds_alternative<command::StartOrResume>(command)) {
-        co_await write_trainer(encode_start_or_resume());
-    } else if (std::holds_alternative<command::Stop>(command)) {
-        co_await write_trainer(encode_stop());
-    } else if (auto* target = std::get_if<command::SetTargetPower>(&command)) {
-        // Write failures (a dropped link, say) are not reported.
-        if (trainer_slot_) (void)co_await ftms_set_target_power(*trainer_slot_, target->watts);
     } else if (auto* reconnect = std::get_if<command::ReconnectSaved>(&command)) {
         if (!reconnect->plan.trainer && !reconnect->plan.heart_rate) co_return;
         plan_ = reconnect->plan;
-        trainer_reconnected_ = false;
-        hr_reconnected_ = false;
-        trainer_retry_at_.reset();
-        hr_retry_at_.reset();
+        for (RoleLink* l : {&trainer_, &heart_rate_}) {
+            l->reconnected = false;
+            l->retry_at.reset();
+        }
         plan_active_ = true;
         emit(event::ReconnectStarted{});
         co_await start_scan();
+    } else {
+        co_await trainer_command(command);
     }
 }
 
-Task<void> ManagerSession::write_trainer(std::vector<std::uint8_t> bytes) {
-    if (trainer_slot_) (void)co_await write_control_point(*trainer_slot_, std::move(bytes));
+Task<void> ManagerSession::trainer_command(const BleCommand& command) {
+    // Kept even without a trainer: one that connects or comes back is brought to it.
+    intent_.note(command);
+    if (!trainer_.slot) co_return;
+    // Write failures (a link dropping just now, say) are not reported.
+    if (std::holds_alternative<command::RequestControl>(command)) {
+        (void)co_await write_control_point(*trainer_.slot, encode_request_control());
+    } else if (std::holds_alternative<command::StartOrResume>(command)) {
+        (void)co_await write_control_point(*trainer_.slot, encode_start_or_resume());
+    } else if (std::holds_alternative<command::Stop>(command)) {
+        (void)co_await write_control_point(*trainer_.slot, encode_stop());
+    } else if (auto* target = std::get_if<command::SetTargetPower>(&command)) {
+        (void)co_await ftms_set_target_power(*trainer_.slot, target->watts);
+    }
+}
+
+Task<void> ManagerSession::regain_control(std::string id) {
+    auto self = shared_from_this();
+    if (!peripheral_matches(trainer_.slot, id)) co_return;
+    if (last_regain_at_ && clock_->now() < *last_regain_at_ + kControlRegainPause) {
+        // One regain at the end of the pause answers every report made during it.
+        if (regain_waiting_) co_return;
+        regain_waiting_ = true;
+        co_await clock_->wait_until(*last_regain_at_ + kControlRegainPause);
+        regain_waiting_ = false;
+        if (ended_ || !peripheral_matches(trainer_.slot, id)) co_return;
+    }
+    last_regain_at_ = clock_->now();
+    DeviceSlot trainer = trainer_.slot;
+    (void)co_await write_control_points(*trainer, regain_writes(intent_));
 }
 
 void ManagerSession::emit_status(Role role, ConnectionState state) const {
@@ -75,56 +95,17 @@ Task<void> ManagerSession::stop_scan_for_connect() {
     emit(event::ScanStopped{});
 }
 
-Task<void> ManagerSession::connect_role(Role role, std::string id, bool from_plan) {
-    emit_status(role, ConnectionState::Connecting);
-    // An explicit connect ends the scan; a reconnect keeps scanning for the plan's other entry.
-    if (!from_plan) co_await stop_scan_for_connect();
-
-    co_await note_kind_before_connecting(id);
-    central::Result<central::PeripheralPtr> connected = central::Failure{};
-    if (role == Role::Trainer) {
-        connected = co_await connect_trainer(*adapter_, id, manager_.event_tx_);
-    } else {
-        connected = co_await connect_heart_rate(*adapter_, id, manager_.event_tx_);
-    }
-    if (!connected) {
-        // Also after a failed reconnect: the role must not stay reported as connecting.
-        emit_status(role, ConnectionState::Disconnected);
-        emit(event::Error{connected.error()});
-        // Counted from the failure: even after a slow attempt the loop gets the whole pause.
-        if (from_plan) {
-            (role == Role::Trainer ? trainer_retry_at_ : hr_retry_at_) =
-                manager_.now_() + kReconnectRetryPause;
-        }
-        co_return;
-    }
-    central::PeripheralPtr peripheral = *connected;
-    const std::string name = co_await device_name(*peripheral);
-    const std::string id_text = peripheral->id();
-    if (role == Role::Trainer) {
-        trainer_slot_ = peripheral;  // a previous trainer is released without a disconnect
-        trainer_reconnected_ = true;
-        emit_status(role, ConnectionState::Connected);
-        emit(event::TrainerConnected{id_text, name});
-    } else {
-        heart_rate_slot_ = peripheral;
-        hr_reconnected_ = true;
-        emit_status(role, ConnectionState::Connected);
-        emit(event::HeartRateConnected{id_text, name});
-    }
-}
-
-Task<void> ManagerSession::note_kind_before_connecting(const std::string& id) {
-    auto peripheral = co_await adapter_->peripheral(id);
-    if (!peripheral) co_return;  // the connection attempt reports it
-    auto properties = co_await (*peripheral)->properties();
-    if (properties && properties->has_value())
-        kinds_.connecting((*peripheral)->id(), (*properties)->services);
-}
-
 Task<void> ManagerSession::disconnect_role(Role role) {
-    DeviceSlot& slot = role == Role::Trainer ? trainer_slot_ : heart_rate_slot_;
-    DeviceSlot taken = std::exchange(slot, nullptr);
+    RoleLink& l = link(role);
+    // The rider's own choice: nothing brings the device back on its own after this.
+    ++l.generation;
+    l.keep_id.reset();
+    l.queued_connect.reset();
+    if (plan_active_) {
+        (role == Role::Trainer ? plan_.trainer : plan_.heart_rate).reset();
+        if (!plan_.trainer && !plan_.heart_rate) plan_active_ = false;
+    }
+    DeviceSlot taken = std::exchange(l.slot, nullptr);
     if (taken) (void)co_await taken->disconnect();
     emit_status(role, ConnectionState::Disconnected);
 }

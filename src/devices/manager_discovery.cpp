@@ -33,40 +33,38 @@ Task<void> ManagerSession::handle_discovery(const std::string& id) {
     co_await try_reconnect_match(device);
 }
 
-void ManagerSession::handle_disconnection(const std::string& id) const {
-    // The slots keep their peripherals: only a disconnect command empties them.
-    if (peripheral_matches(trainer_slot_, id))
-        emit(event::TrainerStatus{ConnectionState::Disconnected});
-    if (peripheral_matches(heart_rate_slot_, id)) {
-        emit(event::HeartRateStatus{ConnectionState::Disconnected});
-    }
-}
-
 bool ManagerSession::sought_by_plan(ScannedDevice device, bool named) const {
     if (!plan_active_) return false;
     // "Unknown Device" stands in for a missing name; only an advertised name may match.
     if (!named) device.name.clear();
-    return (plan_.trainer && !trainer_reconnected_ && device_matches(*plan_.trainer, device)) ||
-           (plan_.heart_rate && !hr_reconnected_ && device_matches(*plan_.heart_rate, device));
+    return (plan_.trainer && !trainer_.reconnected && device_matches(*plan_.trainer, device)) ||
+           (plan_.heart_rate && !heart_rate_.reconnected &&
+            device_matches(*plan_.heart_rate, device));
 }
 
 bool ManagerSession::may_reconnect(Role role) const {
-    const auto& retry_at = role == Role::Trainer ? trainer_retry_at_ : hr_retry_at_;
-    return !retry_at || manager_.now_() >= *retry_at;
+    const RoleLink& l = link(role);
+    return !l.attempting && (!l.retry_at || clock_->now() >= *l.retry_at);
 }
 
 Task<void> ManagerSession::try_reconnect_match(const ScannedDevice& device) {
     if (!plan_active_) co_return;
-    if (plan_.trainer && !trainer_reconnected_ && device_matches(*plan_.trainer, device) &&
+    // The attempts run beside the loop; each checks completion when it has connected.
+    if (plan_.trainer && !trainer_.reconnected && device_matches(*plan_.trainer, device) &&
         device.kind != DeviceKind::HeartRate && may_reconnect(Role::Trainer)) {
-        co_await connect_role(Role::Trainer, device.id, true);
+        spawn_attempt(Role::Trainer, device.id, Attempt::Plan);
     }
-    if (plan_.heart_rate && !hr_reconnected_ && device_matches(*plan_.heart_rate, device) &&
+    if (plan_.heart_rate && !heart_rate_.reconnected && device_matches(*plan_.heart_rate, device) &&
         device.kind != DeviceKind::Trainer && may_reconnect(Role::HeartRate)) {
-        co_await connect_role(Role::HeartRate, device.id, true);
+        spawn_attempt(Role::HeartRate, device.id, Attempt::Plan);
     }
+    co_await check_plan_complete();
+}
+
+Task<void> ManagerSession::check_plan_complete() {
+    if (!plan_active_) co_return;
     const bool complete =
-        (!plan_.trainer || trainer_reconnected_) && (!plan_.heart_rate || hr_reconnected_);
+        (!plan_.trainer || trainer_.reconnected) && (!plan_.heart_rate || heart_rate_.reconnected);
     if (!complete) co_return;
     plan_active_ = false;
     if (scanning_) {

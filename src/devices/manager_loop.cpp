@@ -47,9 +47,10 @@ Task<void> forward_central_events(central::Stream<central::CentralEvent> events,
 }  // namespace
 
 Task<void> ManagerSession::main_loop(central::Stream<central::CentralEvent> central_events) {
-    using Inbox = central::AsyncQueue<InboxItem>;
     auto executor = co_await asio::this_coro::executor;
+    executor_ = executor;
     auto inbox = Inbox::create(executor);
+    inbox_ = inbox;
     auto waker = std::make_shared<CommandWaker<Inbox, CommandsArrived>>(executor, inbox);
     manager_.cmd_rx_.set_waker([waker] { waker->notify(); });
     asio::co_spawn(
@@ -65,6 +66,10 @@ Task<void> ManagerSession::main_loop(central::Stream<central::CentralEvent> cent
         // an ERG target.
         co_await run_pending_commands();
         if (std::holds_alternative<CentralEventsEnded>(*item)) break;
+        if (auto* lost = std::get_if<ControlLost>(&*item)) {
+            asio::co_spawn(executor, regain_control(std::move(lost->id)), asio::detached);
+            continue;
+        }
         const auto* event = std::get_if<central::CentralEvent>(&*item);
         if (!event) continue;
         switch (event->type) {
@@ -78,6 +83,8 @@ Task<void> ManagerSession::main_loop(central::Stream<central::CentralEvent> cent
                 break;
         }
     }
+    // Attempts and reconnect loops still under way find this and let go.
+    ended_ = true;
     waker->disarm();
     manager_.cmd_rx_.set_waker({});
 }
@@ -104,8 +111,11 @@ Task<void> BleManager::run(BleManager manager, std::shared_ptr<central::Central>
         manager.event_tx_.send(event::AdapterUnavailable{events.error()});
         co_return;
     }
-    ManagerSession session(manager, adapter);
-    co_await session.main_loop(*events);
+    auto session = std::make_shared<ManagerSession>(manager, adapter);
+    co_await session->main_loop(*events);
 }
+
+BleManager::BleManager(CommandReceiver commands, EventSender events, core::MonotonicNow now)
+    : BleManager(std::move(commands), std::move(events), polled_manager_clock(std::move(now))) {}
 
 }  // namespace pelmora::devices

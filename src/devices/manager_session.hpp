@@ -1,50 +1,99 @@
-// The running device manager's state and steps: the adapter, the two device slots, the scan
-// flag and the reconnect plan. Lives inside BleManager::run on the device thread; its steps
-// run one at a time, so a slot is never touched by two steps at once.
+// The running device manager's state and steps: the adapter, the two device roles, the scan
+// flag, the reconnect plan and what the ride asks of the trainer. Lives inside
+// BleManager::run on the device thread. Connection attempts run as tasks of their own beside
+// the loop, so a device that is slow to answer never holds up commands to the other one;
+// everything still runs on the one thread, interleaved at await points.
 #pragma once
 
 #include "devices/advertised_kinds.hpp"
 #include "devices/ble_manager.hpp"
+#include "devices/trainer_intent.hpp"
+#include "devices/trainer_link.hpp"
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <variant>
 
 namespace pelmora::devices {
 
-// A connected device of one role; a link drop leaves it here until a disconnect command.
+// A connected device of one role.
 using DeviceSlot = central::PeripheralPtr;
 
 // A saved device that refused its reconnect is tried again no sooner than this after the
-// failure: it advertises several times a second, and each attempt may hold the device
-// thread for long.
+// failure: it advertises several times a second, and each attempt may hold its role for long.
 inline constexpr std::chrono::seconds kReconnectRetryPause{10};
 
-class ManagerSession {
+// A trainer that keeps saying it lost control is asked again at most this often, so that one
+// refusing every write cannot start an endless exchange.
+inline constexpr std::chrono::seconds kControlRegainPause{1};
+
+class ManagerSession : public std::enable_shared_from_this<ManagerSession> {
   public:
     ManagerSession(BleManager& manager, central::AdapterPtr adapter)
-        : manager_(manager), adapter_(std::move(adapter)) {}
+        : manager_(manager),
+          events_(manager.event_tx_),
+          clock_(manager.clock_),
+          adapter_(std::move(adapter)) {}
 
     // Commands first, as soon as they arrive, then central events in order.
     Task<void> main_loop(central::Stream<central::CentralEvent> central_events);
 
-    void emit(BleEvent event) const { manager_.event_tx_.send(std::move(event)); }
+    void emit(BleEvent event) const { events_.send(std::move(event)); }
     Task<void> start_scan();
     Task<void> handle_command(BleCommand command);
     Task<void> handle_discovery(const std::string& id);
     Task<void> try_reconnect_match(const ScannedDevice& device);
-    void handle_disconnection(const std::string& id) const;
+    void handle_disconnection(const std::string& id);
 
   private:
     enum class Role { Trainer, HeartRate };
+    // Who asked for a connection: the rider, the saved-device plan, or a dropped link.
+    enum class Attempt { Explicit, Plan, Reconnect };
     struct CommandsArrived {};
     struct CentralEventsEnded {};
-    using InboxItem = std::variant<CommandsArrived, central::CentralEvent, CentralEventsEnded>;
+    struct ControlLost {
+        std::string id;
+    };
+    using InboxItem =
+        std::variant<CommandsArrived, central::CentralEvent, CentralEventsEnded, ControlLost>;
+    using Inbox = central::AsyncQueue<InboxItem>;
+
+    // One device role and the connection work under way for it. `generation` moves on
+    // whenever the rider's command makes earlier work for the role obsolete; an attempt or
+    // a reconnect loop of an older generation drops what it finds.
+    struct RoleLink {
+        DeviceSlot slot;
+        // The device to get back when its link drops; the rider's Disconnect clears it.
+        std::optional<std::string> keep_id;
+        bool attempting = false;
+        std::uint64_t generation = 0;
+        // The rider's connect, waiting for the attempt that runs to end.
+        std::optional<std::string> queued_connect;
+        // The plan's entry for the role has been connected.
+        bool reconnected = false;
+        // The plan's entry failed: not tried again before then.
+        std::optional<core::MonotonicClock::time_point> retry_at;
+    };
+
+    RoleLink& link(Role role) { return role == Role::Trainer ? trainer_ : heart_rate_; }
+    const RoleLink& link(Role role) const { return role == Role::Trainer ? trainer_ : heart_rate_; }
 
     Task<void> run_pending_commands();
-    Task<void> connect_role(Role role, std::string id, bool from_plan);
+    // Starts an attempt as a task of its own, unless the role has one running.
+    void spawn_attempt(Role role, std::string id, Attempt kind);
+    Task<void> run_attempt(Role role, std::string id, Attempt kind, std::uint64_t generation);
+    // One attempt of the role; true when the device is connected and set up.
+    Task<bool> attempt(Role role, std::string id, Attempt kind, std::uint64_t generation);
+    Task<bool> connect_role(Role role, std::string id, Attempt kind, std::uint64_t generation);
+    // Tries the dropped device again and again on the reconnect schedule.
+    Task<void> keep_connected(Role role, std::string id, std::uint64_t generation);
+    void connect_command(Role role, std::string id);
     Task<void> disconnect_role(Role role);
-    Task<void> write_trainer(std::vector<std::uint8_t> bytes);
+    Task<void> trainer_command(const BleCommand& command);
+    Task<void> regain_control(std::string id);
+    Task<void> check_plan_complete();
     Task<void> stop_scan_for_connect();
     Task<std::string> device_name(central::Peripheral& peripheral);
     // Notes what the device offers before our connection adds its GATT services.
@@ -54,19 +103,24 @@ class ManagerSession {
     void emit_status(Role role, ConnectionState state) const;
     // False while the plan entry of the role waits out its retry pause.
     bool may_reconnect(Role role) const;
+    ControlLostHandler control_lost_handler(const std::string& id) const;
 
-    BleManager& manager_;
+    BleManager& manager_;  // for its command receiver; only the loop uses it
+    EventSender events_;
+    ManagerClockPtr clock_;
     central::AdapterPtr adapter_;
-    DeviceSlot trainer_slot_;
-    DeviceSlot heart_rate_slot_;
+    std::optional<asio::any_io_executor> executor_;
+    std::weak_ptr<Inbox> inbox_;
+    bool ended_ = false;
+    RoleLink trainer_;
+    RoleLink heart_rate_;
+    TrainerIntent intent_;
+    std::optional<core::MonotonicClock::time_point> last_regain_at_;
+    bool regain_waiting_ = false;
     bool scanning_ = false;
     AdvertisedKinds kinds_;
     ReconnectPlan plan_;
-    bool trainer_reconnected_ = false;
-    bool hr_reconnected_ = false;
     bool plan_active_ = false;
-    std::optional<core::MonotonicClock::time_point> trainer_retry_at_;
-    std::optional<core::MonotonicClock::time_point> hr_retry_at_;
 };
 
 // True when the slot holds a peripheral whose identifier is `id`.

@@ -3,6 +3,7 @@
 #include "devices/parsers/control_point.hpp"
 #include "devices/parsers/gatt_ids.hpp"
 #include "devices/peripheral_lookup.hpp"
+#include "devices/trainer_intent.hpp"
 #include "devices/trainer_metrics.hpp"
 
 #include <array>
@@ -31,9 +32,18 @@ Task<central::Done> ftms_set_target_power(central::Peripheral& peripheral, std::
     co_return co_await write_control_point(peripheral, encode_set_target_power(watts));
 }
 
+Task<central::Done> write_control_points(central::Peripheral& peripheral,
+                                         std::vector<std::vector<std::uint8_t>> messages) {
+    for (auto& message : messages) {
+        if (auto r = co_await write_control_point(peripheral, std::move(message)); !r) co_return r;
+    }
+    co_return central::done();
+}
+
 Task<central::Result<central::PeripheralPtr>> connect_trainer(central::Adapter& adapter,
                                                               const std::string& id,
-                                                              EventSender events) {
+                                                              EventSender events,
+                                                              TrainerSetup setup) {
     auto found = co_await find_peripheral(adapter, id);
     if (!found) co_return Failure{found.error()};
     central::PeripheralPtr peripheral = *found;
@@ -48,15 +58,20 @@ Task<central::Result<central::PeripheralPtr>> connect_trainer(central::Adapter& 
     if (auto r = co_await write_control_point(*peripheral, encode_request_control()); !r) {
         co_return Failure{r.error()};
     }
-    if (auto r = co_await write_control_point(*peripheral, encode_start_or_resume()); !r) {
-        co_return Failure{r.error()};
+    if (setup.start) {
+        if (auto r = co_await write_control_point(*peripheral, encode_start_or_resume()); !r) {
+            co_return Failure{r.error()};
+        }
     }
     asio::co_spawn(co_await asio::this_coro::executor,
-                   listen_trainer_notifications(peripheral, std::move(events)), asio::detached);
+                   listen_trainer_notifications(peripheral, std::move(events),
+                                                std::move(setup.on_control_lost)),
+                   asio::detached);
     co_return peripheral;
 }
 
-Task<void> listen_trainer_notifications(central::PeripheralPtr peripheral, EventSender events) {
+Task<void> listen_trainer_notifications(central::PeripheralPtr peripheral, EventSender events,
+                                        ControlLostHandler on_control_lost) {
     auto stream = co_await peripheral->notifications();
     if (!stream) {
         events.send(event::Error{"Trainer notification stream failed"});
@@ -64,6 +79,7 @@ Task<void> listen_trainer_notifications(central::PeripheralPtr peripheral, Event
     }
     TrainerReadings readings;
     while (auto notification = co_await (*stream)->pop()) {
+        if (on_control_lost && reports_control_lost(*notification)) on_control_lost();
         if (auto data = merge_trainer_notification(readings, *notification)) events.send(*data);
     }
 }

@@ -138,6 +138,9 @@ void draw_dashboard_body(app::PelmoraApp& app) {
                     std::chrono::duration<float>(now - app.coach.shown_at).count());
         gap(8);
     }
+    for (const std::string& notice : app.reconnect_notices()) {
+        label(notice, font_medium(14), WARNING_AMBER);
+    }
     RideStatus status;
     status.target_hr_zone = app.target_hr_zone;
     if (app.active_workout) status.workout_total_secs = app.active_workout->total_secs;

@@ -163,5 +163,32 @@ TEST(DeviceEvents, LiveReadingsAndDiscoveriesAskForARepaint) {
     }
 }
 
+TEST(DeviceEvents, ARoleOnItsWayBackShowsAReconnectLine) {
+    using devices::ConnectionState;
+    struct Case {
+        ConnectionState trainer;
+        ConnectionState hr;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {ConnectionState::Connected, ConnectionState::Connected, {}},
+        {ConnectionState::Disconnected, ConnectionState::Disconnected, {}},
+        {ConnectionState::Connecting, ConnectionState::Connected, {"Reconnecting trainer\u2026"}},
+        {ConnectionState::Disconnected,
+         ConnectionState::Connecting,
+         {"Reconnecting heart rate\u2026"}},
+        {ConnectionState::Connecting,
+         ConnectionState::Connecting,
+         {"Reconnecting trainer\u2026", "Reconnecting heart rate\u2026"}},
+    };
+    for (const auto& c : cases) {
+        AppHarness h;
+        h.send(TrainerStatus{c.trainer});
+        h.send(HeartRateStatus{c.hr});
+        h.frame();
+        EXPECT_EQ(h.app->reconnect_notices(), c.lines);
+    }
+}
+
 }  // namespace
 }  // namespace pelmora::testing

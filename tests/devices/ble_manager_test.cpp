@@ -190,17 +190,33 @@ TEST(BleManagerConnect, DisconnectReleasesTheSlot) {
     EXPECT_FALSE(h.world().device(kSimHeartRateId)->connected());
 }
 
-TEST(BleManagerLinkLoss, DropReportsDisconnectedAndWritesFailSilently) {
+TEST(BleManagerLinkLoss, ADropIsReportedAndTheDeviceTakenBack) {
     SimHarness h;
     h.connect_sim_trainer();
     h.world().drop_link(kSimTrainerId);
+    // Still in reach: the first try, made at once, gets it back.
+    EXPECT_THAT(h.described(),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
+                            "TrainerStatus(Connected)",
+                            "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)"));
+    h.send(command::SetTargetPower{180});
+    h.settle();
+    EXPECT_EQ(h.world().device(kSimTrainerId)->writes().back().bytes, (Bytes{0x05, 0xB4, 0x00}));
+    h.send(command::DisconnectTrainer{});
     EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));
+    EXPECT_FALSE(h.world().device(kSimTrainerId)->connected());
+}
+
+TEST(BleManagerLinkLoss, TargetsSentWhileTheTrainerIsAwayAreNotWritten) {
+    SimHarness h;
+    h.connect_sim_trainer();
+    h.world().device(kSimTrainerId)->out_of_range = true;
+    h.world().drop_link(kSimTrainerId);
+    EXPECT_THAT(h.described(),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)"));
     h.send(command::SetTargetPower{180});
     EXPECT_THAT(h.described(), IsEmpty());
     EXPECT_EQ(h.world().device(kSimTrainerId)->writes().size(), 2u);  // only the connect's writes
-    // The peripheral is still held: a disconnect command releases it.
-    h.send(command::DisconnectTrainer{});
-    EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));
 }
 
 TEST(BleManagerCommands, RunAheadOfAFloodOfDiscoveries) {
@@ -256,14 +272,15 @@ TEST(ReconnectSaved, BothEntriesByCaseInsensitiveName) {
     h.events();
     h.send(command::ReconnectSaved{
         {SavedDevice{"", "TORVEL sim trainer"}, SavedDevice{"", "torvel sim hr"}}});
-    EXPECT_THAT(
-        h.described(),
-        ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound,
-                    "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
-                    "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)", kSimHeartRateFound,
-                    "HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
-                    "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "ScanStopped",
-                    "Status(Saved devices connected)"));
+    // Both sightings are handled before either attempt, which run beside the loop.
+    EXPECT_THAT(h.described(),
+                ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound, kSimHeartRateFound,
+                            "TrainerStatus(Connecting)", "HeartRateStatus(Connecting)",
+                            "TrainerStatus(Connected)",
+                            "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)",
+                            "HeartRateStatus(Connected)",
+                            "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)", "ScanStopped",
+                            "Status(Saved devices connected)"));
 }
 
 TEST(ReconnectSaved, EmptyPlanDoesNothing) {
@@ -300,9 +317,9 @@ TEST(ReconnectSaved, FailedAttemptReportsTheRoleDisconnected) {
     h.send(
         command::ReconnectSaved{{SavedDevice{kSimTrainerId, "Torvel Sim Trainer"}, std::nullopt}});
     EXPECT_THAT(h.described(),
-                ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound,
+                ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound, kSimHeartRateFound,
                             "TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
-                            "Error(Connection refused)", kSimHeartRateFound));
+                            "Error(Connection refused)"));
     // The plan stays active: a sighting once the retry pause is over tries again and
     // completes it.
     h.world().device(kSimTrainerId)->faults.refuse_connection.reset();
@@ -352,7 +369,7 @@ TEST(ReconnectSaved, AFailedDeviceIsTriedAgainOnlyAfterTenSeconds) {
                                               "TrainerStatus(Disconnected)",
                                               "Error(Connection refused)"};
     EXPECT_THAT(h.described(), ElementsAre("ReconnectStarted", "ScanStarted", refused[0],
-                                           refused[1], refused[2], refused[3], kSimHeartRateFound));
+                                           kSimHeartRateFound, refused[1], refused[2], refused[3]));
 
     // Heard again meanwhile: listed, not tried.
     h.world().announce(kSimTrainerId);
@@ -362,9 +379,9 @@ TEST(ReconnectSaved, AFailedDeviceIsTriedAgainOnlyAfterTenSeconds) {
     h.advance(std::chrono::milliseconds(250));
     h.world().announce(kSimTrainerId);
     h.world().announce(kSimTrainerId);
-    auto expected = refused;
-    expected.push_back(kSimTrainerFound);
-    EXPECT_EQ(h.described(), expected);
+    // The second sighting comes while the first one's attempt is under way: only listed.
+    EXPECT_THAT(h.described(), ElementsAre(kSimTrainerFound, kSimTrainerFound, refused[1],
+                                           refused[2], refused[3]));
 
     // The next pause counts from the last failure.
     trainer->faults.refuse_connection.reset();

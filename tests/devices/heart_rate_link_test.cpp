@@ -75,8 +75,11 @@ TEST(HeartRateLink, Failures) {
 TEST(HeartRateLink, LinkDropIsReported) {
     SimHarness h;
     h.connect_sim_heart_rate();
+    // Out of reach: the reconnect that follows cannot make it back yet.
+    h.world().device(kSimHeartRateId)->out_of_range = true;
     h.world().drop_link(kSimHeartRateId);
-    EXPECT_THAT(h.described(), ElementsAre("HeartRateStatus(Disconnected)"));
+    EXPECT_THAT(h.described(),
+                ElementsAre("HeartRateStatus(Disconnected)", "HeartRateStatus(Connecting)"));
 }
 
 }  // namespace

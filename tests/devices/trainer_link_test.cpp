@@ -99,9 +99,12 @@ TEST(TrainerLink, Failures) {
 TEST(TrainerLink, StreamEndsSilentlyWhenTheLinkDrops) {
     SimHarness h;
     h.connect_sim_trainer();
+    // Out of reach: the reconnect that follows cannot make it back yet.
+    h.world().device(kSimTrainerId)->out_of_range = true;
     h.world().drop_link(kSimTrainerId);
     h.advance(std::chrono::seconds(2));
-    EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));
+    EXPECT_THAT(h.described(),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)"));
 }
 
 }  // namespace

@@ -10,6 +10,15 @@ namespace pelmora::devices::central {
 
 std::shared_ptr<Central> make_central(asio::any_io_executor executor, std::string_view backend) {
     if (backend == "sim") return std::make_shared<sim::SimCentral>(executor, sim::SimOptions{});
+    if (backend.starts_with("sim:")) {
+        sim::SimOptions options;
+        if (auto outages = sim::parse_sim_outages(backend.substr(4))) {
+            options.outages = std::move(*outages);
+        } else {
+            logging::warn(logging::kCentralTarget, "{}; no drops planned", outages.error());
+        }
+        return std::make_shared<sim::SimCentral>(executor, std::move(options));
+    }
     if (backend != "bluez") {
         logging::warn(logging::kCentralTarget, "Unknown TORVEL_BLE value \"{}\"; using bluez",
                       backend);

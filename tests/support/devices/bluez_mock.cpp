@@ -111,6 +111,11 @@ BluezMock::~BluezMock() {
     }
 }
 
+void BluezMock::stop_service() {
+    stop(mock_pid_);
+    mock_pid_ = -1;
+}
+
 std::unique_ptr<sdbus::IProxy> BluezMock::proxy(const std::string& path) {
     return sdbus::createProxy(*connection_, "org.bluez", path);
 }

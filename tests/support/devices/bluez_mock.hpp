@@ -42,6 +42,9 @@ class BluezMock {
     // Full 128-bit UUID texts, as BlueZ lists them.
     void set_uuids(const std::string& device, std::vector<std::string> uuids);
 
+    // BlueZ leaves the bus (its process ends); nothing of the mock works after this.
+    void stop_service();
+
     // Arguments of each recorded call of a method on an object.
     std::vector<std::vector<sdbus::Variant>> calls(const std::string& path,
                                                    const std::string& method);

@@ -48,17 +48,16 @@ std::string describe(const BleEvent& event) {
 }
 
 SimHarness::SimHarness(central::sim::SimOptions options)
-    : central_(std::make_shared<central::sim::SimCentral>(io_.get_executor(), options)),
+    : clock_(std::make_shared<ManualClock>(io_.get_executor())),
+      central_(std::make_shared<central::sim::SimCentral>(io_.get_executor(), options)),
       commands_(core::channel<BleCommand>().first),
       events_(core::channel<BleEvent>().second) {
     auto [cmd_tx, cmd_rx] = core::channel<BleCommand>();
     auto [event_tx, event_rx] = core::channel<BleEvent>();
     commands_ = cmd_tx;
     events_ = std::move(event_rx);
-    asio::co_spawn(
-        io_,
-        BleManager::run(BleManager(std::move(cmd_rx), event_tx, [this] { return now_; }), central_),
-        asio::detached);
+    asio::co_spawn(io_, BleManager::run(BleManager(std::move(cmd_rx), event_tx, clock_), central_),
+                   asio::detached);
 }
 
 void SimHarness::settle() {
@@ -71,7 +70,7 @@ void SimHarness::advance(std::chrono::milliseconds elapsed) {
     settle();
     for (auto done = std::chrono::milliseconds(0); done < elapsed;
          done += std::chrono::milliseconds(250)) {
-        now_ += std::chrono::milliseconds(250);
+        clock_->advance(std::chrono::milliseconds(250));
         world().advance(std::chrono::milliseconds(250));
         settle();
     }

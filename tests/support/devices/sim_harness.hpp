@@ -5,6 +5,7 @@
 
 #include "devices/ble_manager.hpp"
 #include "devices/central/sim/sim_central.hpp"
+#include "support/devices/manual_clock.hpp"
 
 #include <functional>
 #include <string>
@@ -48,10 +49,12 @@ class SimHarness {
     void connect_sim_heart_rate();
 
     asio::io_context& io() { return io_; }
+    // The manager's time: moved with the world's by `advance`.
+    ManualClock& clock() { return *clock_; }
 
   private:
     asio::io_context io_;
-    core::MonotonicClock::time_point now_{};
+    std::shared_ptr<ManualClock> clock_;
     std::shared_ptr<central::sim::SimCentral> central_;
     CommandSender commands_;
     EventReceiver events_;

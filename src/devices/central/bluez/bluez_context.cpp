@@ -1,5 +1,7 @@
 #include "devices/central/bluez/bluez_context.hpp"
 
+#include <algorithm>
+
 namespace pelmora::devices::central::bluez {
 
 namespace {
@@ -33,7 +35,10 @@ Task<Result<std::shared_ptr<BluezContext>>> BluezContext::open(asio::any_io_exec
                            if (auto c = weak.lock()) c->on_updated(update, added);
                        },
                        [weak](const std::string& path, const std::vector<std::string>& interfaces) {
-                           if (auto c = weak.lock()) c->tree_.remove(path, interfaces);
+                           if (auto c = weak.lock()) c->on_removed(path, interfaces);
+                       },
+                       [weak] {
+                           if (auto c = weak.lock()) c->on_service_gone();
                        }});
     if (!watched) co_return Failure{watched.error()};
     if (auto r = co_await context->refresh(); !r) co_return Failure{r.error()};
@@ -111,6 +116,32 @@ void BluezContext::on_updated(const ObjectUpdate& update, bool added) {
                           [&](auto& stream) { stream.push(n); });
         }
     }
+}
+
+void BluezContext::on_removed(const std::string& path, const std::vector<std::string>& interfaces) {
+    // A device object removed while connected (the cache was cleared, the adapter went
+    // away) is a link lost like any other.
+    if (std::find(interfaces.begin(), interfaces.end(), kDevice1) != interfaces.end())
+        report_drop(path);
+    tree_.remove(path, interfaces);
+}
+
+void BluezContext::on_service_gone() {
+    for (const auto& adapter : tree_.adapters()) {
+        for (const auto& device : tree_.devices_of(adapter)) report_drop(device);
+    }
+    // Its objects went with it; a BlueZ that starts again announces them anew.
+    tree_.clear();
+    discovering_.clear();
+}
+
+void BluezContext::report_drop(const std::string& path) {
+    const DeviceInfo* info = tree_.device(path);
+    if (!info || !info->connected) return;
+    const std::string adapter = info->adapter;
+    const std::string address = info->address;
+    end_link(path);
+    emit(adapter, {CentralEvent::Type::DeviceDisconnected, address});
 }
 
 void BluezContext::emit(const std::string& adapter, CentralEvent event) {

@@ -38,6 +38,10 @@ class BluezContext : public std::enable_shared_from_this<BluezContext> {
 
   private:
     void on_updated(const ObjectUpdate& update, bool added);
+    void on_removed(const std::string& path, const std::vector<std::string>& interfaces);
+    void on_service_gone();
+    // Ends the device's link on our side and reports it as a disconnection.
+    void report_drop(const std::string& path);
     void emit(const std::string& adapter, CentralEvent event);
     void end_link(const std::string& device);
     void wake_resolve_waiters(const std::string& device, bool resolved);

@@ -2,6 +2,8 @@
 
 #include "devices/central/bluez/gatt_characteristic1.hpp"
 
+#include <utility>
+
 namespace pelmora::devices::central::bluez {
 
 BluezPeripheral::BluezPeripheral(std::shared_ptr<BluezContext> context, std::string path,
@@ -66,7 +68,9 @@ Task<Done> BluezPeripheral::subscribe(const Characteristic& characteristic) {
     if (!path)
         co_return Failure{"Characteristic " + characteristic.uuid.to_string() + " not found"};
     GattCharacteristic1 gatt(context_->bus(), *path);
-    co_return co_await gatt.start_notify();
+    auto started = co_await gatt.start_notify();
+    if (started) subscribed_.push_back(*path);
+    co_return started;
 }
 
 Task<Done> BluezPeripheral::write(const Characteristic& characteristic,
@@ -83,6 +87,12 @@ Task<Result<Stream<Notification>>> BluezPeripheral::notifications() {
 }
 
 Task<Done> BluezPeripheral::disconnect() {
+    // Our notifications end with the link we asked to end; a link shared with another
+    // program would otherwise keep them coming.
+    for (const auto& path : std::exchange(subscribed_, {})) {
+        GattCharacteristic1 gatt(context_->bus(), path);
+        (void)co_await gatt.stop_notify();
+    }
     co_return co_await device_.disconnect();
 }
 

@@ -30,6 +30,7 @@ class BluezPeripheral : public Peripheral {
     std::string address_;
     Device1 device_;
     std::vector<std::pair<std::string, Characteristic>> characteristics_;  // object path, value
+    std::vector<std::string> subscribed_;                                  // object paths
 };
 
 }  // namespace pelmora::devices::central::bluez

@@ -14,6 +14,10 @@ Task<Done> GattCharacteristic1::start_notify() {
     return call_method(*bus_, *proxy_, kGattCharacteristic1, "StartNotify");
 }
 
+Task<Done> GattCharacteristic1::stop_notify() {
+    return call_method(*bus_, *proxy_, kGattCharacteristic1, "StopNotify");
+}
+
 Task<Done> GattCharacteristic1::write_value(std::vector<std::uint8_t> bytes) {
     return call_method(*bus_, *proxy_, kGattCharacteristic1, "WriteValue", std::move(bytes),
                        Options{{"type", "request"}});

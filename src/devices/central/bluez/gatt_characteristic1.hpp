@@ -17,6 +17,7 @@ class GattCharacteristic1 {
     ~GattCharacteristic1();
 
     Task<Done> start_notify();
+    Task<Done> stop_notify();
     // WriteValue with {"type": "request"}: the peripheral acknowledges the write.
     Task<Done> write_value(std::vector<std::uint8_t> bytes);
 

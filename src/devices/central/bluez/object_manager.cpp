@@ -15,6 +15,9 @@ constexpr const char* kObjectManager = "org.freedesktop.DBus.ObjectManager";
 constexpr const char* kPropertiesMatch =
     "type='signal',sender='org.bluez',interface='org.freedesktop.DBus.Properties',"
     "member='PropertiesChanged',path_namespace='/org/bluez'";
+constexpr const char* kOwnerMatch =
+    "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+    "member='NameOwnerChanged',arg0='org.bluez'";
 
 template <class T>
 std::optional<T> take(const Properties& properties, const char* key) {
@@ -97,6 +100,18 @@ Done ObjectManager::watch(ObjectListener listener) {
                                   error_text(e));
                 }
             });
+        owner_match_ = bus_->connection().addMatch(kOwnerMatch, [weak](sdbus::Message& message) {
+            auto l = weak.lock();
+            if (!l || !l->service_gone) return;
+            try {
+                std::string name, old_owner, new_owner;
+                message >> name >> old_owner >> new_owner;
+                if (new_owner.empty()) l->service_gone();
+            } catch (const sdbus::Error& e) {
+                logging::warn(logging::kCentralTarget, "Unreadable NameOwnerChanged: {}",
+                              error_text(e));
+            }
+        });
     } catch (const sdbus::Error& e) {
         return Failure{error_text(e)};
     }

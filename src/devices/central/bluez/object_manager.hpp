@@ -16,6 +16,8 @@ struct ObjectListener {
     std::function<void(const ObjectUpdate& update, bool added)> updated;
     std::function<void(const std::string& path, const std::vector<std::string>& interfaces)>
         removed;
+    // The BlueZ service left the bus: every object of it is gone.
+    std::function<void()> service_gone;
 };
 
 class ObjectManager {
@@ -32,6 +34,7 @@ class ObjectManager {
     std::unique_ptr<sdbus::IProxy> proxy_;
     std::shared_ptr<ObjectListener> listener_;
     std::unique_ptr<void, std::function<void(void*)>> properties_match_;
+    std::unique_ptr<void, std::function<void(void*)>> owner_match_;
 };
 
 }  // namespace pelmora::devices::central::bluez

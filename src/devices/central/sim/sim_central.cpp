@@ -59,6 +59,7 @@ Task<void> run_ticker(std::weak_ptr<SimWorld> weak_world) {
 SimCentral::SimCentral(asio::any_io_executor executor, SimOptions options)
     : world_(std::make_shared<SimWorld>(executor, options.seed, options.default_devices)),
       options_(std::move(options)) {
+    for (const auto& o : options_.outages) world_->schedule_outage(o.id, o.from, o.length);
     if (options_.realtime) asio::co_spawn(executor, run_ticker(world_), asio::detached);
 }
 

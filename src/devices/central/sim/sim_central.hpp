@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/central/central.hpp"
+#include "devices/central/sim/sim_outages.hpp"
 #include "devices/central/sim/sim_world.hpp"
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct SimOptions {
     bool default_devices = true;
     std::size_t adapter_count = 1;
     std::optional<std::string> adapters_error;
+    std::vector<SimOutagePlan> outages;
 };
 
 class SimCentral : public Central {

@@ -10,7 +10,9 @@ const char* const kNotConnected = "Not connected";
 
 Done SimDevice::connect() {
     if (faults.refuse_connection) return Failure{*faults.refuse_connection};
+    if (out_of_range) return Failure{"Device unreachable"};
     connected_ = true;
+    if (on_connected) on_connected();
     return done();
 }
 

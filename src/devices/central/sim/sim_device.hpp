@@ -5,6 +5,7 @@
 #include "devices/central/central.hpp"
 #include "devices/parsers/byte_reader.hpp"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <set>
@@ -27,6 +28,8 @@ struct SimFaults {
     std::optional<Uuid> subscribe_fails;
     std::optional<std::string> notifications_error;
     std::optional<std::string> write_error;
+    // A connect that takes this long in simulated time before it is answered.
+    std::optional<std::chrono::milliseconds> connect_delay;
 };
 
 struct SimWrite {
@@ -55,9 +58,16 @@ class SimDevice {
     // Sends a notification; it reaches the streams only while connected and subscribed.
     void notify(const Uuid& uuid, std::vector<std::uint8_t> value);
 
+    // Out of the radio's reach: connects fail until it is back.
+    bool out_of_range = false;
+    // When each connect was asked for, in simulated time since start.
+    std::vector<std::chrono::milliseconds> connect_calls;
+
     SimFaults faults;
     // How the device reacts to a write (the trainer answers control-point messages).
     std::function<void(const Uuid&, Bytes)> on_write;
+    // Called as each link is made (a measurement's starting point).
+    std::function<void()> on_connected;
 
   private:
     SimDeviceInfo info_;

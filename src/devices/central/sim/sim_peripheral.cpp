@@ -8,8 +8,10 @@ Task<Result<std::optional<PeripheralProperties>>> SimPeripheral::properties() {
 }
 
 Task<Done> SimPeripheral::connect() {
+    device_->connect_calls.push_back(world_->now());
     // A radio link takes a moment: let other tasks run before it is made.
     co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    if (device_->faults.connect_delay) co_await world_->wait_for(*device_->faults.connect_delay);
     auto result = device_->connect();
     if (result) world_->emit({CentralEvent::Type::DeviceConnected, id()});
     co_return result;

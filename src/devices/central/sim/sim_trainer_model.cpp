@@ -67,6 +67,11 @@ std::vector<std::uint8_t> SimTrainerModel::control_point(Bytes message) {
     }
 }
 
+void SimTrainerModel::link_lost() {
+    has_control_ = false;
+    target_w_.reset();
+}
+
 std::vector<std::uint8_t> SimTrainerModel::indoor_bike_data() const {
     // Flags: speed (bit 0 clear), cadence, total distance, power.
     std::vector<std::uint8_t> out = {0x54, 0x00};

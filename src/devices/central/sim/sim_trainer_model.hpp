@@ -25,6 +25,9 @@ class SimTrainerModel {
     // Applies one Fitness Machine Control Point write; returns the response indication.
     std::vector<std::uint8_t> control_point(Bytes message);
 
+    // The link (or control, to another program) is gone: control and the target with it.
+    void link_lost();
+
     // Speed, cadence, total distance and power, as a trainer notifies them.
     std::vector<std::uint8_t> indoor_bike_data() const;
 

@@ -105,14 +105,65 @@ void SimWorld::drop_link(const std::string& id) {
     auto d = device(id);
     if (!d || !d->connected()) return;
     d->end_link();
+    // Control belongs to a connection: a trainer that lost its link forgets it and its target.
+    if (id == kSimTrainerId) trainer_.link_lost();
     emit({CentralEvent::Type::DeviceDisconnected, id});
+}
+
+void SimWorld::schedule_outage(const std::string& id, std::chrono::milliseconds from,
+                               std::chrono::milliseconds length) {
+    outages_.push_back({id, from, from + length});
+    apply_outages();
+}
+
+void SimWorld::take_trainer_control() {
+    trainer_.link_lost();
+    if (auto trainer = device(kSimTrainerId)) {
+        trainer->notify(u(gatt::kFitnessMachineStatus), {0xFF});
+    }
+}
+
+void SimWorld::apply_outages() {
+    // Only the edges of an outage touch the device, so that a test's own setting holds.
+    for (auto& o : outages_) {
+        auto d = device(o.id);
+        if (!d) continue;
+        if (!o.begun && now_ >= o.from) {
+            o.begun = true;
+            d->out_of_range = true;
+            drop_link(o.id);
+        }
+        if (o.begun && !o.over && now_ >= o.until) {
+            o.over = true;
+            d->out_of_range = false;
+        }
+    }
+}
+
+Task<void> SimWorld::wait_for(std::chrono::milliseconds span) {
+    const auto until = now_ + span;
+    auto timer =
+        std::make_shared<asio::steady_timer>(executor_, asio::steady_timer::time_point::max());
+    waits_.push_back(timer);
+    while (now_ < until) {
+        // Never expires on its own: each tick cancels it to have the time looked at again.
+        timer->expires_at(asio::steady_timer::time_point::max());
+        boost::system::error_code ignored;
+        co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
 }
 
 void SimWorld::advance(std::chrono::milliseconds elapsed) {
     pending_ += elapsed;
     while (pending_ >= kTick) {
         pending_ -= kTick;
+        now_ += kTick;
+        apply_outages();
         tick();
+        std::erase_if(waits_, [](const auto& weak) { return weak.expired(); });
+        for (auto& weak : waits_) {
+            if (auto timer = weak.lock()) timer->cancel();
+        }
     }
 }
 

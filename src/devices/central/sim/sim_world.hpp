@@ -48,8 +48,19 @@ class SimWorld {
     void announce(const std::string& id);
     // The radio loses the link to the device.
     void drop_link(const std::string& id);
+    // From `from` (simulated time since start) the device is out of reach for `length`: its
+    // link drops then, and connects fail until the outage ends. Outages of one device must
+    // not overlap.
+    void schedule_outage(const std::string& id, std::chrono::milliseconds from,
+                         std::chrono::milliseconds length);
+    // Something else takes control of the trainer: it says so in a Fitness Machine Status.
+    void take_trainer_control();
 
     void advance(std::chrono::milliseconds elapsed);
+    // Simulated time since start, moved only by `advance`.
+    std::chrono::milliseconds now() const { return now_; }
+    // Returns once simulated time has moved on by `span`.
+    Task<void> wait_for(std::chrono::milliseconds span);
 
     SimTrainerModel& trainer() { return trainer_; }
     SimHeartRateModel& heart_rate() { return heart_rate_; }
@@ -57,8 +68,17 @@ class SimWorld {
     SimAdapterFaults faults;
 
   private:
+    struct Outage {
+        std::string id;
+        std::chrono::milliseconds from;
+        std::chrono::milliseconds until;
+        bool begun = false;
+        bool over = false;
+    };
+
     void add_default_devices();
     void tick();
+    void apply_outages();
 
     asio::any_io_executor executor_;
     std::vector<std::shared_ptr<SimDevice>> devices_;
@@ -69,6 +89,9 @@ class SimWorld {
     SimHeartRateModel heart_rate_;
     std::chrono::milliseconds pending_{0};
     std::uint64_t ticks_ = 0;
+    std::chrono::milliseconds now_{0};
+    std::vector<Outage> outages_;
+    std::vector<std::weak_ptr<asio::steady_timer>> waits_;
 };
 
 }  // namespace pelmora::devices::central::sim

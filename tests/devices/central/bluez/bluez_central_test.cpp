@@ -207,9 +207,62 @@ TEST(BluezBackend, ScanConnectNotifyAndWrite) {
     EXPECT_EQ(written_bytes(mock, control_point).back(),
               (std::vector<std::uint8_t>{0x05, 0xFA, 0x00}));
 
-    // The link drops: reported, and the notification stream ends.
+    // The link drops: reported, and the trainer is connected again at once and brought back
+    // to the ride: control, start, and the target.
     mock.update(device, kDevice1, {{"Connected", sdbus::Variant(false)}});
+    EXPECT_THAT(run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
+                            "TrainerStatus(Connected)",
+                            "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"));
+    EXPECT_EQ(mock.calls(device, "Connect").size(), 2u);
+    EXPECT_THAT(
+        written_bytes(mock, control_point),
+        ElementsAre(std::vector<std::uint8_t>{0x00}, std::vector<std::uint8_t>{0x07},
+                    std::vector<std::uint8_t>{0x05, 0xFA, 0x00}, std::vector<std::uint8_t>{0x00},
+                    std::vector<std::uint8_t>{0x07}, std::vector<std::uint8_t>{0x05, 0xFA, 0x00}));
+
+    // The rider's own disconnect: the notifications are stopped first, and nothing comes back.
+    run.send(command::DisconnectTrainer{});
     EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    EXPECT_EQ(mock.calls(bike_data, "StopNotify").size(), 1u);
+    EXPECT_EQ(mock.calls(control_point, "StopNotify").size(), 1u);
+    EXPECT_EQ(mock.calls(device, "Disconnect").size(), 1u);
+    run.run_until([] { return false; });  // ten quiet seconds
+    EXPECT_EQ(mock.calls(device, "Connect").size(), 2u);
+}
+
+// BlueZ forgets a connected device (its cache cleared, say), or leaves the bus altogether:
+// the link is as good as dropped.
+TEST(BluezBackend, ARemovedDeviceOrAVanishedBluezIsADrop) {
+    BluezMock mock;
+    ASSERT_FALSE(mock.failure()) << *mock.failure();
+    const std::string adapter = mock.add_adapter("hci0");
+    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {full("1826")});
+    BluezRun run;
+    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
+    run.send(command::ConnectTrainer{kTrainerAddress});
+    ASSERT_THAT(run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)").back(),
+                "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
+
+    auto bus = sdbus::createSessionBusConnectionWithAddress(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+    sdbus::createProxy(*bus, "org.bluez", adapter)
+        ->callMethod("RemoveDevice")
+        .onInterface("org.bluez.Adapter1")
+        .withArguments(sdbus::ObjectPath(trainer.device));
+    EXPECT_THAT(run.wait_for(2),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)"));
+    // Heard again (its GATT objects never left the mock): the next try of the schedule gets
+    // it back.
+    ASSERT_EQ(mock.add_device("hci0", kTrainerAddress, "Mock Trainer"), trainer.device);
+    mock.make_connectable(trainer.device);
+    mock.set_uuids(trainer.device, {full("1826")});
+    EXPECT_THAT(run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"),
+                ElementsAre("TrainerStatus(Connected)",
+                            "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"));
+
+    mock.stop_service();
+    EXPECT_THAT(run.wait_for(2),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)"));
 }
 
 TEST(BluezBackend, ARefusedCallReportsBluezsErrorAsItIs) {
@@ -299,11 +352,15 @@ TEST(BluezDiscovery, SavedDeviceOutsideTheServicesIsStillReconnected) {
     mock.advertise(trainer.device, -60);
     EXPECT_THAT(run.until("Status(Saved devices connected)"), ElementsAreArray(reconnected));
 
-    // Connected, BlueZ lists its GATT services, Heart Rate among them. The link drops, the
-    // rider lets it go, and a later reconnect still takes it for what it advertised.
+    // Connected, BlueZ lists its GATT services, Heart Rate among them. The link drops and
+    // comes back, the rider lets it go, and a later reconnect still takes it for what it
+    // advertised.
     mock.set_uuids(trainer.device, {vendor, full("1826"), full("180d")});
     mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
-    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    EXPECT_THAT(run.until("TrainerStatus(Connected)"),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
+                            "TrainerStatus(Connected)"));
+    run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
     run.send(command::DisconnectTrainer{});
     EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
     run.send(command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt}});
@@ -334,9 +391,13 @@ TEST(BluezDiscovery, ServicesFoundOnConnectionDoNotChangeTheKind) {
     mock.set_uuids(trainer.device, {full("1826"), full("180a"), full("180d")});
     EXPECT_THAT(run.wait_for(1), ElementsAre(kTrainerFound));
 
-    // The link drops and the rider lets the trainer go; a later reconnect still finds it.
+    // The link drops and comes back, the rider lets the trainer go; a later reconnect still
+    // finds it.
     mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
-    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    EXPECT_THAT(run.until("TrainerStatus(Connected)"),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
+                            "TrainerStatus(Connected)"));
+    run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
     run.send(command::DisconnectTrainer{});
     EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
     run.send(command::ReconnectSaved{{saved, std::nullopt}});

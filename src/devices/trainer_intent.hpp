@@ -1,0 +1,36 @@
+// What the ride last asked of the trainer: whether it should be running and its ERG target.
+// The manager keeps it from the trainer commands so that a trainer that comes back, or that
+// lost control to something else, is brought back to exactly that. Pure; any thread.
+#pragma once
+
+#include "devices/ble_messages.hpp"
+#include "devices/central/central.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pelmora::devices {
+
+struct TrainerIntent {
+    // Stop was the last of Stop / Start or Resume: a paused or ended ride.
+    bool stopped = false;
+    // Cleared by Stop, as the trainer itself drops its target then.
+    std::optional<std::uint16_t> target_w;
+
+    // Takes note of one command; commands that are not about the trainer change nothing.
+    void note(const BleCommand& command);
+
+    bool operator==(const TrainerIntent&) const = default;
+};
+
+// The control-point writes that bring a trainer back to `intent`: Request Control, Start or
+// Resume unless stopped, then the target unless stopped.
+std::vector<std::vector<std::uint8_t>> regain_writes(const TrainerIntent& intent);
+
+// True for a notification by which the trainer says that we no longer control it: Fitness
+// Machine Status "Control permission lost" (0xFF), or a control-point response "Control Not
+// Permitted" to anything but Request Control itself (asking again could not help there).
+bool reports_control_lost(const central::Notification& notification);
+
+}  // namespace pelmora::devices

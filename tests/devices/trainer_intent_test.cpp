@@ -1,0 +1,64 @@
+#include "devices/trainer_intent.hpp"
+
+#include "devices/parsers/gatt_ids.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::devices {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(TrainerIntent, FollowsTheRidesCommands) {
+    struct Case {
+        std::vector<BleCommand> commands;
+        std::vector<Bytes> writes;
+    };
+    const std::vector<Case> cases = {
+        {{}, {{0x00}, {0x07}}},
+        {{command::RequestControl{}, command::StartOrResume{}, command::SetTargetPower{0x0123}},
+         {{0x00}, {0x07}, {0x05, 0x23, 0x01}}},
+        // Paused: the trainer dropped its target, and it is not started.
+        {{command::SetTargetPower{200}, command::Stop{}}, {{0x00}}},
+        // Resumed without a new target yet.
+        {{command::SetTargetPower{200}, command::Stop{}, command::StartOrResume{}},
+         {{0x00}, {0x07}}},
+        {{command::Stop{}, command::StartOrResume{}, command::SetTargetPower{90},
+          command::ConnectHeartRate{"x"}, command::StartScan{}},
+         {{0x00}, {0x07}, {0x05, 0x5A, 0x00}}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        TrainerIntent intent;
+        for (const auto& c : cases[i].commands) intent.note(c);
+        EXPECT_EQ(regain_writes(intent), cases[i].writes) << "case " << i;
+    }
+}
+
+TEST(TrainerIntent, WhatSaysControlIsLost) {
+    const auto status = central::Uuid::from_u16(gatt::kFitnessMachineStatus);
+    const auto control_point = central::Uuid::from_u16(gatt::kFitnessMachineControlPoint);
+    const auto bike_data = central::Uuid::from_u16(gatt::kIndoorBikeData);
+    struct Case {
+        central::Uuid uuid;
+        Bytes value;
+        bool lost;
+    };
+    const std::vector<Case> cases = {
+        {status, {0xFF}, true},
+        {status, {0x04}, false},  // started by the user
+        {status, {}, false},
+        {control_point, {0x80, 0x05, 0x05}, true},  // Set Target Power not permitted
+        {control_point, {0x80, 0x07, 0x05}, true},
+        {control_point, {0x80, 0x00, 0x05}, false},  // Request Control itself refused
+        {control_point, {0x80, 0x05, 0x01}, false},  // success
+        {control_point, {0x80, 0x05}, false},
+        {bike_data, {0xFF, 0x00, 0x05}, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(reports_control_lost({cases[i].uuid, cases[i].value}), cases[i].lost)
+            << "case " << i;
+    }
+}
+
+}  // namespace
+}  // namespace pelmora::devices
