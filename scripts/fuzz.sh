@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds one libFuzzer target per Bluetooth payload parser, and one that checks the quick
-# workout reader against expat (clang, with AddressSanitizer and UndefinedBehaviorSanitizer,
+# Builds one libFuzzer target per Bluetooth payload parser, one that checks the quick
+# workout reader against expat, and one for the release manifest reader (clang, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # linking the module libraries), and runs each for a bounded while. Prints runs and crashes
 # per target; exits non-zero if any target found a crash.
 #   FUZZ_SECONDS   time per target (default 20)
@@ -21,18 +21,22 @@ cmake -S "$root" -B "$out" -G Ninja -DTORVEL_FUZZ=ON -DTORVEL_BUILD_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$out" -j "$(nproc)"
 
-declare -A max_len=([zwo_reader]=4096)
-declare -A options=([zwo_reader]="-dict=$root/tests/fuzz/zwo.dict")
+declare -A max_len=([zwo_reader]=4096 [update_manifest]=2048)
+declare -A options=([zwo_reader]="-dict=$root/tests/fuzz/zwo.dict"
+                    [update_manifest]="-dict=$root/tests/fuzz/update_manifest.dict")
 
 failed=0
 for target in ${FUZZ_TARGETS:-indoor_bike_data cycling_power_measurement csc_measurement \
-                heart_rate_measurement zwo_reader}; do
+                heart_rate_measurement zwo_reader update_manifest}; do
   bin="$out/tests/fuzz/fuzz_$target"
   rm -f "$out"/crash_"${target}"_*
   corpus="$out/corpus_$target"
   mkdir -p "$corpus"
   # The sample workouts seed the reader's corpus.
   if [ "$target" = zwo_reader ]; then cp "$root"/workouts/*.zwo "$corpus"/; fi
+  if [ "$target" = update_manifest ]; then
+    cp "$root"/tests/fuzz/update_manifest_seeds/*.json "$corpus"/
+  fi
   log="$out/fuzz_$target.log"
   status=0
   (cd "$out" && "$bin" -max_total_time="$seconds" -max_len="${max_len[$target]:-64}" \
