@@ -5,8 +5,10 @@
 
 namespace pelmora::testing {
 
-UiHarness::UiHarness()
-    : AppHarness(Options{.environment = {}, .before_app = [this] {
+UiHarness::UiHarness() : UiHarness(std::function<void(app::AppEnvironment&)>{}) {}
+
+UiHarness::UiHarness(std::function<void(app::AppEnvironment&)> environment)
+    : AppHarness(Options{.environment = std::move(environment), .before_app = [this] {
                              ui.frame([] {});  // a context with a built atlas, as the window has
                              ui::setup_theme();
                          }}) {}

@@ -17,6 +17,8 @@ struct HeadlessUiHolder {
 class UiHarness : public HeadlessUiHolder, public AppHarness {
   public:
     UiHarness();
+    // With changes to the test environment, made before the model is built.
+    explicit UiHarness(std::function<void(app::AppEnvironment&)> environment);
 
     // Runs one frame of the window.
     void frame() override;
