@@ -21,4 +21,5 @@ run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=Release
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTORVEL_SANITIZE=ON
-echo "== Fuzzing the Bluetooth payload parsers, the workout reader and the companion messages"; "$root/scripts/fuzz.sh"
+echo "== Fuzzing the payload parsers, the workout reader and the message and document readers"
+"$root/scripts/fuzz.sh"

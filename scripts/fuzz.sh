@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target per Bluetooth payload parser, one per Health document reader,
-# one for the companion's client messages, and one that checks the quick workout reader
-# against expat (clang, with AddressSanitizer and UndefinedBehaviorSanitizer,
+# one for the companion's client messages, one for the release manifest reader, and one that
+# checks the quick workout reader against expat (clang, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # linking the module libraries), and runs each for a bounded while. Prints runs and crashes
 # per target; exits non-zero if any target found a crash.
 #   FUZZ_SECONDS   time per target (default 20)
@@ -22,15 +22,16 @@ cmake -S "$root" -B "$out" -G Ninja -DTORVEL_FUZZ=ON -DTORVEL_BUILD_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$out" -j "$(nproc)"
 
-declare -A max_len=([zwo_reader]=4096 [client_message]=1024 [health_workout_document]=1024
-                   [health_profile_document]=512)
+declare -A max_len=([zwo_reader]=4096 [client_message]=1024 [update_manifest]=2048
+                   [health_workout_document]=1024 [health_profile_document]=512)
 declare -A options=([zwo_reader]="-dict=$root/tests/fuzz/zwo.dict"
-                    [client_message]="-dict=$root/tests/fuzz/client_message.dict")
+                    [client_message]="-dict=$root/tests/fuzz/client_message.dict"
+                    [update_manifest]="-dict=$root/tests/fuzz/update_manifest.dict")
 
 failed=0
 for target in ${FUZZ_TARGETS:-indoor_bike_data cycling_power_measurement csc_measurement \
-                heart_rate_measurement zwo_reader client_message health_workout_document \
-                health_profile_document}; do
+                heart_rate_measurement zwo_reader client_message update_manifest \
+                health_workout_document health_profile_document}; do
   bin="$out/tests/fuzz/fuzz_$target"
   rm -f "$out"/crash_"${target}"_*
   corpus="$out/corpus_$target"
@@ -45,6 +46,9 @@ for target in ${FUZZ_TARGETS:-indoor_bike_data cycling_power_measurement csc_mea
   fi
   # And the documents kept under tests/fuzz/seeds.
   if [ -d "$root/tests/fuzz/seeds/$target" ]; then cp "$root/tests/fuzz/seeds/$target"/* "$corpus"/; fi
+  if [ "$target" = update_manifest ]; then
+    cp "$root"/tests/fuzz/update_manifest_seeds/*.json "$corpus"/
+  fi
   log="$out/fuzz_$target.log"
   status=0
   (cd "$out" && "$bin" -max_total_time="$seconds" -max_len="${max_len[$target]:-64}" \

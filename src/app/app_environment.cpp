@@ -28,6 +28,8 @@ ProcessEnvironment ProcessEnvironment::read() {
     if (auto partial = variable("TORVEL_PARTIAL_REDRAW"); partial == "1" || partial == "0") {
         env.partial_redraw = *partial == "1";
     }
+    env.update_url = variable("TORVEL_UPDATE_URL");
+    env.update_ca_file = variable("TORVEL_UPDATE_CA_FILE");
     return env;
 }
 
@@ -40,7 +42,13 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
     env.workout_directories = [](const std::filesystem::path& config_dir) {
         return storage::workout_directories(config_dir);
     };
-    env.check_for_update = [] { return update::check_for_update(update::kCurrentVersion); };
+    env.check_for_update =
+        [source = update::update_source(env.process.update_url, env.process.update_ca_file)] {
+            return update::check_for_update(update::kCurrentVersion, source);
+        };
+    env.open_download_url = [path = env.process.path.value_or("")](const std::string& url) {
+        return update::open_download_url(url, path);
+    };
     env.health_available = [path = env.process.path.value_or("")] {
         return health::HealthKit(path).is_available();
     };

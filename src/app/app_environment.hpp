@@ -24,6 +24,8 @@ struct ProcessEnvironment {
     std::string ble_backend = "bluez";           // TORVEL_BLE: "bluez", "sim" or "sim:<drops>"
     // TORVEL_PARTIAL_REDRAW: 1 redraws only what changed, 0 whole frames, unset chooses.
     std::optional<bool> partial_redraw;
+    std::optional<std::string> update_url;      // TORVEL_UPDATE_URL: another release manifest
+    std::optional<std::string> update_ca_file;  // TORVEL_UPDATE_CA_FILE: a CA trusted for it
 
     // Reads the variables of this process.
     static ProcessEnvironment read();
@@ -47,6 +49,12 @@ struct AppEnvironment {
         workout_directories;
     // Runs on a background thread; the result goes to the frame loop through a channel.
     std::function<update::UpdateCheckResult()> check_for_update;
+    // Asks the rider's browser to open a download link; the error text, or nothing when it
+    // was asked. Main thread; returns at once.
+    std::function<std::optional<std::string>(const std::string& url)> open_download_url =
+        [](const std::string&) -> std::optional<std::string> {
+        return "Could not open download link (no browser here)";
+    };
     // Whether Apple Health can be used; asked once at start (it may start a process).
     std::function<bool()> health_available = [] { return false; };
     // The companion's connection hint ("ws://192.168.1.20:9377"); asks the network

@@ -221,6 +221,12 @@ void PelmoraApp::request_update_check() {
     start_update_thread();
 }
 
+void PelmoraApp::open_update_download() {
+    if (!update_offer) return;
+    auto error = env_.open_download_url(update_offer->download_url);
+    download_note = error ? std::move(*error) : "Opening download in your browser\u2026";
+}
+
 void PelmoraApp::start_update_thread() {
     // A fresh channel per check: a late result of an older check lands nowhere.
     auto [tx, rx] = core::channel<update::UpdateCheckResult>();

@@ -122,7 +122,12 @@ class PelmoraApp final {
 
     // Operations of the integration glue.
     void auto_reconnect_saved_devices();
+    // Starts a check on a thread of its own unless one is running; its result arrives on a
+    // fresh channel, so a late result of an older check is dropped.
     void request_update_check();
+    // "Download Update": asks the browser to open the offer's link; `download_note` then says
+    // "Opening download in your browser…" or why it could not.
+    void open_update_download();
     void publish_companion_state();
     void publish_companion_sync();
     // Whether the companion link was started (the setting was on at start).

@@ -18,6 +18,9 @@ class Viewport {
     // Draw another frame at the latest after `delay`, even without input.
     virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
     virtual void set_fullscreen(bool fullscreen) = 0;
+    // Close the window as if the user had: the next frame sees the close request, then the
+    // application ends.
+    virtual void request_close() = 0;
     // A function any thread may call to wake a sleeping window loop (for a message that
     // arrived on a channel). It must stay callable for the life of the process.
     virtual std::function<void()> waker() = 0;

@@ -31,6 +31,15 @@ void space(float px);
 // Exactly `px` between the previous item and the next (the item spacing included).
 void gap(float px);
 
+// A text wrapped at `width` from where it starts.
+void wrapped_label(std::string_view text, const FontChoice& font, Color32 color, float width);
+// A text centred in a region `width` wide that starts at the cursor.
+void centred_label(std::string_view text, const FontChoice& font, Color32 color, float width);
+// A button in the toolkit's own look, its text in `font`; true when clicked.
+bool plain_button(std::string_view text, const FontChoice& font);
+// A turning arc, for work in progress; whoever draws it keeps frames coming.
+void spinner(float radius, Color32 colour);
+
 // A checkbox with its label; true when it was toggled this frame.
 bool checkbox(std::string_view text, bool* value);
 

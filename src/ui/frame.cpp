@@ -7,11 +7,12 @@
 namespace pelmora::ui {
 
 void draw_frame(app::PelmoraApp& app, app::Viewport& viewport) {
-    app.frame(viewport, app::FrameDrawing{
-                            .update_prompts = [&app] { draw_update_prompts(app); },
-                            .about_window = [&app] { draw_about_window(app); },
-                            .pages = [&app, &viewport] { draw_shell(app, viewport); },
-                        });
+    app.frame(viewport,
+              app::FrameDrawing{
+                  .update_prompts = [&app, &viewport] { draw_update_prompts(app, viewport); },
+                  .about_window = [&app] { draw_about_window(app); },
+                  .pages = [&app, &viewport] { draw_shell(app, viewport); },
+              });
 }
 
 }  // namespace pelmora::ui

@@ -96,16 +96,6 @@ bool big_ride_button() {
     return clicked;
 }
 
-void spinner(float radius, Color32 colour) {
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(2 * radius, 2 * radius));
-    const float t = static_cast<float>(ImGui::GetTime());
-    const ImVec2 c(p.x + radius, p.y + radius);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->PathArcTo(c, radius - 1.5f, t * 6.0f, t * 6.0f + 4.5f, 24);
-    dl->PathStroke(colour.to_imgui(), 0, 2.0f);
-}
-
 void draw_status_and_action(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     if (!app.bluetooth_ready) {
         label("Enable Bluetooth in System Settings", font_medium(14), WARNING_AMBER);

@@ -1,49 +1,48 @@
-// The outcome of one release-manifest check, as handed to the UI thread.
+// The release-manifest check and the download link: what the application asks of the
+// release server and of the rider's browser.
 #pragma once
 
+#include "update/manifest/update_result.hpp"
+
+#include <chrono>
 #include <optional>
 #include <string>
-#include <variant>
+
+#ifndef TORVEL_VERSION
+#error "TORVEL_VERSION is the project version of CMakeLists.txt (set by the torvel_update target)"
+#endif
 
 namespace pelmora::update {
 
-inline constexpr const char* kCurrentVersion = "0.1.3";
+// The version of this build.
+inline constexpr const char* kCurrentVersion = TORVEL_VERSION;
 
-enum class UpdateReason { BelowMinimum, MarkedRequired, Optional };
+// Connecting, sending and reading the response, all together.
+inline constexpr std::chrono::seconds kRequestTimeLimit{8};
 
-struct UpdateOffer {
-    std::string version;  // `latest.version` exactly as the manifest writes it
-    std::string download_url;
-    std::optional<std::string> notes;
-    bool required = false;
-    UpdateReason reason = UpdateReason::Optional;
+// Where the manifest is fetched from and whom to trust for it.
+struct UpdateSource {
+    std::string manifest_url;
+    // PEM certificates trusted besides the system's (a test's own CA on loopback).
+    std::optional<std::string> extra_ca_file;
 
-    bool operator==(const UpdateOffer&) const = default;
+    bool operator==(const UpdateSource&) const = default;
 };
 
-struct UpToDate {
-    bool operator==(const UpToDate&) const = default;
-};
-struct Available {
-    UpdateOffer offer;  // required is false
-    bool operator==(const Available&) const = default;
-};
-struct Required {
-    UpdateOffer offer;  // required is true
-    bool operator==(const Required&) const = default;
-};
-struct Failed {
-    std::string message;
-    bool operator==(const Failed&) const = default;
-};
+// The build's release server, unless `url_override` (TORVEL_UPDATE_URL) names another;
+// `ca_file` is TORVEL_UPDATE_CA_FILE. Empty texts count as unset.
+UpdateSource update_source(const std::optional<std::string>& url_override,
+                           const std::optional<std::string>& ca_file);
 
-using UpdateCheckResult = std::variant<UpToDate, Available, Required, Failed>;
+// Fetches and judges the release manifest: one GET over HTTPS (redirects followed, the
+// certificate verified), at most kRequestTimeLimit. Blocks: call it from a background
+// thread only. Never throws; every failure is `Failed` with its text.
+UpdateCheckResult check_for_update(const std::string& current_version, const UpdateSource& source);
 
-// The offer a result carries, if any.
-const UpdateOffer* offer_of(const UpdateCheckResult& result);
-
-// Fetches and judges the release manifest. Blocks up to the request time limit: call it
-// from a background thread only.
-UpdateCheckResult check_for_update(const std::string& current_version);
+// Asks the rider's browser to open an http:// or https:// link (xdg-open, looked up on
+// `search_path`, started without a shell and not waited for). The error text, or nothing
+// when the browser was asked.
+std::optional<std::string> open_download_url(const std::string& url,
+                                             const std::string& search_path);
 
 }  // namespace pelmora::update

@@ -61,6 +61,7 @@ class GlfwViewport final : public app::Viewport {
             glfwSetWindowMonitor(window_, nullptr, saved_x_, saved_y_, saved_w_, saved_h_, 0);
         }
     }
+    void request_close() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
     std::function<void()> waker() override {
         return [] {
             g_woken = true;
@@ -185,8 +186,10 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
     bool first = true;
     bool pending_messages = false;
     while (running) {
-        // Sleep until there is a reason to draw.
-        if (!first && !viewport.repaint_now() && g_input_frames <= 0 && !g_woken && !g_stop) {
+        // Sleep until there is a reason to draw (a close asked for by the last frame, or a stop
+        // signal, is one).
+        if (!first && !viewport.repaint_now() && g_input_frames <= 0 && !g_woken && !g_stop &&
+            !glfwWindowShouldClose(window)) {
             if (auto at = viewport.repaint_at()) {
                 double wait = std::chrono::duration<double>(*at - Clock::now()).count();
                 if (wait > 0) glfwWaitEventsTimeout(wait);

@@ -51,6 +51,37 @@ TEST(ProcessEnvironment, RedrawModeAndBackendAreReadOnce) {
     EXPECT_EQ(ProcessEnvironment::read().ble_backend, "sim");
 }
 
+TEST(ProcessEnvironment, TheUpdateServerCanBeNamed) {
+    {
+        ScopedVariable url("TORVEL_UPDATE_URL", nullptr);
+        ScopedVariable ca("TORVEL_UPDATE_CA_FILE", nullptr);
+        const ProcessEnvironment env = ProcessEnvironment::read();
+        EXPECT_FALSE(env.update_url);
+        EXPECT_FALSE(env.update_ca_file);
+    }
+    ScopedVariable url("TORVEL_UPDATE_URL", "https://127.0.0.1:8443/release/manifest.json");
+    ScopedVariable ca("TORVEL_UPDATE_CA_FILE", "/tmp/test-ca.pem");
+    const ProcessEnvironment env = ProcessEnvironment::read();
+    EXPECT_EQ(env.update_url, "https://127.0.0.1:8443/release/manifest.json");
+    EXPECT_EQ(env.update_ca_file, "/tmp/test-ca.pem");
+}
+
+TEST(AppEnvironment, TheUpdateCheckAndTheBrowserUseTheEnvironmentItWasGiven) {
+    ProcessEnvironment process;
+    process.home = "/home/rider";
+    // Nobody listens on port 1 of loopback: the check fails at once, on this machine.
+    process.update_url = "https://127.0.0.1:1/release/manifest.json";
+    process.path = "/nonexistent";
+    const AppEnvironment env = AppEnvironment::from(process);
+    const auto result = env.check_for_update();
+    const auto* failed = std::get_if<update::Failed>(&result);
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->message.starts_with("Could not reach update server (")) << failed->message;
+    EXPECT_NE(failed->message.find("127.0.0.1"), std::string::npos) << failed->message;
+    EXPECT_EQ(env.open_download_url("https://example.test/torvel.deb"),
+              "Could not open download link (xdg-open not found)");
+}
+
 TEST(AppEnvironment, TheSettingsFolderFollowsTheEnvironmentItWasGiven) {
     ProcessEnvironment process;
     process.home = "/home/rider";

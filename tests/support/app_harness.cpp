@@ -17,6 +17,10 @@ AppHarness::AppHarness(const Options& options)
     env.monotonic_now = [this] { return now; };
     env.wall_now = [this] { return wall_now; };
     env.check_for_update = [] { return update::UpdateCheckResult{update::UpToDate{}}; };
+    env.open_download_url = [this](const std::string& url) -> std::optional<std::string> {
+        opened_urls.push_back(url);
+        return std::nullopt;
+    };
     env.config_location = storage::ConfigLocation::at(home / "config");
     env.workout_directories = [this](const std::filesystem::path& config_dir) {
         return std::vector<std::filesystem::path>{home / "workouts", config_dir / "workouts"};

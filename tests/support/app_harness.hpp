@@ -36,6 +36,9 @@ class AppHarness {
     // Puts update results on a channel the test holds instead of the background check's.
     core::Sender<update::UpdateCheckResult> take_over_update_results();
 
+    // The links "Download Update" asked the browser to open (it always can, unless a test
+    // puts another opener in the environment).
+    std::vector<std::string> opened_urls;
     FakeViewport viewport;
     TempDir home;
     core::MonotonicClock::time_point now{std::chrono::hours(1000)};

@@ -18,6 +18,7 @@ class FakeViewport final : public app::Viewport {
         repaint_after.push_back(delay);
     }
     void set_fullscreen(bool fullscreen) override { fullscreen_requests.push_back(fullscreen); }
+    void request_close() override { ++close_requests; }
     std::function<void()> waker() override {
         return [this] { ++wakes; };
     }
@@ -27,6 +28,7 @@ class FakeViewport final : public app::Viewport {
     std::atomic<int> wakes{0};
     std::vector<std::chrono::milliseconds> repaint_after;
     std::vector<bool> fullscreen_requests;
+    int close_requests = 0;
 };
 
 }  // namespace pelmora::testing

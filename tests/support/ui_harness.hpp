@@ -17,7 +17,7 @@ struct HeadlessUiHolder {
 class UiHarness : public HeadlessUiHolder, public AppHarness {
   public:
     UiHarness();
-    // With the test environment changed before the model is built.
+    // With changes to the test environment, made before the model is built.
     explicit UiHarness(std::function<void(app::AppEnvironment&)> environment);
 
     // Runs one frame of the window.

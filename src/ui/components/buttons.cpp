@@ -65,6 +65,14 @@ bool action_button(std::string_view text, bool primary, const LayoutMetrics& met
     return styled_button(text, look);
 }
 
+bool plain_button(std::string_view text, const FontChoice& font) {
+    ScopedFont f(font);
+    const std::string id(text);
+    const bool clicked = ImGui::Button(id.c_str());
+    note_item(text);
+    return clicked;
+}
+
 bool top_bar_button(std::string_view text) {
     ButtonLook look;
     look.font = font_medium(12);

@@ -151,6 +151,16 @@ void nav_page(const char* id, float max_width, const std::function<void()>& body
     ImGui::EndChild();
 }
 
+void spinner(float radius, Color32 colour) {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(2 * radius, 2 * radius));
+    const float t = static_cast<float>(ImGui::GetTime());
+    const ImVec2 c(p.x + radius, p.y + radius);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PathArcTo(c, radius - 1.5f, t * 6.0f, t * 6.0f + 4.5f, 24);
+    dl->PathStroke(colour.to_imgui(), 0, 2.0f);
+}
+
 void limit_width(float max_width, const std::function<void()>& body) {
     const float avail = ImGui::GetContentRegionAvail().x;
     if (max_width <= 0 || max_width >= avail) {

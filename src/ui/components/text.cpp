@@ -14,6 +14,25 @@ void label(std::string_view text, const FontChoice& font, Color32 color) {
     note_item(text);
 }
 
+void wrapped_label(std::string_view text, const FontChoice& font, Color32 color, float width) {
+    ScopedFont f(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, color.to_imvec4());
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    note_item(text);
+}
+
+void centred_label(std::string_view text, const FontChoice& font, Color32 color, float width) {
+    {
+        ScopedFont f(font);
+        const float w = ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+        if (w < width) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (width - w) / 2);
+    }
+    label(text, font, color);
+}
+
 void paint_text_centred(ImDrawList* painter, ImVec2 centre, std::string_view text,
                         const FontChoice& font, Color32 color) {
     ImFont* baked = resolve_font(font);
