@@ -102,6 +102,9 @@ std::optional<LocalDateTime> parse_rfc3339(std::string_view text) {
                                           std::chrono::month{*month}, std::chrono::day{*day}};
     // A leap second (60) is accepted and lands on the next second.
     if (!ymd.ok() || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
+    // Moments are kept in nanoseconds, which reach only from 1677 to 2262: a date beyond
+    // would overflow rather than read.
+    if (*year < 1678 || *year > 2261) return std::nullopt;
 
     const SysNanos wall = std::chrono::sys_days{ymd} + std::chrono::hours{*hour} +
                           std::chrono::minutes{*minute} + std::chrono::seconds{*second} +

@@ -33,7 +33,7 @@ core::Result<RawProfile> parse_profile_json(std::string_view text) {
     Json doc;
     try {
         doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // syntax errors and numbers out of range
         return core::Failure{e.what()};
     }
     if (!doc.is_object()) {

@@ -76,7 +76,7 @@ core::Result<WorkoutPayload> decode_workout_payload(std::string_view json) {
     Json doc;
     try {
         doc = Json::parse(json);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // syntax errors and numbers out of range
         return core::Failure{e.what()};
     }
     if (!doc.is_object()) return core::Failure{"the document is not a JSON object"};

@@ -199,6 +199,8 @@ TEST(HealthBridge, WorkoutDocumentsThatAreRefused) {
          "Failed to parse workout JSON: member `title` is not a string"},
         {"[1,2]", "Failed to parse workout JSON: the document is not a JSON object"},
         {"\xff\xfe{}", "Invalid UTF-8 workout payload"},
+        {workout_doc("3694-03-29T01:30:00.250+01:00", "2026-03-29T03:10:00.250+02:00"),
+         "Invalid workout timestamps"},
     };
     MemoryHealthStore store;
     for (const Case& c : cases) {

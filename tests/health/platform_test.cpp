@@ -90,6 +90,8 @@ TEST(HealthProfileDocument, Readings) {
     EXPECT_FALSE(health::parse_profile_json(R"({"weight_kg":"heavy"})"));
     EXPECT_FALSE(health::parse_profile_json("[]"));
     EXPECT_FALSE(health::parse_profile_json("{"));
+    // A number too large for a double is an error of its own kind in the reader.
+    EXPECT_FALSE(health::parse_profile_json("{\"weight_kg\":1e400}"));
 }
 
 core::RideRecord ride_at(sys_seconds start_utc, std::uint64_t secs) {
