@@ -1,5 +1,6 @@
 #include "health/platform.hpp"
 
+#include "core/process.hpp"
 #include "core/utf8.hpp"
 #include "health/healthkit_bridge.h"
 
@@ -10,32 +11,16 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <sstream>
 
 extern char** environ;
 
 namespace pelmora::health {
-namespace {
-
-std::optional<std::filesystem::path> find_on_path(const std::string& program,
-                                                  const std::string& search_path) {
-    std::istringstream dirs(search_path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (dir.empty()) continue;
-        std::filesystem::path candidate = std::filesystem::path(dir) / program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<std::string> run_and_capture(const std::string& program,
                                            const std::vector<std::string>& args,
                                            const std::string& search_path) {
     // Looked up first so that a missing tool costs no process start.
-    const auto exe = find_on_path(program, search_path);
+    const auto exe = core::find_on_path(program, search_path);
     if (!exe) return std::nullopt;
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return std::nullopt;

@@ -1,20 +1,9 @@
 // Opening a release's download link in the rider's browser (xdg-open on Linux).
 #include "update/update_check.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "core/process.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <sstream>
-#include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace pelmora::update {
 namespace {
@@ -51,46 +40,16 @@ std::optional<std::string> refuse(std::string_view url) {
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> find_on_path(const std::string& program,
-                                                  const std::string& search_path) {
-    std::istringstream dirs(search_path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (dir.empty()) continue;
-        std::filesystem::path candidate = std::filesystem::path(dir) / program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> open_download_url(const std::string& url,
                                              const std::string& search_path) {
     if (auto refused = refuse(url)) return refused;
-    const auto opener = find_on_path(kOpener, search_path);
+    const auto opener = core::find_on_path(kOpener, search_path);
     if (!opener) return failed(std::string(kOpener) + " not found");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::string program = opener->string();
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
     // The URL is one argument of the program itself: no shell ever reads it.
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return failed(std::string(kOpener) + ": " + std::strerror(rc));
-    // Not waited for here; a thread of its own collects the exit so no zombie stays behind.
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // Without a thread the child stays a zombie until we exit; the link still opens.
+    if (auto why = core::spawn_detached(*opener, url)) {
+        return failed(std::string(kOpener) + ": " + *why);
     }
     return std::nullopt;
 }

@@ -1,0 +1,21 @@
+// Starting helper programs without a shell: looking them up in PATH and handing them one
+// argument that nothing ever parses as a command line. Any thread.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pelmora::core {
+
+// The first executable `program` in the directories of `search_path` (PATH's form; empty
+// entries are skipped, so the working directory is never searched).
+std::optional<std::filesystem::path> find_on_path(const std::string& program,
+                                                  const std::string& search_path);
+
+// Starts `exe argument` with stdin on /dev/null and does not wait for it; a thread of its
+// own collects the exit so no zombie stays behind. Nothing when it started, else why not.
+std::optional<std::string> spawn_detached(const std::filesystem::path& exe,
+                                          const std::string& argument);
+
+}  // namespace pelmora::core
