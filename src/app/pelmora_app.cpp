@@ -31,6 +31,8 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     reload_workouts();
     // 4. Ride history; rides nobody owns yet go to the active rider.
     rides = storage::load_ride_history(env_.config_location, config.active_profile());
+    // A ride the program never got to end (a crash, a kill, a power cut) joins them.
+    recover_unfinished_ride();
     // 5. The companion link, when enabled; a change of the setting waits for the next start.
     start_companion();
     // 6. The first update check.

@@ -35,7 +35,14 @@ namespace pelmora::companion {
 class CompanionBridge;
 }
 
+namespace pelmora::storage {
+class CheckpointWriter;
+}  // namespace pelmora::storage
+
 namespace pelmora::app {
+
+// Rides shorter than this are not worth a history entry.
+inline constexpr std::uint64_t kMinStoredRideSecs = 30;
 
 struct PlotPoint {
     double x = 0;
@@ -275,6 +282,14 @@ class PelmoraApp final {
     void close_track_pause();
     // Writes the stored ride's activity file.
     void save_ride_file(const core::RideRecord& record);
+    // The summary the ride would be stored as if it ended now.
+    core::RideRecord ride_record_now(core::RideSessionStats stats) const;
+    // --- Checkpoints of the ride in progress (the crash-safety copy)
+    void begin_checkpoints();
+    void checkpoint_if_due();
+    void write_checkpoint();
+    // At start: a ride that never ended is stored as far as its last checkpoint.
+    void recover_unfinished_ride();
     // Zeroes the readings of a device that is gone or silent.
     void expire_stale_readings(core::MonotonicClock::time_point now);
     // Moves the ride's distance on to the trainer's running total.
@@ -301,6 +316,12 @@ class PelmoraApp final {
     core::RideTrack ride_track_;
     std::optional<std::chrono::system_clock::time_point> track_pause_started_;
     std::optional<std::filesystem::path> last_ride_file_;
+    // The ride's id from its start, so its checkpoints and its stored record agree.
+    std::string ride_id_;
+    std::shared_ptr<storage::CheckpointWriter> checkpoints_;
+    std::size_t checkpointed_samples_ = 0;
+    std::size_t checkpointed_pauses_ = 0;
+    std::uint64_t next_checkpoint_secs_ = 0;
 
     void handle_device_event(const devices::BleEvent& event);
     void start_update_thread();

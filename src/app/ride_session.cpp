@@ -3,6 +3,7 @@
 #include "app/pelmora_app.hpp"
 #include "core/logging.hpp"
 #include "health/ride_export.hpp"
+#include "storage/checkpoint_writer.hpp"
 #include "storage/ride_files.hpp"
 #include "storage/ride_history.hpp"
 
@@ -15,9 +16,6 @@ namespace pelmora::app {
 namespace {
 
 constexpr std::string_view kTarget = "pelmora::app::ride_session";
-
-// Rides shorter than this are not worth a history entry.
-constexpr std::uint64_t kMinStoredRideSecs = 30;
 
 // `now` moved back by `secs`, or `now` itself when the clock cannot represent that instant.
 core::MonotonicClock::time_point earlier_by(core::MonotonicClock::time_point now,
@@ -83,6 +81,7 @@ void PelmoraApp::begin_ride_session(bool is_workout) {
     }
     track_pause_started_.reset();
     last_ride_file_.reset();
+    begin_checkpoints();
 
     session_active = true;
     session_paused = false;
@@ -122,6 +121,8 @@ bool PelmoraApp::companion_pause() {
     session_paused = true;
     pause_started_at = env_.monotonic_now();
     track_pause_started_ = env_.wall_now();
+    // A ride left paused loses nothing if the program dies meanwhile.
+    write_checkpoint();
     return true;
 }
 
@@ -194,10 +195,7 @@ std::optional<std::string> PelmoraApp::finish_ride() {
     if (elapsed_secs >= kMinStoredRideSecs && session_stats) {
         core::RideSessionStats stats = std::move(*session_stats);
         session_stats.reset();
-        const storage::RiderProfile& profile = config.active_profile();
-        core::RideRecord record =
-            core::into_record(std::move(stats), profile.id, profile.name, profile.avatar_id,
-                              elapsed_secs, distance_m, elevation_m);
+        core::RideRecord record = ride_record_now(std::move(stats));
         // Without Health on this machine there is nothing to send and nothing to report.
         if (health_available_ && config.health_sync_enabled) {
             if (auto error = export_ride_to_health(record)) {
@@ -215,6 +213,8 @@ std::optional<std::string> PelmoraApp::finish_ride() {
         storage::save_ride_history(config_location(), rides);
         publish_companion_sync();
     }
+    // Stored or too short to keep: either way nothing is left to recover.
+    if (checkpoints_) checkpoints_->discard();
 
     session_active = false;
     session_paused = false;

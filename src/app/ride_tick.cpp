@@ -55,6 +55,7 @@ void PelmoraApp::ride_tick(core::MonotonicClock::time_point now, double /*dt*/) 
         }
         next_sample_at_ += kSampleInterval;
     }
+    checkpoint_if_due();
 
     if (workout_ride && active_workout) update_workout_target();
 }

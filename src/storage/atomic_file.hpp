@@ -58,4 +58,13 @@ ReplaceCheck keep_unusable_before_replacing(const std::filesystem::path& path,
 // The text for an errno value, e.g. "Permission denied".
 std::string system_error_text(int error_number);
 
+// The file's bytes as they are (no UTF-8 check); nothing when it cannot be read.
+std::optional<std::string> read_bytes(const std::filesystem::path& path);
+
+// Writes every byte (retrying short writes and interruptions); the error text on failure.
+std::optional<std::string> write_all(int fd, std::string_view bytes);
+
+// Flushes a folder's entries (a new or renamed name) to disk; best effort.
+void sync_directory(const std::filesystem::path& dir);
+
 }  // namespace pelmora::storage

@@ -25,24 +25,12 @@ core::Result<std::filesystem::path> write_temporary(const std::filesystem::path&
     std::string pattern = (folder / ".ride-XXXXXX").string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return core::Failure{system_error_text(errno)};
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    int error = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (error == 0 && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
+    std::optional<std::string> error = write_all(fd, bytes);
+    if (!error && fsync(fd) != 0) error = system_error_text(errno);
+    if (close(fd) != 0 && !error) error = system_error_text(errno);
+    if (error) {
         unlink(pattern.c_str());
-        return core::Failure{system_error_text(error)};
+        return core::Failure{*error};
     }
     return std::filesystem::path(pattern);
 }
@@ -93,10 +81,7 @@ core::Result<std::filesystem::path> save_ride_file(const ConfigLocation& locatio
         if (link(temporary->c_str(), target.c_str()) == 0) {
             result = target;
             // The new name itself must survive a power cut too.
-            if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-                fsync(dir);
-                close(dir);
-            }
+            sync_directory(folder);
             break;
         }
         if (errno != EEXIST) {

@@ -1,0 +1,207 @@
+#include "storage/ride_checkpoint.hpp"
+
+#include "core/logging.hpp"
+#include "storage/atomic_file.hpp"
+#include "storage/json_reader.hpp"
+#include "storage/ride_record_json.hpp"
+
+#include <fmt/format.h>
+
+namespace pelmora::storage {
+namespace {
+
+using json::Json;
+using Clock = std::chrono::system_clock;
+
+constexpr int kFormatVersion = 1;
+constexpr std::string_view kTarget = "pelmora::storage::checkpoint";
+
+std::int64_t to_ms(Clock::time_point at) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+}
+
+// Milliseconds since 1970 within what the wall clock can hold.
+Clock::time_point from_ms(const Json& value) {
+    constexpr std::int64_t kLimit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration::max()).count();
+    if (!value.is_number_integer()) throw json::ReadError("invalid type: expected milliseconds");
+    const auto ms = value.get<std::int64_t>();
+    if (ms > kLimit || ms < -kLimit) throw json::ReadError("time out of range");
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ms)));
+}
+
+template <class T>
+Json or_null(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+template <class Convert>
+auto nullable(const Json& value, Convert convert) -> std::optional<decltype(convert(value))> {
+    if (value.is_null()) return std::nullopt;
+    return convert(value);
+}
+
+const Json& array_of(const Json& value, std::size_t size) {
+    if (!value.is_array() || value.size() != size) {
+        throw json::ReadError(fmt::format("expected an array of {}", size));
+    }
+    return value;
+}
+
+Json sample_json(const core::RideSample& s) {
+    return Json::array({s.second, to_ms(s.at), or_null(s.power_w), or_null(s.heart_rate_bpm),
+                        or_null(s.cadence_rpm), s.speed_mps, s.distance_m, or_null(s.grade_percent),
+                        or_null(s.target_power_w)});
+}
+
+core::RideSample sample_from(const Json& value) {
+    const Json& a = array_of(value, 9);
+    core::RideSample s;
+    s.second = json::to_u32(a[0]);
+    s.at = from_ms(a[1]);
+    s.power_w = nullable(a[2], json::to_u16);
+    s.heart_rate_bpm = nullable(a[3], json::to_u8);
+    s.cadence_rpm = nullable(a[4], json::to_u8);
+    s.speed_mps = json::to_f32(a[5]);
+    s.distance_m = json::to_f32(a[6]);
+    s.grade_percent = nullable(a[7], json::to_f32);
+    s.target_power_w = nullable(a[8], json::to_u16);
+    return s;
+}
+
+core::RidePause pause_from(const Json& value) {
+    const Json& a = array_of(value, 2);
+    return {from_ms(a[0]), from_ms(a[1])};
+}
+
+CheckpointHeader header_from(const Json& line) {
+    const Json& o = json::object(line, "a ride checkpoint");
+    if (json::to_u32(json::required(o, "ride_checkpoint")) != kFormatVersion) {
+        throw json::ReadError("unknown checkpoint version");
+    }
+    CheckpointHeader header;
+    header.ride_id = json::to_string(json::required(o, "ride_id"));
+    header.started_at = from_ms(json::required(o, "started_at_ms"));
+    const Json& starts = json::required(o, "segment_starts");
+    if (!starts.is_array()) throw json::ReadError("invalid type: expected segment starts");
+    for (const Json& start : starts) header.segment_starts.push_back(json::to_u32(start));
+    return header;
+}
+
+}  // namespace
+
+std::string checkpoint_header_line(const CheckpointHeader& header) {
+    Json line = Json::object();
+    line["ride_checkpoint"] = kFormatVersion;
+    line["ride_id"] = header.ride_id;
+    line["started_at_ms"] = to_ms(header.started_at);
+    line["segment_starts"] = header.segment_starts;
+    return json::dump_compact(line) + "\n";
+}
+
+std::string checkpoint_batch_lines(const CheckpointBatch& batch) {
+    std::string out;
+    out.reserve(batch.samples.size() * 64 + 512);
+    for (const auto& sample : batch.samples) {
+        out += json::dump_compact(Json{{"sample", sample_json(sample)}});
+        out += '\n';
+    }
+    for (const auto& pause : batch.pauses) {
+        out += json::dump_compact(
+            Json{{"pause", Json::array({to_ms(pause.start), to_ms(pause.end)})}});
+        out += '\n';
+    }
+    // The summary comes last: a checkpoint counts only once it is there.
+    out += json::dump_compact(Json{{"ride", to_json(batch.record)}});
+    out += '\n';
+    return out;
+}
+
+CheckpointContents read_checkpoint(std::string_view bytes) {
+    CheckpointContents out;
+    std::optional<CheckpointHeader> header;
+    RecoveredRide pending;
+    // How much of `pending` the last whole checkpoint covers.
+    std::optional<core::RideRecord> committed;
+    std::size_t committed_samples = 0;
+    std::size_t committed_pauses = 0;
+    std::size_t line_no = 0;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        // Text after the last line break is an append the crash cut short.
+        if (end == std::string_view::npos) {
+            if (!header) out.damage = "the file holds no whole first line";
+            break;
+        }
+        const std::string_view text = bytes.substr(0, end);
+        bytes.remove_prefix(end + 1);
+        ++line_no;
+        try {
+            std::string error;
+            const auto line = json::is_valid_utf8(text) ? json::parse(text, &error) : std::nullopt;
+            if (!line) throw json::ReadError(error.empty() ? "not UTF-8 text" : error);
+            if (!header) {
+                header = header_from(*line);
+                pending.track.started_at = header->started_at;
+                pending.track.segment_starts = header->segment_starts;
+                continue;
+            }
+            const Json& o = json::object(*line, "a checkpoint line");
+            if (o.size() != 1) throw json::ReadError("expected one key");
+            if (const Json* sample = json::find(o, "sample")) {
+                pending.track.samples.push_back(sample_from(*sample));
+            } else if (const Json* pause = json::find(o, "pause")) {
+                pending.track.pauses.push_back(pause_from(*pause));
+            } else if (const Json* ride = json::find(o, "ride")) {
+                std::string record_error;
+                auto record = ride_record_from_json(*ride, &record_error);
+                if (!record) throw json::ReadError(record_error);
+                if (record->id != header->ride_id)
+                    throw json::ReadError("the summary of another ride");
+                committed = std::move(*record);
+                committed_samples = pending.track.samples.size();
+                committed_pauses = pending.track.pauses.size();
+            } else {
+                throw json::ReadError("unknown line");
+            }
+        } catch (const std::exception& e) {
+            out.damage = fmt::format("line {}: {}", line_no, e.what());
+            break;
+        }
+    }
+    if (committed) {
+        pending.record = std::move(*committed);
+        pending.track.samples.resize(committed_samples);
+        pending.track.pauses.resize(committed_pauses);
+        out.ride = std::move(pending);
+    }
+    return out;
+}
+
+std::filesystem::path ride_checkpoint_path(const ConfigLocation& location) {
+    return config_dir(location) / kRideCheckpointFileName;
+}
+
+std::optional<CheckpointContents> read_unfinished_ride(const ConfigLocation& location) {
+    const std::filesystem::path path = ride_checkpoint_path(location);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return std::nullopt;
+    CheckpointContents contents;
+    if (const auto bytes = read_bytes(path)) {
+        contents = read_checkpoint(*bytes);
+    } else {
+        contents.damage = "it cannot be read";
+    }
+    if (contents.damage) {
+        const KeptCopy copy = keep_copy_aside(path, location.hooks.now());
+        contents.keep_file = !copy.path;
+        logging::warn(kTarget, "The checkpoint of an unfinished ride is damaged ({}); {}",
+                      *contents.damage,
+                      copy.path ? "a copy is kept at " + copy.path->string()
+                                : "no copy could be kept: " + copy.error);
+    }
+    return contents;
+}
+
+}  // namespace pelmora::storage

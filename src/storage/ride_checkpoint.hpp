@@ -1,0 +1,70 @@
+// The checkpoint of a ride in progress, "ride_in_progress.jsonl" in the configuration folder:
+// one JSON object per line, only ever appended to while the ride runs, so that a checkpoint
+// at hour 3 costs what one at minute 1 does. The first line names the ride; every checkpoint
+// then appends the samples and pauses since the last one and closes with the ride's summary
+// as it stands. A crash loses at most what came after the last summary line.
+// Any thread (plain functions on bytes).
+#pragma once
+
+#include "core/ride_record.hpp"
+#include "core/ride_track.hpp"
+#include "storage/config_dir.hpp"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmora::storage {
+
+inline constexpr const char* kRideCheckpointFileName = "ride_in_progress.jsonl";
+
+struct CheckpointHeader {
+    std::string ride_id;
+    std::chrono::system_clock::time_point started_at;
+    std::vector<std::uint32_t> segment_starts;
+
+    bool operator==(const CheckpointHeader&) const = default;
+};
+
+// What one checkpoint adds: the samples and finished pauses since the previous one, and the
+// ride's summary now (its id is the header's).
+struct CheckpointBatch {
+    std::vector<core::RideSample> samples;
+    std::vector<core::RidePause> pauses;
+    core::RideRecord record;
+};
+
+// The first line of the file.
+std::string checkpoint_header_line(const CheckpointHeader& header);
+// The lines one checkpoint appends.
+std::string checkpoint_batch_lines(const CheckpointBatch& batch);
+
+struct RecoveredRide {
+    core::RideRecord record;
+    core::RideTrack track;
+};
+
+struct CheckpointContents {
+    // The ride as of its last whole checkpoint; nothing when none was completed.
+    std::optional<RecoveredRide> ride;
+    // Set when something other than an unfinished last append could not be read: the file
+    // is worth keeping a copy of.
+    std::optional<std::string> damage;
+    // Damaged, and no copy of it could be kept: the file must stay where it is.
+    bool keep_file = false;
+};
+
+// Where the checkpoint lives.
+std::filesystem::path ride_checkpoint_path(const ConfigLocation& location);
+
+// Reads the checkpoint a ride that never ended left behind (nothing when there is none). A
+// damaged one is copied aside first, with a warning, so nothing of it is lost.
+std::optional<CheckpointContents> read_unfinished_ride(const ConfigLocation& location);
+
+// Reads a checkpoint file's bytes. Never throws: whatever cannot be read ends the reading
+// there, and the ride is what the whole checkpoints before it hold.
+CheckpointContents read_checkpoint(std::string_view bytes);
+
+}  // namespace pelmora::storage

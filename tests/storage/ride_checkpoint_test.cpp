@@ -1,0 +1,214 @@
+// The checkpoint of a ride in progress: what a crash at any moment leaves readable, what a
+// damaged file turns into, and the writer that appends it off the main thread.
+#include "storage/ride_checkpoint.hpp"
+#include "storage/checkpoint_writer.hpp"
+
+#include "support/kept_copies.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pelmora::storage {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempDir;
+using Clock = std::chrono::system_clock;
+
+const Clock::time_point kStart = Clock::time_point(1'781'000'000'000ms);  // 2026-06-09
+
+CheckpointHeader header() {
+    return {"ride-1", kStart, {0, 300, 600}};
+}
+
+// `count` samples from riding second `from`, every field set in some of them.
+std::vector<core::RideSample> samples(std::uint32_t from, std::uint32_t count) {
+    std::vector<core::RideSample> out;
+    for (std::uint32_t s = from; s < from + count; ++s) {
+        core::RideSample x;
+        x.second = s;
+        x.at = kStart + std::chrono::seconds(s);
+        if (s % 3 != 0) x.power_w = static_cast<std::uint16_t>(150 + s);
+        if (s % 4 != 0) x.heart_rate_bpm = static_cast<std::uint8_t>(120 + s % 50);
+        if (s % 5 != 0) x.cadence_rpm = 88;
+        x.speed_mps = 8.25f;
+        x.distance_m = 8.25f * static_cast<float>(s) + 0.1f;
+        if (s % 2 == 0) x.grade_percent = 2.5f;
+        if (s % 7 != 0) x.target_power_w = 200;
+        out.push_back(x);
+    }
+    return out;
+}
+
+core::RideRecord record(std::uint64_t secs) {
+    core::RideRecord r;
+    r.id = "ride-1";
+    r.profile_id = "p1";
+    r.profile_name = "Zoë";
+    r.started_at = core::to_local(kStart);  // what the history reader gives back
+    r.title = "Sweet Spot";
+    r.kind = core::RideKind::Workout;
+    r.duration_secs = secs;
+    r.distance_km = 0.00825f * static_cast<float>(secs);
+    r.avg_power_w = 190;
+    r.max_power_w = 320;
+    r.avg_hr_bpm = 141;
+    r.calories_kcal = static_cast<std::uint32_t>(secs / 5);
+    return r;
+}
+
+// A file of three checkpoints (a pause in the second), and what each leaves recoverable.
+struct ThreeCheckpoints {
+    std::string bytes;
+    std::vector<std::size_t> ends;  // the file's length after the header and each checkpoint
+    std::vector<RecoveredRide> rides;
+
+    ThreeCheckpoints() {
+        bytes = checkpoint_header_line(header());
+        ends.push_back(bytes.size());
+        core::RideTrack track{kStart, {}, {}, {0, 300, 600}};
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            CheckpointBatch batch{samples(k * 30, 30), {}, record(30 * (k + 1))};
+            if (k == 1) batch.pauses.push_back({kStart + 40s, kStart + 75s});
+            bytes += checkpoint_batch_lines(batch);
+            ends.push_back(bytes.size());
+            track.samples.insert(track.samples.end(), batch.samples.begin(), batch.samples.end());
+            track.pauses.insert(track.pauses.end(), batch.pauses.begin(), batch.pauses.end());
+            rides.push_back({batch.record, track});
+        }
+    }
+};
+
+TEST(RideCheckpoint, ReadsBackEverySampleAndTheLastSummary) {
+    const ThreeCheckpoints file;
+    const CheckpointContents read = read_checkpoint(file.bytes);
+    EXPECT_EQ(read.damage, std::nullopt);
+    ASSERT_TRUE(read.ride);
+    EXPECT_EQ(read.ride->record, file.rides[2].record);
+    EXPECT_EQ(read.ride->track, file.rides[2].track);  // floats, nulls and times exact
+    EXPECT_EQ(read.ride->track.samples.size(), 90u);
+}
+
+TEST(RideCheckpoint, ACutAnywhereInTheLastAppendKeepsTheCheckpointBefore) {
+    const ThreeCheckpoints file;
+    for (std::size_t cut = file.ends[2]; cut < file.ends[3]; ++cut) {
+        const CheckpointContents read =
+            read_checkpoint(std::string_view(file.bytes).substr(0, cut));
+        ASSERT_TRUE(read.ride) << "cut at " << cut;
+        EXPECT_EQ(read.ride->record, file.rides[1].record) << "cut at " << cut;
+        EXPECT_EQ(read.ride->track, file.rides[1].track) << "cut at " << cut;
+        EXPECT_EQ(read.damage, std::nullopt) << "cut at " << cut;
+    }
+}
+
+TEST(RideCheckpoint, BeforeTheFirstCheckpointThereIsNoRide) {
+    const ThreeCheckpoints file;
+    for (const std::size_t cut : {file.ends[0], file.ends[1] - 1}) {
+        const CheckpointContents read =
+            read_checkpoint(std::string_view(file.bytes).substr(0, cut));
+        EXPECT_FALSE(read.ride) << cut;
+        EXPECT_EQ(read.damage, std::nullopt) << cut;
+    }
+    // The header is written whole or not at all: a part of it is damage, not a cut.
+    EXPECT_TRUE(read_checkpoint(file.bytes.substr(0, 10)).damage);
+    EXPECT_FALSE(read_checkpoint("").damage);
+}
+
+TEST(RideCheckpoint, DamageStopsTheReadingAndIsReported) {
+    const ThreeCheckpoints file;
+    const std::string first = file.bytes.substr(0, file.ends[1]);
+    const std::string second = file.bytes.substr(file.ends[1], file.ends[2] - file.ends[1]);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int whole_checkpoints;  // how many of the file's checkpoints are still recovered
+    };
+    const std::vector<Case> cases = {
+        {"garbage line", first + "{not json\n" + second, 1},
+        {"invalid UTF-8", first + "{\"sample\":\"\xff\"}\n" + second, 1},
+        {"zeros from a power cut", first + std::string(40, '\0') + "\n" + second, 1},
+        {"unknown line", first + "{\"lap\":[1]}\n" + second, 1},
+        {"two keys", first + "{\"sample\":[],\"pause\":[]}\n" + second, 1},
+        {"short sample", first + "{\"sample\":[1,2,3]}\n" + second, 1},
+        {"time as text", first + "{\"pause\":[\"a\",2]}\n" + second, 1},
+        {"power out of range", first + "{\"sample\":[1,2,70000,null,null,0.0,0.0,null,null]}\n", 1},
+        {"another ride's summary", first + R"({"ride":{"id":"other"}})" + "\n" + second, 1},
+        {"not a checkpoint", "{\"rides\":[]}\n" + first.substr(file.ends[0]), 0},
+        {"unknown version",
+         "{\"ride_checkpoint\":9,\"ride_id\":\"x\",\"started_at_ms\":0,"
+         "\"segment_starts\":[]}\n",
+         0},
+    };
+    for (const auto& c : cases) {
+        const CheckpointContents read = read_checkpoint(c.bytes);
+        EXPECT_TRUE(read.damage) << c.what;
+        if (c.whole_checkpoints == 0) {
+            EXPECT_FALSE(read.ride) << c.what;
+        } else {
+            ASSERT_TRUE(read.ride) << c.what;
+            EXPECT_EQ(read.ride->record, file.rides[0].record) << c.what;
+        }
+    }
+}
+
+TEST(RideCheckpoint, ADamagedFileIsCopiedAsideBeforeAnythingElse) {
+    TempDir dir;
+    const auto location = ConfigLocation::at(dir.path());
+    EXPECT_EQ(read_unfinished_ride(location), std::nullopt);  // no file: nothing to recover
+
+    const ThreeCheckpoints file;
+    const std::string damaged = file.bytes.substr(0, file.ends[2]) + "\x01\x02\n";
+    testing::write_file(ride_checkpoint_path(location), damaged);
+    const auto read = read_unfinished_ride(location);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->ride);
+    EXPECT_EQ(read->ride->record, file.rides[1].record);
+    EXPECT_FALSE(read->keep_file);
+    const auto copies = testing::kept_copies(ride_checkpoint_path(location));
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(testing::read_file(copies[0]), damaged);
+
+    // A whole file is read as it is, with no copy.
+    testing::write_file(ride_checkpoint_path(location), file.bytes);
+    EXPECT_EQ(read_unfinished_ride(location)->damage, std::nullopt);
+    EXPECT_EQ(testing::kept_copies(ride_checkpoint_path(location)).size(), 1u);
+}
+
+TEST(CheckpointWriter, AppendsInOrderAndDiscardsAtTheEnd) {
+    TempDir dir;
+    const auto path = dir / kRideCheckpointFileName;
+    testing::write_file(path, "an older ride's checkpoint\n");
+    const ThreeCheckpoints file;
+    {
+        CheckpointWriter writer(path);
+        writer.begin(header());
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            CheckpointBatch batch{samples(k * 30, 30), {}, record(30 * (k + 1))};
+            if (k == 1) batch.pauses.push_back({kStart + 40s, kStart + 75s});
+            writer.append(std::move(batch));
+        }
+        writer.wait_idle();
+        EXPECT_EQ(testing::read_file(path), file.bytes);  // the older file replaced
+
+        writer.discard();
+        writer.wait_idle();
+        EXPECT_FALSE(std::filesystem::exists(path));
+
+        // A ride that never began writes nothing.
+        writer.append({samples(0, 1), {}, record(1)});
+        writer.wait_idle();
+        EXPECT_FALSE(std::filesystem::exists(path));
+
+        // What is asked just before the writer goes is still done.
+        writer.begin(header());
+        writer.append({samples(0, 30), {}, record(30)});
+    }
+    const auto read = read_checkpoint(testing::read_file(path));
+    ASSERT_TRUE(read.ride);
+    EXPECT_EQ(read.ride->record.duration_secs, 30u);
+}
+
+}  // namespace
+}  // namespace pelmora::storage
