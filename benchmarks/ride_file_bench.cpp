@@ -1,5 +1,9 @@
 // Writing the FIT file of a 3-hour ride (10 800 records, a lap per 10-minute segment): the
 // encoding alone, and saved to disk (flushed and linked into place). Goal: under 50 ms.
+// And a checkpoint of the ride in progress at minute 1 and at hour 3: the main thread's
+// part (taking the new samples and the summary, handing them to the writer; goal: under
+// 2 ms), and the writer thread's append flushed to disk, which must not grow with the ride.
+#include "storage/checkpoint_writer.hpp"
 #include "storage/fit/activity_file.hpp"
 #include "storage/ride_files.hpp"
 #include "support/temp_dir.hpp"
@@ -70,6 +74,56 @@ void BM_SaveThreeHourRide(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveThreeHourRide)->Unit(benchmark::kMillisecond);
+
+// The main thread's part of one checkpoint `minutes` into the ride: the samples since the
+// last checkpoint (30 s) copied out of the track, the summary built, the batch handed over.
+void BM_CheckpointHandOff(benchmark::State& state) {
+    const ThreeHours r = three_hours();
+    const auto upto = static_cast<std::size_t>(state.range(0)) * 60;
+    testing::TempDir home;
+    storage::CheckpointWriter writer(home / storage::kRideCheckpointFileName);
+    writer.begin({"bench", r.track.started_at, r.track.segment_starts});
+    writer.append({{r.track.samples.begin(), r.track.samples.begin() + upto - 30}, {}, r.record});
+    writer.wait_idle();
+    core::RideSessionStats stats =
+        core::RideSessionStats::start("Three Hours", core::RideKind::Workout, r.record.started_at);
+    stats.power_sum = 209.0 * 43200;
+    stats.power_samples = 43200;
+    for (auto _ : state) {
+        storage::CheckpointBatch batch;
+        batch.samples.assign(r.track.samples.begin() + upto - 30, r.track.samples.begin() + upto);
+        batch.record = core::into_record(stats, "p1", "Sam", 2, upto, 97200.0f, 0.0f);
+        writer.append(std::move(batch));
+        state.PauseTiming();
+        writer.wait_idle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CheckpointHandOff)->Arg(1)->Arg(180)->Unit(benchmark::kMicrosecond);
+
+// The writer's whole job for one checkpoint at that point: 30 samples and the summary
+// appended and flushed to disk (wall time: it waits for the disk).
+void BM_CheckpointAppendFlushed(benchmark::State& state) {
+    const ThreeHours r = three_hours();
+    const auto upto = static_cast<std::size_t>(state.range(0)) * 60;
+    testing::TempDir home;
+    storage::CheckpointWriter writer(home / storage::kRideCheckpointFileName);
+    writer.begin({"bench", r.track.started_at, r.track.segment_starts});
+    writer.append({{r.track.samples.begin(), r.track.samples.begin() + upto - 30}, {}, r.record});
+    writer.wait_idle();
+    const std::vector<core::RideSample> last30(r.track.samples.begin() + upto - 30,
+                                               r.track.samples.begin() + upto);
+    for (auto _ : state) {
+        writer.append({last30, {}, r.record});
+        writer.wait_idle();
+    }
+}
+BENCHMARK(BM_CheckpointAppendFlushed)
+    ->Arg(1)
+    ->Arg(180)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200);
 
 }  // namespace
 

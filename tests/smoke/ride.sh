@@ -1,0 +1,49 @@
+# Sourced by the smoke scripts that ride: the real program with the simulated trainer and
+# strap in a home of the caller's, a free ride started by clicks, and the FIT check.
+# Needs xvfb.sh sourced and DISPLAY set.
+
+# Starts the program in $1 (a home holding the simulated riders' configuration) with its log
+# in $2; sets TORVEL_PID.
+launch_torvel() {
+  local home=$1 log=$2
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  HOME="$home" XDG_CONFIG_HOME= TORVEL_BLE=sim TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
+    "$torvel" >>"$log" 2>&1 &
+  TORVEL_PID=$!
+  wait_for_window Torvel >/dev/null
+}
+
+# A home whose configuration names the simulated trainer and strap as saved devices.
+make_sim_home() {
+  local home
+  home=$(mktemp -d)
+  mkdir -p "$home/.config/Torvel"
+  cp "$source_dir/scripts/sim-rider-config.json" "$home/.config/Torvel/config.json"
+  echo "$home"
+}
+
+# From the home page: Ride, then Start Free Ride (1440 x 900 window at the screen's corner).
+start_free_ride() {
+  sleep 3                                      # the saved devices reconnect
+  xdotool mousemove 190 520 click 1; sleep 1   # Ride
+  xdotool mousemove 100 213 click 1            # Start Free Ride
+}
+
+# Checks every FIT file given with the FIT SDK's decoder when it is at hand (fetched by the
+# test setup); prints each session. Fails when one does not decode cleanly or its record
+# count is not $1.
+check_fit_files() {
+  local records=$1; shift
+  local sdk="$source_dir/.cache/fitsdk/package" f
+  [ -f "$sdk/src/index.js" ] || { echo "note: FIT SDK not fetched, decoding skipped"; return 0; }
+  for f in "$@"; do
+    node "$source_dir/tests/storage/fit/decode_fit.mjs" "$sdk" "$f" | python3 -c '
+import json, sys
+f = json.load(sys.stdin)
+assert f["integrity"] and not f["errors"], (f["integrity"], f["errors"])
+want = int(sys.argv[1])
+assert want < 0 or len(f["records"]) == want, (len(f["records"]), want)
+print("FIT session:", json.dumps(f["sessions"][0]))
+print("records:", len(f["records"]))' "$records" || return 1
+  done
+}
