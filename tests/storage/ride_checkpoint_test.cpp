@@ -65,12 +65,13 @@ struct ThreeCheckpoints {
     std::vector<std::size_t> ends;  // the file's length after the header and each checkpoint
     std::vector<RecoveredRide> rides;
 
-    ThreeCheckpoints() {
+    // `per_batch` samples in each checkpoint, the pause inside the second.
+    explicit ThreeCheckpoints(std::uint32_t per_batch = 30) {
         bytes = checkpoint_header_line(header());
         ends.push_back(bytes.size());
         core::RideTrack track{kStart, {}, {}, {0, 300, 600}};
         for (std::uint32_t k = 0; k < 3; ++k) {
-            CheckpointBatch batch{samples(k * 30, 30), {}, record(30 * (k + 1))};
+            CheckpointBatch batch{samples(k * per_batch, per_batch), {}, record(30 * (k + 1))};
             if (k == 1) batch.pauses.push_back({kStart + 40s, kStart + 75s});
             bytes += checkpoint_batch_lines(batch);
             ends.push_back(bytes.size());
@@ -92,7 +93,7 @@ TEST(RideCheckpoint, ReadsBackEverySampleAndTheLastSummary) {
 }
 
 TEST(RideCheckpoint, ACutAnywhereInTheLastAppendKeepsTheCheckpointBefore) {
-    const ThreeCheckpoints file;
+    const ThreeCheckpoints file(4);  // every kind of line, few enough to cut at every byte
     for (std::size_t cut = file.ends[2]; cut < file.ends[3]; ++cut) {
         const CheckpointContents read =
             read_checkpoint(std::string_view(file.bytes).substr(0, cut));
