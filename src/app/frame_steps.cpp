@@ -45,6 +45,7 @@ void PelmoraApp::frame(Viewport& viewport, const FrameDrawing& drawing) {
 
     // 12. Profile edits are saved when the profile page is left.
     save_after_leaving_profile();
+    if (page == Page::history) recovered_ride_notice.reset();
 }
 
 bool PelmoraApp::required_update_pending() const {

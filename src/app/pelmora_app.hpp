@@ -193,6 +193,9 @@ class PelmoraApp final {
     bool trainer_connected = false;
     bool hr_connected = false;
     std::optional<std::string> status_message;
+    // "Recovered an unfinished ride from …": kept on the home page (the devices connecting
+    // at start replace the status line) until the rider opens the history or rides again.
+    std::optional<std::string> recovered_ride_notice;
     std::optional<std::string> device_error;
 
     // --- Live metrics: 0 while the device is gone or silent (see `trainer_reading_live`)

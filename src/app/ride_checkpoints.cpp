@@ -94,6 +94,7 @@ void PelmoraApp::recover_unfinished_ride() {
             status_message = fmt::format("Recovered an unfinished ride from {}",
                                          date_time_text(record.started_at));
             logging::info(kTarget, "{} ({} s)", *status_message, record.duration_secs);
+            recovered_ride_notice = status_message;
             storage::add_newest_ride(rides, std::move(record));
             storage::save_ride_history(config_location(), rides);
         }

@@ -81,6 +81,7 @@ void PelmoraApp::begin_ride_session(bool is_workout) {
     }
     track_pause_started_.reset();
     last_ride_file_.reset();
+    recovered_ride_notice.reset();
     begin_checkpoints();
 
     session_active = true;

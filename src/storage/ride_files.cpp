@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,8 @@ core::Result<std::filesystem::path> write_temporary(const std::filesystem::path&
     std::string pattern = (folder / ".ride-XXXXXX").string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return core::Failure{system_error_text(errno)};
+    // mkstemp makes it private; a ride file is a document like any other the rider keeps.
+    ::fchmod(fd, 0644);
     std::optional<std::string> error = write_all(fd, bytes);
     if (!error && fsync(fd) != 0) error = system_error_text(errno);
     if (close(fd) != 0 && !error) error = system_error_text(errno);

@@ -97,6 +97,10 @@ bool big_ride_button() {
 }
 
 void draw_status_and_action(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    if (app.recovered_ride_notice) {
+        label(*app.recovered_ride_notice, font_medium(13), ACCENT);
+        gap(8);
+    }
     if (!app.bluetooth_ready) {
         label("Enable Bluetooth in System Settings", font_medium(14), WARNING_AMBER);
         return;

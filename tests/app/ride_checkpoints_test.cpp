@@ -60,6 +60,7 @@ TEST(RideRecovery, AKilledRideIsStoredUpToItsLastCheckpoint) {
     EXPECT_NEAR(ride.distance_km, 0.89, 0.011);  // 10 m a second from the first report
     EXPECT_EQ(ride.title, "Free Ride");
     EXPECT_EQ(after.app->status_message, "Recovered an unfinished ride from Jun 15, 2026 09:00");
+    EXPECT_EQ(after.app->recovered_ride_notice, after.app->status_message);
     EXPECT_EQ(ride_files(location),
               std::vector<std::filesystem::path>{"2026-06-15_0900_Free_Ride.fit"});
     EXPECT_EQ(storage::load_ride_history(location, after.app->config.active_profile()).size(), 1u);

@@ -50,6 +50,30 @@ TEST(HomePage, WhatTheStatusBlockShows) {
     EXPECT_TRUE(h.drawn("Trainer notification stream failed"));
 }
 
+// The devices connecting at start replace the status line, so a recovered ride is named on
+// its own line until the rider has looked at the history.
+TEST(HomePage, ARecoveredRideStaysNamedUntilTheHistoryIsOpened) {
+    UiHarness h;
+    h.app->recovered_ride_notice = "Recovered an unfinished ride from Jun 15, 2026 09:00";
+    h.send(event::AdapterReady{});
+    h.send(event::TrainerStatus{ConnectionState::Connecting});
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.drawn("Recovered an unfinished ride from Jun 15, 2026 09:00"));
+    h.send(event::TrainerStatus{ConnectionState::Connected});
+    h.send(event::Status{"Trainer connected: Sim"});
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.drawn("Recovered an unfinished ride from Jun 15, 2026 09:00"));
+
+    h.app->page = Page::history;
+    h.frame();
+    h.app->page = Page::welcome;
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(h.drawn("Recovered an unfinished ride from Jun 15, 2026 09:00"));
+}
+
 TEST(Greeting, ChangesAtItsBoundaries) {
     using namespace std::chrono;
     const struct {
