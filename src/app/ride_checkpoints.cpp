@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 
 namespace pelmora::app {
 namespace {
@@ -22,11 +21,9 @@ constexpr std::uint64_t kCheckpointEverySecs = 30;
 
 // "Dec 15, 2026 18:30" on the ride's own clock.
 std::string date_time_text(const core::LocalDateTime& at) {
-    static constexpr std::array<const char*, 12> kMonths = {
-        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const core::CivilDateTime c = core::civil(at);
-    return fmt::format("{} {}, {} {:02}:{:02}", kMonths[(c.month - 1) % 12], c.day, c.year, c.hour,
-                       c.minute);
+    return fmt::format("{} {}, {} {:02}:{:02}", core::month_abbreviation(c.month), c.day, c.year,
+                       c.hour, c.minute);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/local_date_time.hpp"
 
+#include <array>
 #include <ctime>
 
 namespace pelmora::core {
@@ -47,6 +48,12 @@ std::optional<std::uint16_t> local_year_at(std::chrono::system_clock::time_point
 
 std::optional<std::uint16_t> current_local_year() {
     return local_year_at(std::chrono::system_clock::now());
+}
+
+const char* month_abbreviation(std::uint32_t month) {
+    static constexpr std::array<const char*, 12> kMonths = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return kMonths[(month + 11) % 12];
 }
 
 }  // namespace pelmora::core

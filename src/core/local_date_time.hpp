@@ -43,6 +43,9 @@ LocalDateTime local_now();
 
 CivilDateTime civil(const LocalDateTime& at);
 
+// "Jan" … "Dec" for months 1…12 (the texts the pages show dates with).
+const char* month_abbreviation(std::uint32_t month);
+
 // The local calendar year at a moment as an unsigned 16-bit number; nothing when it does
 // not fit (before year 0 or after 65535).
 std::optional<std::uint16_t> local_year_at(std::chrono::system_clock::time_point instant);

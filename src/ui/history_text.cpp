@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 
 namespace pelmora::ui {
 
@@ -20,10 +19,8 @@ std::string ride_distance_text(float km) {
 }
 
 std::string ride_date_text(const core::LocalDateTime& started_at) {
-    static constexpr std::array<const char*, 12> kMonths = {
-        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const core::CivilDateTime c = core::civil(started_at);
-    return fmt::format("{} {:02}", kMonths[(c.month - 1) % 12], c.day);
+    return fmt::format("{} {:02}", core::month_abbreviation(c.month), c.day);
 }
 
 float ride_intensity(std::uint16_t avg_power_w, std::uint16_t ftp) {
