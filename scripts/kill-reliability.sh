@@ -79,6 +79,8 @@ lane() {
   home=$(make_sim_home)
   log="$out/lane-$n.log"
   : >"$log"
+  # One lane at a time picks a free display number.
+  sleep $(( (n - 1) * 3 ))
   start_xvfb
   local dir="$home/.config/Torvel"
   for i in $(seq 1 "$count"); do
@@ -111,10 +113,13 @@ lane() {
     echo "$mode" >>"$out/lane-$n.modes"
   done
   # One last start finds what the last kill left; then a clean stop.
-  launch_torvel "$home" "$log" || true
-  sleep 3
-  kill -TERM "$TORVEL_PID"
-  wait "$TORVEL_PID" 2>/dev/null || true
+  if launch_torvel "$home" "$log"; then
+    sleep 3
+    kill -TERM "$TORVEL_PID" 2>/dev/null || true
+    wait "$TORVEL_PID" 2>/dev/null || true
+  else
+    echo "the last start failed" >>"$log"
+  fi
   check_files "$dir" "$report"
   # Every FIT file once more through the FIT SDK's own decoder, when it is at hand.
   local fits=()
