@@ -16,7 +16,8 @@
 namespace pelmora::companion {
 
 bool ClientQueue::push(SharedText text) {
-    std::function<void()> call;
+    std::function<void()> overflow;
+    std::shared_ptr<const std::function<void()>> wake;
     bool accepted = false;
     {
         std::lock_guard lock(mutex_);
@@ -24,17 +25,18 @@ bool ClientQueue::push(SharedText text) {
         if (queue_.size() >= kMaxQueued) {
             closed_ = true;
             queue_.clear();
-            call = std::exchange(overflow_, nullptr);
+            overflow = std::exchange(overflow_, nullptr);
         } else {
             queue_.push_back(std::move(text));
             accepted = true;
             if (!writer_busy_) {
                 writer_busy_ = true;
-                call = wake_writer_;
+                wake = wake_writer_;
             }
         }
     }
-    if (call) call();
+    if (overflow) overflow();
+    if (wake && *wake) (*wake)();
     return accepted;
 }
 

@@ -32,7 +32,8 @@ class ClientQueue {
     // `wake_writer` is called (outside the lock) when a text arrives for an idle writer,
     // `overflow` once when the bound is passed.
     ClientQueue(std::function<void()> wake_writer, std::function<void()> overflow)
-        : wake_writer_(std::move(wake_writer)), overflow_(std::move(overflow)) {}
+        : wake_writer_(std::make_shared<const std::function<void()>>(std::move(wake_writer))),
+          overflow_(std::move(overflow)) {}
 
     // False when the queue is closed (the writer stopped) and the text is dropped.
     bool push(SharedText text);
@@ -48,7 +49,8 @@ class ClientQueue {
     // Until the writer starts (hello and the snapshot are sent first) it counts as busy,
     // so nothing wakes it early.
     bool writer_busy_ = true;
-    std::function<void()> wake_writer_;
+    // Shared, so that a push can call it outside the lock without copying the function.
+    std::shared_ptr<const std::function<void()>> wake_writer_;
     std::function<void()> overflow_;
 };
 

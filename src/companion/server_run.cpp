@@ -33,7 +33,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
     void accept_next() {
         acceptor_.async_accept(
             net::make_strand(ioc_),
-            [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
+            [self = shared_from_this()](boost::system::error_code ec, SessionSocket socket) {
                 if (ec) {
                     logging::warn(kLogTarget, "Companion accept error: {}", ec.message());
                 } else {

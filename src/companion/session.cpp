@@ -3,6 +3,7 @@
 #include "companion/origin_policy.hpp"
 #include "core/logging.hpp"
 
+#include <boost/asio/defer.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -28,7 +29,7 @@ constexpr std::size_t kMaxMessageBytes = 64 * 1024;
 constexpr std::size_t kMaxRequestHeaderBytes = 8 * 1024;
 constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
 
-std::string endpoint_text(const tcp::socket& socket) {
+std::string endpoint_text(const SessionSocket& socket) {
     beast::error_code ec;
     const auto peer = socket.remote_endpoint(ec);
     if (ec) return "unknown peer";
@@ -49,9 +50,28 @@ CompanionCommand to_command(CompanionAction action) {
     return command::Pause{};
 }
 
+// A write the writer starts from its own handler continues that handler's work: Asio then
+// completes it on the same worker instead of waking the other one for every message.
+template <class Handler>
+struct Continued {
+    Handler handler;
+
+    template <class... Args>
+    void operator()(Args&&... args) {
+        handler(std::forward<Args>(args)...);
+    }
+
+    friend bool asio_handler_is_continuation(Continued*) { return true; }
+};
+
+template <class Handler>
+Continued<Handler> continued(Handler handler) {
+    return {std::move(handler)};
+}
+
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(tcp::socket socket, std::shared_ptr<ServerCore> core)
+    Session(SessionSocket socket, std::shared_ptr<ServerCore> core)
         : peer_(endpoint_text(socket)), ws_(std::move(socket)), core_(std::move(core)) {}
 
     // A session dropped with its event loop (the server stopping) leaves the registry too:
@@ -119,7 +139,9 @@ class Session : public std::enable_shared_from_this<Session> {
         const auto executor = ws_.get_executor();
         queue_ = std::make_shared<ClientQueue>(
             [weak, executor] {
-                net::post(executor, [weak] {
+                // Deferred: woken by the broadcast loop, the writer runs on the same worker
+                // right after it instead of waking the other one for every client.
+                net::defer(executor, [weak] {
                     if (auto self = weak.lock()) self->write_next();
                 });
             },
@@ -160,8 +182,8 @@ class Session : public std::enable_shared_from_this<Session> {
         auto text = queue_->pop();
         if (!text) return;
         in_flight_ = std::move(*text);
-        ws_.async_write(net::buffer(*in_flight_),
-                        beast::bind_front_handler(&Session::on_write, shared_from_this()));
+        ws_.async_write(net::buffer(*in_flight_), continued(beast::bind_front_handler(
+                                                      &Session::on_write, shared_from_this())));
     }
 
     void on_write(beast::error_code ec, std::size_t) {
@@ -229,7 +251,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     std::string peer_;
-    websocket::stream<tcp::socket> ws_;
+    websocket::stream<SessionSocket> ws_;
     net::steady_timer handshake_timer_{ws_.get_executor()};
     std::shared_ptr<ServerCore> core_;
     beast::flat_buffer buffer_;
@@ -243,7 +265,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
 }  // namespace
 
-void start_session(tcp::socket socket, std::shared_ptr<ServerCore> core) {
+void start_session(SessionSocket socket, std::shared_ptr<ServerCore> core) {
     std::make_shared<Session>(std::move(socket), std::move(core))->start();
 }
 

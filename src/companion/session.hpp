@@ -5,12 +5,19 @@
 
 #include "companion/server_core.hpp"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <memory>
 
 namespace pelmora::companion {
 
-void start_session(boost::asio::ip::tcp::socket socket, std::shared_ptr<ServerCore> core);
+// Each connection's handlers run in order on a strand of its own. Its concrete type (rather
+// than the type-erased executor) spares every socket operation the erasure's cost.
+using SessionExecutor = boost::asio::strand<boost::asio::io_context::executor_type>;
+using SessionSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, SessionExecutor>;
+
+void start_session(SessionSocket socket, std::shared_ptr<ServerCore> core);
 
 }  // namespace pelmora::companion

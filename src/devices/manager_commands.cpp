@@ -14,6 +14,7 @@ Task<void> ManagerSession::start_scan() {
         co_return;
     }
     scanning_ = true;
+    seek_scan_ = false;  // the rider's or the plan's scan hears the sought device too
     emit(event::ScanStarted{});
 }
 
@@ -21,7 +22,7 @@ Task<void> ManagerSession::handle_command(BleCommand command) {
     if (std::holds_alternative<command::StartScan>(command)) {
         if (!scanning_) co_await start_scan();
     } else if (std::holds_alternative<command::StopScan>(command)) {
-        if (scanning_ && (co_await adapter_->stop_scan()).ok()) {
+        if (scanning_ && (co_await end_visible_scan()).ok()) {
             scanning_ = false;
             emit(event::ScanStopped{});
         }
@@ -89,8 +90,12 @@ void ManagerSession::emit_status(Role role, ConnectionState state) const {
 }
 
 Task<void> ManagerSession::stop_scan_for_connect() {
-    if (!scanning_) co_return;
-    (void)co_await adapter_->stop_scan();
+    if (!scanning_) {
+        // The rider's connect may have ended the role's own search.
+        co_await end_seek_scan_if_idle();
+        co_return;
+    }
+    (void)co_await end_visible_scan();
     scanning_ = false;
     emit(event::ScanStopped{});
 }
@@ -108,6 +113,7 @@ Task<void> ManagerSession::disconnect_role(Role role) {
     DeviceSlot taken = std::exchange(l.slot, nullptr);
     if (taken) (void)co_await taken->disconnect();
     emit_status(role, ConnectionState::Disconnected);
+    co_await end_seek_scan_if_idle();
 }
 
 }  // namespace pelmora::devices

@@ -16,6 +16,12 @@ Task<std::string> ManagerSession::device_name(central::Peripheral& peripheral) {
 }
 
 Task<void> ManagerSession::handle_discovery(const std::string& id) {
+    // Heard by our search for a dropped device (or just after it ended): nobody asked for a
+    // list.
+    const bool kept = trainer_.keep_id == id || heart_rate_.keep_id == id;
+    const bool seek_only = !scanning_ && !plan_active_ && (seek_scan_ || kept);
+    co_await resolve_sought(id);
+    if (seek_only) co_return;
     auto peripheral = co_await adapter_->peripheral(id);
     if (!peripheral) co_return;
     auto properties = co_await (*peripheral)->properties();
@@ -68,7 +74,7 @@ Task<void> ManagerSession::check_plan_complete() {
     if (!complete) co_return;
     plan_active_ = false;
     if (scanning_) {
-        (void)co_await adapter_->stop_scan();
+        (void)co_await end_visible_scan();
         scanning_ = false;
         emit(event::ScanStopped{});
     }

@@ -143,6 +143,15 @@ Task<void> ManagerSession::keep_connected(Role role, std::string id, std::uint64
         if (ended_ || l.generation != generation || l.slot) co_return;
         // Another attempt holds the role (the plan found the device too): wait for the next turn.
         if (l.attempting) continue;
+        if (!co_await adapter_knows(id)) {
+            // Nothing to connect to until the device is heard again; a sighting tries at once.
+            co_await seek(role, generation);
+            continue;
+        }
+        if (l.seeking) {
+            l.seeking.reset();
+            co_await end_seek_scan_if_idle();
+        }
         if (co_await attempt(role, id, Attempt::Reconnect, generation)) co_return;
     }
 }

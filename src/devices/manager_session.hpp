@@ -75,6 +75,9 @@ class ManagerSession : public std::enable_shared_from_this<ManagerSession> {
         bool reconnected = false;
         // The plan's entry failed: not tried again before then.
         std::optional<core::MonotonicClock::time_point> retry_at;
+        // The reconnect of this generation waits to hear the device again: the adapter
+        // forgot it (BlueZ removes a device that went out of reach).
+        std::optional<std::uint64_t> seeking;
     };
 
     RoleLink& link(Role role) { return role == Role::Trainer ? trainer_ : heart_rate_; }
@@ -105,6 +108,19 @@ class ManagerSession : public std::enable_shared_from_this<ManagerSession> {
     bool may_reconnect(Role role) const;
     ControlLostHandler control_lost_handler(const std::string& id) const;
 
+    // Finding a dropped device the adapter no longer knows (manager_seek.cpp).
+    bool seeks(Role role) const;
+    bool seeking_any() const { return seeks(Role::Trainer) || seeks(Role::HeartRate); }
+    Task<bool> adapter_knows(const std::string& id);
+    // Scans for the role's device unless a scan runs already.
+    Task<void> seek(Role role, std::uint64_t generation);
+    // A sighting of a sought device: its reconnect attempt starts at once.
+    Task<void> resolve_sought(const std::string& id);
+    Task<void> end_seek_scan_if_idle();
+    // Ends the scan the rider or the plan started; the radio goes on scanning while a
+    // dropped device is sought.
+    Task<central::Done> end_visible_scan();
+
     BleManager& manager_;  // for its command receiver; only the loop uses it
     EventSender events_;
     ManagerClockPtr clock_;
@@ -117,7 +133,10 @@ class ManagerSession : public std::enable_shared_from_this<ManagerSession> {
     TrainerIntent intent_;
     std::optional<core::MonotonicClock::time_point> last_regain_at_;
     bool regain_waiting_ = false;
+    // The scan the rider or the plan started, reported with ScanStarted / ScanStopped.
     bool scanning_ = false;
+    // Our own scan for a dropped device, not reported: it is not the rider's to see or stop.
+    bool seek_scan_ = false;
     AdvertisedKinds kinds_;
     ReconnectPlan plan_;
     bool plan_active_ = false;

@@ -69,10 +69,11 @@ Done SimWorld::start_scan(const std::vector<Uuid>& services) {
     for (const auto& d : devices_) {
         const auto& advertised = d->info().advertised;
         const bool wanted =
-            services.empty() ||
-            std::any_of(advertised.begin(), advertised.end(), [&](const Uuid& s) {
-                return std::find(services.begin(), services.end(), s) != services.end();
-            });
+            !d->out_of_range &&
+            (services.empty() ||
+             std::any_of(advertised.begin(), advertised.end(), [&](const Uuid& s) {
+                 return std::find(services.begin(), services.end(), s) != services.end();
+             }));
         if (wanted) announce(d->info().id);
     }
     return done();
@@ -110,6 +111,11 @@ void SimWorld::drop_link(const std::string& id) {
     emit({CentralEvent::Type::DeviceDisconnected, id});
 }
 
+void SimWorld::forget(const std::string& id) {
+    drop_link(id);
+    std::erase(known_, id);
+}
+
 void SimWorld::schedule_outage(const std::string& id, std::chrono::milliseconds from,
                                std::chrono::milliseconds length) {
     outages_.push_back({id, from, from + length});
@@ -136,6 +142,8 @@ void SimWorld::apply_outages() {
         if (o.begun && !o.over && now_ >= o.until) {
             o.over = true;
             d->out_of_range = false;
+            // Back in reach, it advertises again.
+            if (scanning_) announce(o.id);
         }
     }
 }

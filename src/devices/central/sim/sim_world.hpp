@@ -48,8 +48,12 @@ class SimWorld {
     void announce(const std::string& id);
     // The radio loses the link to the device.
     void drop_link(const std::string& id);
+    // The platform forgets the device, as BlueZ removes the object of one out of reach: its
+    // link drops, and a lookup fails until it is seen advertising again.
+    void forget(const std::string& id);
     // From `from` (simulated time since start) the device is out of reach for `length`: its
-    // link drops then, and connects fail until the outage ends. Outages of one device must
+    // link drops then, and connects fail until the outage ends; a scan running then hears it
+    // again. Outages of one device must
     // not overlap.
     void schedule_outage(const std::string& id, std::chrono::milliseconds from,
                          std::chrono::milliseconds length);

@@ -251,8 +251,7 @@ TEST(BluezBackend, ARemovedDeviceOrAVanishedBluezIsADrop) {
         .withArguments(sdbus::ObjectPath(trainer.device));
     EXPECT_THAT(run.wait_for(2),
                 ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)"));
-    // Heard again (its GATT objects never left the mock): the next try of the schedule gets
-    // it back.
+    // Heard again by the scan for it (its GATT objects never left the mock): connected.
     ASSERT_EQ(mock.add_device("hci0", kTrainerAddress, "Mock Trainer"), trainer.device);
     mock.make_connectable(trainer.device);
     mock.set_uuids(trainer.device, {full("1826")});
@@ -263,6 +262,87 @@ TEST(BluezBackend, ARemovedDeviceOrAVanishedBluezIsADrop) {
     mock.stop_service();
     EXPECT_THAT(run.wait_for(2),
                 ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)"));
+}
+
+// A trainer out of reach long enough that BlueZ removes its object: nothing can connect to it
+// until it is heard again, so the manager runs a discovery of its own, connects the trainer
+// as soon as it advertises, stops that discovery and brings the trainer back to the ride.
+TEST(BluezReconnect, ARemovedTrainerIsHeardAgainByOurDiscoveryAndBackOnTarget) {
+    BluezMock mock;
+    ASSERT_FALSE(mock.failure()) << *mock.failure();
+    const std::string adapter = mock.add_adapter("hci0");
+    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {full("1826")});
+    BluezRun run;
+    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
+    run.send(command::ConnectTrainer{kTrainerAddress});
+    ASSERT_EQ(run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)").back(),
+              "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
+    run.send(command::SetTargetPower{250});
+    ASSERT_TRUE(
+        run.run_until([&] { return written_bytes(mock, trainer.control_point).size() == 3; }));
+    EXPECT_TRUE(mock.calls(adapter, "StartDiscovery").empty());
+
+    auto bus = sdbus::createSessionBusConnectionWithAddress(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+    sdbus::createProxy(*bus, "org.bluez", adapter)
+        ->callMethod("RemoveDevice")
+        .onInterface("org.bluez.Adapter1")
+        .withArguments(sdbus::ObjectPath(trainer.device));
+    EXPECT_THAT(run.wait_for(2),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)"));
+    EXPECT_TRUE(run.run_until([&] { return mock.calls(adapter, "StartDiscovery").size() == 1; }));
+    EXPECT_TRUE(mock.calls(adapter, "StopDiscovery").empty());
+
+    // It advertises again while our discovery runs.
+    ASSERT_EQ(mock.add_device("hci0", kTrainerAddress, "Mock Trainer"), trainer.device);
+    mock.make_connectable(trainer.device);
+    mock.set_uuids(trainer.device, {full("1826")});
+    // No scan was shown to the rider, and no list of devices.
+    EXPECT_THAT(run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"),
+                ElementsAre("TrainerStatus(Connected)",
+                            "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"));
+    EXPECT_EQ(mock.calls(adapter, "StopDiscovery").size(), 1u);
+    EXPECT_EQ(mock.calls(adapter, "StartDiscovery").size(), 1u);
+    EXPECT_EQ(mock.calls(trainer.device, "Connect").size(), 1u);  // on the new object
+    EXPECT_THAT(
+        written_bytes(mock, trainer.control_point),
+        ElementsAre(std::vector<std::uint8_t>{0x00}, std::vector<std::uint8_t>{0x07},
+                    std::vector<std::uint8_t>{0x05, 0xFA, 0x00}, std::vector<std::uint8_t>{0x00},
+                    std::vector<std::uint8_t>{0x07}, std::vector<std::uint8_t>{0x05, 0xFA, 0x00}));
+}
+
+// The rider's own scan in Settings finds the trainer just as well, and is left running.
+TEST(BluezReconnect, TheRidersScanIsNotStoppedWhenTheRemovedTrainerIsBack) {
+    BluezMock mock;
+    ASSERT_FALSE(mock.failure()) << *mock.failure();
+    const std::string adapter = mock.add_adapter("hci0");
+    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {full("1826")});
+    BluezRun run;
+    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
+    run.send(command::ConnectTrainer{kTrainerAddress});
+    run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
+    run.send(command::StartScan{});
+    ASSERT_THAT(run.until("ScanStarted"), ElementsAre("ScanStarted"));
+
+    auto bus = sdbus::createSessionBusConnectionWithAddress(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+    sdbus::createProxy(*bus, "org.bluez", adapter)
+        ->callMethod("RemoveDevice")
+        .onInterface("org.bluez.Adapter1")
+        .withArguments(sdbus::ObjectPath(trainer.device));
+    EXPECT_THAT(run.wait_for(2),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)"));
+    mock.add_device("hci0", kTrainerAddress, "Mock Trainer");
+    mock.make_connectable(trainer.device);
+    mock.set_uuids(trainer.device, {full("1826")});
+    const auto events = run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
+    EXPECT_EQ(events.back(), "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
+    EXPECT_THAT(events, ::testing::Contains(kTrainerFound));
+    EXPECT_THAT(events, ::testing::Not(::testing::Contains("ScanStopped")));
+    EXPECT_EQ(mock.calls(adapter, "StartDiscovery").size(), 1u);
+    EXPECT_TRUE(mock.calls(adapter, "StopDiscovery").empty());
+
+    run.send(command::StopScan{});
+    EXPECT_THAT(run.until("ScanStopped").back(), "ScanStopped");
+    EXPECT_EQ(mock.calls(adapter, "StopDiscovery").size(), 1u);
 }
 
 TEST(BluezBackend, ARefusedCallReportsBluezsErrorAsItIs) {
