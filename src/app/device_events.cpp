@@ -80,6 +80,7 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event) {
                    },
                    [&](const TrainerConnected& e) {
                        remember_trainer(e.id, e.name);
+                       note_trainer_capabilities(e.capabilities);
                        status_message = "Trainer connected: " + e.name;
                        device_error.reset();
                    },

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/app_environment.hpp"
+#include "app/free_ride_control.hpp"
 #include "app/health_profile_update.hpp"
 #include "app/page.hpp"
 #include "app/viewport.hpp"
@@ -173,6 +174,20 @@ class PelmoraApp final {
     // goes back to the welcome page.
     void end_workout_ride();
 
+    // --- Free-ride control (the ride screen's ERG | GRADE card and its keys)
+    // A free ride is running: neither a workout nor a heart-rate zone drives the trainer.
+    bool free_ride_control_shown() const;
+    // The trainer's ranges, or the defaults without them.
+    FreeRideLimits free_ride_limits() const;
+    // Switches between holding `erg_target_w` and riding `grade_setting_percent`, and tells
+    // the trainer. Nothing outside a free ride or with a trainer that cannot be controlled.
+    void set_free_ride_mode(FreeRideMode mode);
+    // The − / + buttons and the Up / Down keys: `steps` steps (negative: down) of the current
+    // mode, the big step when `big`.
+    void step_free_ride(int steps, bool big);
+    // Full screen on or off (the top bar's button, F11, Escape).
+    void set_fullscreen(bool on);
+
     // --- Channels and handles
     devices::CommandSender cmd_tx;
     devices::EventReceiver ble_events;
@@ -223,6 +238,16 @@ class PelmoraApp final {
     std::optional<std::uint16_t> last_sent_target_w;
     std::optional<std::uint8_t> target_hr_zone;
     float last_elevation_distance_m = 0;
+    // The free ride's control: the mode, and the value of each mode as the card shows it.
+    // `target_power_w` is the ERG target and `grade_percent` the grade of the mode in use.
+    FreeRideMode free_ride_mode = FreeRideMode::Erg;
+    std::uint16_t erg_target_w = 0;
+    float grade_setting_percent = 0;
+    // What the connected trainer reported: a trainer without a control point cannot be
+    // controlled; a range absent means the defaults.
+    bool trainer_controllable = true;
+    std::optional<devices::PowerRange> trainer_power_range;
+    std::optional<devices::InclinationRange> trainer_inclination_range;
     core::MonotonicClock::time_point last_frame_at;
     core::RideCoach coach;
     std::deque<PlotPoint> power_history;
@@ -276,6 +301,13 @@ class PelmoraApp final {
     void ride_tick(core::MonotonicClock::time_point now, double dt);
     void coach_step(core::MonotonicClock::time_point now, double dt);
     void update_workout_target();
+    // The free ride's first ERG target (half the FTP) at the start of a free ride.
+    void begin_free_ride_control();
+    // Puts the control's mode and value into the ride and sends it (Resume sends it while
+    // paused).
+    void apply_free_ride_control();
+    void send_free_ride_grade();
+    void note_trainer_capabilities(const devices::TrainerCapabilities& capabilities);
     // One sample of the ride's statistics and charts, at riding time `at`, standing for
     // `span_s` seconds of riding.
     void sample_ride(core::MonotonicClock::duration at, double span_s);

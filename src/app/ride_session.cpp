@@ -109,8 +109,10 @@ void PelmoraApp::begin_ride_session(bool is_workout) {
 
     coach.reset();
 
+    grade_percent = 0;
     send_cmd(devices::command::RequestControl{});
     send_cmd(devices::command::StartOrResume{});
+    if (free_ride_control_shown()) begin_free_ride_control();
 
     if (is_workout && active_workout) {
         status_message = fmt::format("Workout started: {}", active_workout->name);
@@ -144,8 +146,14 @@ void PelmoraApp::pause_ride() {
 void PelmoraApp::resume_ride() {
     companion_resume();
     send_cmd(devices::command::StartOrResume{});
-    // Stop cleared the trainer's target: it goes out again now, not when it next changes.
-    if (last_sent_target_w) send_cmd(devices::command::SetTargetPower{*last_sent_target_w});
+    // Stop cleared the trainer's target (or grade): it goes out again now, not when it next
+    // changes.
+    if (last_sent_target_w) {
+        send_cmd(devices::command::SetTargetPower{*last_sent_target_w});
+    } else if (free_ride_control_shown() && free_ride_mode == FreeRideMode::Grade &&
+               trainer_controllable) {
+        send_free_ride_grade();
+    }
 }
 
 void PelmoraApp::toggle_pause() {
@@ -225,6 +233,7 @@ std::optional<std::string> PelmoraApp::finish_ride() {
     workout_ride = false;
     last_sent_target_w.reset();
     target_power_w.reset();
+    grade_percent = 0;
     target_hr_zone.reset();
     session_stats.reset();
     coach.reset();

@@ -154,7 +154,9 @@ void PelmoraApp::sample_ride(core::MonotonicClock::duration at, double span_s) {
         append_point(power_history, x, power);
         append_point(speed_history, x, speed_kmh);
     }
-    if (speed_kmh > 0 && grade_percent != 0) {
+    // Gain counts climbing only: a descent does not take back what was climbed. The mark
+    // moves on every sample, so distance ridden before a grade never counts as climbing.
+    if (speed_kmh > 0 && grade_percent > 0) {
         elevation_m += (distance_m - last_elevation_distance_m) * std::tan(grade_percent / 100.0f);
     }
     last_elevation_distance_m = distance_m;

@@ -4,6 +4,7 @@
 
 #include "core/channel.hpp"
 #include "core/saved_device.hpp"
+#include "devices/parsers/supported_ranges.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,15 @@ struct ReconnectPlan {
     std::optional<core::SavedDevice> heart_rate;
 
     bool operator==(const ReconnectPlan&) const = default;
+};
+
+// What a connected trainer can be asked, learnt as it connects: whether it has a Fitness
+// Machine control point at all, and the ranges it reports (none when it has not).
+struct TrainerCapabilities {
+    bool controllable = true;
+    std::optional<PowerRange> power;
+    std::optional<InclinationRange> inclination;
+    bool operator==(const TrainerCapabilities&) const = default;
 };
 
 // Commands, UI thread to device manager.
@@ -75,17 +85,23 @@ struct SetTargetPower {
     std::uint16_t watts = 0;
     bool operator==(const SetTargetPower&) const = default;
 };
+// The road grade of a free ride, in hundredths of a percent (Set Indoor Bike Simulation
+// Parameters). A grade and an ERG target exclude each other: the later one holds.
+struct SetGrade {
+    std::int16_t hundredths = 0;
+    bool operator==(const SetGrade&) const = default;
+};
 struct ReconnectSaved {
     ReconnectPlan plan;
     bool operator==(const ReconnectSaved&) const = default;
 };
 }  // namespace command
 
-using BleCommand =
-    std::variant<command::StartScan, command::StopScan, command::ConnectTrainer,
-                 command::ConnectHeartRate, command::DisconnectTrainer,
-                 command::DisconnectHeartRate, command::RequestControl, command::StartOrResume,
-                 command::Stop, command::SetTargetPower, command::ReconnectSaved>;
+using BleCommand = std::variant<command::StartScan, command::StopScan, command::ConnectTrainer,
+                                command::ConnectHeartRate, command::DisconnectTrainer,
+                                command::DisconnectHeartRate, command::RequestControl,
+                                command::StartOrResume, command::Stop, command::SetTargetPower,
+                                command::SetGrade, command::ReconnectSaved>;
 
 // Events, device side to UI thread.
 namespace event {
@@ -132,6 +148,7 @@ struct Status {
 struct TrainerConnected {
     std::string id;
     std::string name;
+    TrainerCapabilities capabilities = {};
     bool operator==(const TrainerConnected&) const = default;
 };
 struct HeartRateConnected {

@@ -61,7 +61,12 @@ Task<void> ManagerSession::trainer_command(const BleCommand& command) {
     } else if (std::holds_alternative<command::Stop>(command)) {
         (void)co_await write_control_point(*trainer_.slot, encode_stop());
     } else if (auto* target = std::get_if<command::SetTargetPower>(&command)) {
-        (void)co_await ftms_set_target_power(*trainer_.slot, target->watts);
+        (void)co_await ftms_set_target_power(*trainer_.slot,
+                                             clamp_power(target->watts, ranges_.power));
+    } else if (auto* grade = std::get_if<command::SetGrade>(&command)) {
+        (void)co_await write_control_point(
+            *trainer_.slot,
+            encode_set_indoor_bike_simulation(clamp_grade(grade->hundredths, ranges_.inclination)));
     }
 }
 
@@ -78,7 +83,7 @@ Task<void> ManagerSession::regain_control(std::string id) {
     }
     last_regain_at_ = clock_->now();
     DeviceSlot trainer = trainer_.slot;
-    (void)co_await write_control_points(*trainer, regain_writes(intent_));
+    (void)co_await write_control_points(*trainer, regain_writes(intent_, ranges_));
 }
 
 void ManagerSession::emit_status(Role role, ConnectionState state) const {

@@ -98,9 +98,14 @@ Task<bool> ManagerSession::connect_role(Role role, std::string id, Attempt kind,
         co_return false;
     }
     central::PeripheralPtr peripheral = *connected;
-    if (trainer && intent_.target_w && !intent_.stopped) {
-        // The ride's target, right behind the connect's own control writes.
-        (void)co_await ftms_set_target_power(*peripheral, *intent_.target_w);
+    TrainerCapabilities capabilities;
+    if (trainer) {
+        capabilities = co_await read_trainer_capabilities(*peripheral);
+        const TrainerRanges ranges{capabilities.power, capabilities.inclination};
+        // The ride's target or grade, right behind the connect's own control writes.
+        if (auto hold = hold_write(intent_, ranges)) {
+            (void)co_await write_control_point(*peripheral, std::move(*hold));
+        }
     }
     const std::string name = co_await device_name(*peripheral);
     if (ended_ || l.generation != generation) {
@@ -112,7 +117,8 @@ Task<bool> ManagerSession::connect_role(Role role, std::string id, Attempt kind,
     l.reconnected = true;
     emit_status(role, ConnectionState::Connected);
     if (trainer) {
-        emit(event::TrainerConnected{peripheral->id(), name});
+        ranges_ = {capabilities.power, capabilities.inclination};
+        emit(event::TrainerConnected{peripheral->id(), name, std::move(capabilities)});
     } else {
         emit(event::HeartRateConnected{peripheral->id(), name});
     }

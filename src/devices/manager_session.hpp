@@ -131,6 +131,8 @@ class ManagerSession : public std::enable_shared_from_this<ManagerSession> {
     RoleLink trainer_;
     RoleLink heart_rate_;
     TrainerIntent intent_;
+    // The connected trainer's ranges, read at its connect.
+    TrainerRanges ranges_;
     std::optional<core::MonotonicClock::time_point> last_regain_at_;
     bool regain_waiting_ = false;
     // The scan the rider or the plan started, reported with ScanStarted / ScanStopped.

@@ -18,16 +18,34 @@ void TrainerIntent::note(const BleCommand& command) {
     } else if (std::holds_alternative<command::Stop>(command)) {
         stopped = true;
         target_w.reset();
+        grade_hundredths.reset();
     } else if (const auto* target = std::get_if<command::SetTargetPower>(&command)) {
         target_w = target->watts;
+        grade_hundredths.reset();
+    } else if (const auto* grade = std::get_if<command::SetGrade>(&command)) {
+        grade_hundredths = grade->hundredths;
+        target_w.reset();
     }
 }
 
-std::vector<std::vector<std::uint8_t>> regain_writes(const TrainerIntent& intent) {
+std::optional<std::vector<std::uint8_t>> hold_write(const TrainerIntent& intent,
+                                                    const TrainerRanges& ranges) {
+    if (intent.stopped) return std::nullopt;
+    if (intent.target_w)
+        return encode_set_target_power(clamp_power(*intent.target_w, ranges.power));
+    if (intent.grade_hundredths) {
+        return encode_set_indoor_bike_simulation(
+            clamp_grade(*intent.grade_hundredths, ranges.inclination));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::vector<std::uint8_t>> regain_writes(const TrainerIntent& intent,
+                                                     const TrainerRanges& ranges) {
     std::vector<std::vector<std::uint8_t>> writes = {encode_request_control()};
     if (intent.stopped) return writes;
     writes.push_back(encode_start_or_resume());
-    if (intent.target_w) writes.push_back(encode_set_target_power(*intent.target_w));
+    if (auto hold = hold_write(intent, ranges)) writes.push_back(std::move(*hold));
     return writes;
 }
 

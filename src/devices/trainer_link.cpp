@@ -1,5 +1,7 @@
 #include "devices/trainer_link.hpp"
 
+#include "core/logging.hpp"
+#include "devices/control_refusals.hpp"
 #include "devices/parsers/control_point.hpp"
 #include "devices/parsers/gatt_ids.hpp"
 #include "devices/peripheral_lookup.hpp"
@@ -14,6 +16,8 @@ using central::Failure;
 using central::Uuid;
 
 namespace {
+constexpr std::string_view kTarget = "pelmora::devices::trainer_link";
+
 // In this order; each is optional.
 constexpr std::array<std::uint16_t, 5> kTrainerSubscriptions = {
     gatt::kIndoorBikeData, gatt::kFitnessMachineStatus, gatt::kFitnessMachineControlPoint,
@@ -55,10 +59,15 @@ Task<central::Result<central::PeripheralPtr>> connect_trainer(central::Adapter& 
         auto r = co_await subscribe_characteristic(*peripheral, Uuid::from_u16(characteristic));
         if (!r) co_return Failure{r.error()};
     }
-    if (auto r = co_await write_control_point(*peripheral, encode_request_control()); !r) {
+    // A power meter trainer without a control point is still ridden, just not controlled.
+    const bool controllable =
+        find_characteristic(*peripheral, Uuid::from_u16(gatt::kFitnessMachineControlPoint)).ok();
+    if (!controllable) {
+        logging::info(kTarget, "The trainer has no Fitness Machine control point");
+    } else if (auto r = co_await write_control_point(*peripheral, encode_request_control()); !r) {
         co_return Failure{r.error()};
     }
-    if (setup.start) {
+    if (controllable && setup.start) {
         if (auto r = co_await write_control_point(*peripheral, encode_start_or_resume()); !r) {
             co_return Failure{r.error()};
         }
@@ -70,6 +79,26 @@ Task<central::Result<central::PeripheralPtr>> connect_trainer(central::Adapter& 
     co_return peripheral;
 }
 
+Task<TrainerCapabilities> read_trainer_capabilities(central::Peripheral& peripheral) {
+    TrainerCapabilities out;
+    out.controllable =
+        find_characteristic(peripheral, Uuid::from_u16(gatt::kFitnessMachineControlPoint)).ok();
+    const auto read = [&](std::uint16_t assigned) -> Task<std::vector<std::uint8_t>> {
+        auto characteristic = find_characteristic(peripheral, Uuid::from_u16(assigned));
+        if (!characteristic) co_return std::vector<std::uint8_t>{};
+        auto value = co_await peripheral.read(*characteristic);
+        if (!value) {
+            logging::info(kTarget, "Reading {:04X} failed: {}", assigned, value.error());
+            co_return std::vector<std::uint8_t>{};
+        }
+        co_return std::move(*value);
+    };
+    out.power = parse_supported_power_range(co_await read(gatt::kSupportedPowerRange));
+    out.inclination =
+        parse_supported_inclination_range(co_await read(gatt::kSupportedInclinationRange));
+    co_return out;
+}
+
 Task<void> listen_trainer_notifications(central::PeripheralPtr peripheral, EventSender events,
                                         ControlLostHandler on_control_lost) {
     auto stream = co_await peripheral->notifications();
@@ -78,8 +107,13 @@ Task<void> listen_trainer_notifications(central::PeripheralPtr peripheral, Event
         co_return;
     }
     TrainerReadings readings;
+    ControlRefusals refusals;
     while (auto notification = co_await (*stream)->pop()) {
         if (on_control_lost && reports_control_lost(*notification)) on_control_lost();
+        if (auto refused = refusals.note(*notification)) {
+            logging::warn(kTarget, "{}", *refused);
+            events.send(event::Error{*refused});
+        }
         if (auto data = merge_trainer_notification(readings, *notification)) events.send(*data);
     }
 }

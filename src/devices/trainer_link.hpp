@@ -23,8 +23,8 @@ struct TrainerSetup {
 };
 
 // Finds, connects and discovers the trainer, subscribes what it has, requests control and
-// starts it, then starts its notification task. The first failure's text is returned; a
-// link already made is left as it is.
+// starts it when it has a control point, then starts its notification task. The first failure's
+// text is returned; a link already made is left as it is.
 Task<central::Result<central::PeripheralPtr>> connect_trainer(central::Adapter& adapter,
                                                               const std::string& id,
                                                               EventSender events,
@@ -39,6 +39,10 @@ Task<central::Done> ftms_set_target_power(central::Peripheral& peripheral, std::
 // Writes, one after another, until the first failure, whose text is returned.
 Task<central::Done> write_control_points(central::Peripheral& peripheral,
                                          std::vector<std::vector<std::uint8_t>> messages);
+
+// Whether the trainer has a control point, and the ranges it reports; a range that cannot be
+// read or parsed is left out.
+Task<TrainerCapabilities> read_trainer_capabilities(central::Peripheral& peripheral);
 
 // The notification task; runs until the peripheral's notification stream ends.
 Task<void> listen_trainer_notifications(central::PeripheralPtr peripheral, EventSender events,

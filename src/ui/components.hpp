@@ -54,6 +54,8 @@ bool action_button(std::string_view text, bool primary, const LayoutMetrics& met
 void paint_hr_ring(ImDrawList* painter, ImVec2 min, ImVec2 max, bool show_zone, Color32 color,
                    float percent);
 bool top_bar_button(std::string_view text);
+// A square − or + of the ride screen's control card.
+bool step_button(std::string_view text, ImVec2 size);
 void power_hero_card(const LayoutMetrics& metrics, std::optional<float> power_w, float ftp);
 void connection_badge(std::string_view device_label, bool connected);
 void profile_header_bar(std::string_view workout_name);

@@ -5,6 +5,7 @@
 #include "ui/charts/line_plot.hpp"
 #include "ui/charts/live_window.hpp"
 #include "ui/components.hpp"
+#include "ui/free_ride_card.hpp"
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
 #include "ui/ride_text.hpp"
@@ -59,6 +60,8 @@ void hint_area(float height, float top_gap, std::string_view text, float size) {
 void profile_area(app::PelmoraApp& app, const LayoutMetrics& m) {
     if (app.active_workout) {
         focus_workout_profile_chart(app, *app.active_workout, m.profile_height);
+    } else if (app.free_ride_control_shown()) {
+        free_ride_card(app, m, m.profile_height);
     } else if (app.session_active) {
         hint_area(m.profile_height, std::round(0.35f * m.profile_height * 32) / 32, "Free Ride",
                   22);
@@ -156,6 +159,7 @@ void draw_dashboard_body(app::PelmoraApp& app) {
 }  // namespace
 
 void draw_dashboard(app::PelmoraApp& app) {
+    ride_keys(app);
     if (app.fullscreen) {
         ImGui::BeginChild("##dashboard", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
         draw_dashboard_body(app);

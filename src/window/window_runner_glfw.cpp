@@ -15,12 +15,14 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace pelmora::window {
 namespace {
@@ -114,7 +116,33 @@ void on_mouse_button(GLFWwindow*, int, int, int) {
 void on_scroll(GLFWwindow*, double, double) {
     note_input();
 }
-void on_key(GLFWwindow*, int, int, int, int) {
+// A key pressed and released between two frames (a quick tap, or keys a tool sends) would
+// never be seen down by the toolkit, which reads key state once per frame: it is held down
+// through the next frame instead.
+std::array<bool, 512> g_pressed_since_frame{};
+std::vector<int> g_tapped_keys;
+
+void on_key(GLFWwindow*, int key, int, int action, int) {
+    note_input();
+    if (key < 0 || key >= static_cast<int>(g_pressed_since_frame.size())) return;
+    if (action == GLFW_PRESS) {
+        g_pressed_since_frame[static_cast<std::size_t>(key)] = true;
+    } else if (action == GLFW_RELEASE && g_pressed_since_frame[static_cast<std::size_t>(key)]) {
+        g_tapped_keys.push_back(key);
+    }
+}
+
+// Before the frame: the taps since the last one count as held.
+void hold_tapped_keys() {
+    for (int key : g_tapped_keys) ImGui::GetIO().KeysDown[key] = true;
+    g_pressed_since_frame.fill(false);
+}
+
+// After the frame: they are released, and the next frame sees that.
+void release_tapped_keys() {
+    if (g_tapped_keys.empty()) return;
+    for (int key : g_tapped_keys) ImGui::GetIO().KeysDown[key] = false;
+    g_tapped_keys.clear();
     note_input();
 }
 void on_char(GLFWwindow*, unsigned int) {
@@ -221,9 +249,11 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
         viewport.begin_frame(close);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        hold_tapped_keys();
         ImGui::NewFrame();
         app->update(viewport);
         ImGui::Render();
+        release_tapped_keys();
 
         int fb_w = 0, fb_h = 0;
         glfwGetFramebufferSize(window, &fb_w, &fb_h);

@@ -158,6 +158,9 @@ class SimTrainerLoop {
         if (const auto* t = std::get_if<cmd::SetTargetPower>(&c)) {
             return devices::encode_set_target_power(t->watts);
         }
+        if (const auto* g = std::get_if<cmd::SetGrade>(&c)) {
+            return devices::encode_set_indoor_bike_simulation(g->hundredths);
+        }
         return std::nullopt;
     }
 
@@ -207,6 +210,48 @@ TEST(RideEndToEnd, TwoErgRidesWithAPauseStoreTheWorkoutsPowerAndTheSameDistance)
     const float second = h.app->rides[0].distance_km;
     EXPECT_GT(first, 0.5f);
     EXPECT_NEAR(second, first, first * 0.02f);
+}
+
+TEST(FreeRideEndToEnd, TwoErgTargetsOfTwentySecondsStoreTheirAverage) {
+    AppHarness h;
+    h.app->config.active_profile_mut().ftp = 400;  // the first ERG target: 200 W
+    SimTrainerLoop trainer(h);
+    h.frame();
+    trainer.ride(10s);  // spinning before the start
+
+    h.app->start_free_ride();
+    ASSERT_EQ(h.app->erg_target_w, 200);
+    trainer.ride(20s);
+    h.app->step_free_ride(2, true);  // +50 W
+    ASSERT_EQ(h.app->erg_target_w, 250);
+    trainer.ride(20s);
+    h.app->end_workout_ride();
+
+    ASSERT_EQ(h.app->rides.size(), 1u);
+    const core::RideRecord& ride = h.app->rides[0];
+    EXPECT_EQ(ride.duration_secs, 40u);
+    RecordProperty("avg_power_w", std::to_string(ride.avg_power_w));
+    // (20 s × 200 W + 20 s × 250 W) / 40 s = 225 W, less a second of lag at each change.
+    EXPECT_NEAR(ride.avg_power_w, 225.0, 4.0);
+    EXPECT_LT(ride.avg_power_w, 225.0);
+    EXPECT_EQ(ride.elevation_m, 0.0f);
+}
+
+TEST(FreeRideEndToEnd, OnAGradeTheSimulatedRiderSlowsAndPushesHarder) {
+    AppHarness h;
+    SimTrainerLoop trainer(h);
+    h.frame();
+    h.app->start_free_ride();
+    h.app->set_free_ride_mode(app::FreeRideMode::Grade);
+    trainer.ride(10s);
+    const float flat_power = h.app->power_w, flat_speed = h.app->speed_kmh;
+    for (int i = 0; i < 10; ++i) h.app->step_free_ride(1, false);  // 5 %
+    trainer.ride(10s);
+    // The road model: 150 W on the flat, 150 + 15 × 5 = 225 W at 5 %.
+    EXPECT_NEAR(flat_power, 150.0f, 5.0f);
+    EXPECT_NEAR(h.app->power_w, 225.0f, 5.0f);
+    EXPECT_LT(h.app->speed_kmh, 0.75f * flat_speed);
+    EXPECT_GT(h.app->elevation_m, 0.0f);
 }
 
 }  // namespace

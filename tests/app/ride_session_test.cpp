@@ -59,7 +59,12 @@ TEST(RideSession, StartingEachKindOfRide) {
         EXPECT_EQ(h.app->selected_workout.has_value(), c.keeps_selection);
         EXPECT_EQ(h.app->ride_started_at, h.now);
         EXPECT_EQ(h.app->status_message, c.status);
-        EXPECT_EQ(h.take_commands(), kStartCommands);
+        const auto commands = h.take_commands();
+        EXPECT_EQ(control_in(commands), kStartCommands);
+        // Only a free ride sets a target at its start: half the FTP, for the rider to change.
+        const bool free_ride = c.kind == core::RideKind::FreeRide && !c.zone;
+        EXPECT_EQ(targets_in(commands),
+                  free_ride ? std::vector<std::uint16_t>{125} : std::vector<std::uint16_t>{});
         EXPECT_EQ(h.app->target_hr_zone, c.zone);
     }
 }
@@ -98,8 +103,9 @@ TEST(RideSession, BeginningClearsWhatTheLastRideLeft) {
     EXPECT_EQ(h.app->distance_m, 0.0f);
     EXPECT_EQ(h.app->elevation_m, 0.0f);
     EXPECT_EQ(h.app->last_elevation_distance_m, 0.0f);
-    EXPECT_FALSE(h.app->target_power_w);
-    EXPECT_FALSE(h.app->last_sent_target_w);
+    // Not the last ride's 180 W: a free ride starts at half the FTP (200 W).
+    EXPECT_EQ(h.app->target_power_w, 100.0f);
+    EXPECT_EQ(h.app->last_sent_target_w, 100);
     EXPECT_EQ(h.app->elapsed_secs, 0u);
     EXPECT_EQ(h.app->paused_total, core::MonotonicClock::duration::zero());
     EXPECT_FALSE(h.app->coach.message);
@@ -142,8 +148,10 @@ TEST(RideSession, PausesDoNotCountAsRidingTime) {
     ride_for(h, 1s);
     EXPECT_EQ(h.app->paused_total, 27s);  // the second pause adds to the first
     EXPECT_EQ(h.app->elapsed_secs, 16u);
-    EXPECT_EQ(h.take_commands(), (std::vector<BleCommand>{cmd::Stop{}, cmd::StartOrResume{},
-                                                          cmd::Stop{}, cmd::StartOrResume{}}));
+    // Each resume gives the stopped trainer its free-ride target back.
+    EXPECT_EQ(h.take_commands(), (std::vector<BleCommand>{
+                                     cmd::Stop{}, cmd::StartOrResume{}, cmd::SetTargetPower{100},
+                                     cmd::Stop{}, cmd::StartOrResume{}, cmd::SetTargetPower{100}}));
 }
 
 TEST(RideSession, ButtonsCommandTheTrainerOnEveryPressTheCompanionNever) {

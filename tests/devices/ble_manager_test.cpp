@@ -347,13 +347,11 @@ TEST(ReconnectSaved, DeviceOutsideOurServicesIsListedWhenThePlanNamesIt) {
     // A nameless stranger does not carry that name.
     h.world().announce("NN:01");
     EXPECT_THAT(h.described(), IsEmpty());
-    // Found by its name; it has no control point, so the attempt itself fails.
+    // Found by its name and connected, though it has no control point to be driven by.
     h.world().announce("VT:01");
-    EXPECT_THAT(
-        h.described(),
-        ElementsAre("DeviceDiscovered(VT:01, Vendor Trainer, Unknown)", "TrainerStatus(Connecting)",
-                    "TrainerStatus(Disconnected)",
-                    "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
+    EXPECT_THAT(h.described(), ElementsAre("DeviceDiscovered(VT:01, Vendor Trainer, Unknown)",
+                                           "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                                           "TrainerConnected(VT:01, Vendor Trainer)"));
 }
 
 // A trainer that is around but refuses the link advertises several times a second; each
@@ -436,11 +434,9 @@ TEST(ReconnectSaved, SurvivesStopScan) {
     h.world().add_device({"LL:01", "Late Trainer", {u(gatt::kCyclingPowerService)}, {}});
     h.send(command::StartScan{});
     const auto events = h.described();
-    // Found, but it has no control point: the attempt fails and the role is reported back.
+    // Found and connected after all.
     EXPECT_THAT(events, ::testing::Contains("TrainerStatus(Connecting)"));
-    EXPECT_THAT(events,
-                ::testing::Contains(
-                    "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
+    EXPECT_THAT(events, ::testing::Contains("TrainerConnected(LL:01, Late Trainer)"));
 }
 
 }  // namespace

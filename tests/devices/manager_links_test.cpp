@@ -3,6 +3,8 @@
 // connection attempt that must not hold up the other device.
 #include "support/devices/sim_harness.hpp"
 
+#include "devices/parsers/gatt_ids.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -252,6 +254,53 @@ TEST(TrainerControl, ATrainerThatRefusesEverythingIsAskedAtMostOnceASecond) {
     // The connect's own request, one at once, then one per second.
     EXPECT_GE(requests, 6);
     EXPECT_LE(requests, 7);
+}
+
+TEST(TrainerControl, TheRangesAreReadAtConnectAndTheGradeIsClampedAndHeldAcrossADrop) {
+    SimHarness h;
+    h.send(command::StartScan{});
+    h.send(command::ConnectTrainer{kSimTrainerId});
+    // The simulated trainer holds 0…1500 W and −10…+15 %.
+    EXPECT_EQ(
+        testing::connected_capabilities(h.events()),
+        (TrainerCapabilities{true, PowerRange{0, 1500, 1}, InclinationRange{-1000, 1500, 50}}));
+    h.send(command::StartOrResume{});
+    h.send(command::SetGrade{2000});  // 20 %: beyond what it reports
+    h.settle();
+    auto& trainer = *h.world().device(kSimTrainerId);
+    EXPECT_EQ(trainer.writes().back().bytes, (Bytes{0x11, 0x00, 0x00, 0xDC, 0x05, 40, 51}));
+    EXPECT_EQ(h.world().trainer().grade_percent(), 15.0);
+
+    h.send(command::SetGrade{-250});
+    h.advance(2s);
+    EXPECT_EQ(h.world().trainer().grade_percent(), -2.5);
+    // The link drops and comes back: the grade is there again, not the flat road.
+    h.world().schedule_outage(kSimTrainerId, h.world().now() + 250ms, 2s);
+    h.advance(1s);
+    EXPECT_FALSE(h.world().trainer().grade_percent().has_value());
+    h.advance(10s);
+    EXPECT_TRUE(trainer.connected());
+    EXPECT_EQ(h.world().trainer().grade_percent(), -2.5);
+    EXPECT_EQ(trainer.writes().back().bytes, (Bytes{0x11, 0x00, 0x00, 0x06, 0xFF, 40, 51}));
+}
+
+TEST(TrainerControl, ATargetTheTrainerRefusesIsReportedOnce) {
+    SimHarness h;
+    h.connect_sim_trainer();
+    auto& trainer = *h.world().device(kSimTrainerId);
+    // A trainer that takes control but answers every target "Invalid Parameter".
+    trainer.on_write = [&trainer](const central::Uuid& uuid, std::span<const std::uint8_t> bytes) {
+        trainer.notify(uuid,
+                       {0x80, bytes[0], static_cast<std::uint8_t>(bytes[0] == 0x05 ? 0x03 : 0x01)});
+    };
+    for (std::uint16_t w = 200; w < 260; w += 10) {
+        h.send(command::SetTargetPower{w});
+        h.advance(1s);
+    }
+    const auto events = h.described();
+    EXPECT_EQ(std::count(events.begin(), events.end(),
+                         "Error(Trainer refused the target (Invalid Parameter))"),
+              1);
 }
 
 }  // namespace

@@ -34,6 +34,56 @@ TEST(TrainerIntent, FollowsTheRidesCommands) {
     }
 }
 
+TEST(TrainerIntent, AGradeIsHeldLikeATargetAndReplacesIt) {
+    struct Case {
+        std::vector<BleCommand> commands;
+        std::vector<Bytes> writes;
+    };
+    const Bytes grade_2_5 = {0x11, 0x00, 0x00, 0xFA, 0x00, 40, 51};
+    const std::vector<Case> cases = {
+        {{command::StartOrResume{}, command::SetGrade{250}}, {{0x00}, {0x07}, grade_2_5}},
+        // The later of the two holds.
+        {{command::SetGrade{250}, command::SetTargetPower{200}},
+         {{0x00}, {0x07}, {0x05, 0xC8, 0x00}}},
+        {{command::SetTargetPower{200}, command::SetGrade{250}}, {{0x00}, {0x07}, grade_2_5}},
+        // Stop drops the grade as it drops a target.
+        {{command::SetGrade{250}, command::Stop{}, command::StartOrResume{}}, {{0x00}, {0x07}}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        TrainerIntent intent;
+        for (const auto& c : cases[i].commands) intent.note(c);
+        EXPECT_EQ(regain_writes(intent), cases[i].writes) << "case " << i;
+    }
+}
+
+TEST(TrainerIntent, WhatIsHeldIsClampedIntoTheTrainersRanges) {
+    // A trainer of 50…800 W and −5…+10 %.
+    const TrainerRanges ranges{PowerRange{50, 800, 1}, InclinationRange{-500, 1000, 50}};
+    struct Case {
+        BleCommand command;
+        Bytes write;
+    };
+    const std::vector<Case> cases = {
+        {command::SetTargetPower{1200}, {0x05, 0x20, 0x03}},                 // 800
+        {command::SetTargetPower{20}, {0x05, 0x32, 0x00}},                   // 50
+        {command::SetTargetPower{300}, {0x05, 0x2C, 0x01}},                  // inside
+        {command::SetGrade{2000}, {0x11, 0x00, 0x00, 0xE8, 0x03, 40, 51}},   // +10.00 %
+        {command::SetGrade{-1000}, {0x11, 0x00, 0x00, 0x0C, 0xFE, 40, 51}},  // −5.00 %
+        {command::SetGrade{-250}, {0x11, 0x00, 0x00, 0x06, 0xFF, 40, 51}},   // inside
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        TrainerIntent intent;
+        intent.note(cases[i].command);
+        EXPECT_EQ(hold_write(intent, ranges), cases[i].write) << "case " << i;
+        // Without ranges the value goes out as asked.
+        EXPECT_TRUE(hold_write(intent, {}).has_value());
+    }
+    TrainerIntent stopped;
+    stopped.note(command::SetGrade{100});
+    stopped.note(command::Stop{});
+    EXPECT_FALSE(hold_write(stopped, ranges).has_value());
+}
+
 TEST(TrainerIntent, WhatSaysControlIsLost) {
     const auto status = central::Uuid::from_u16(gatt::kFitnessMachineStatus);
     const auto control_point = central::Uuid::from_u16(gatt::kFitnessMachineControlPoint);

@@ -31,7 +31,7 @@ TEST(TrainerLink, NotificationsBecomeTrainerData) {
                 ElementsAre("TrainerData(250, 90, 25, 10000)", "TrainerData(200, 90, 25, 10000)"));
 }
 
-TEST(TrainerLink, WithoutControlPointFailsAfterTheSubscriptions) {
+TEST(TrainerLink, WithoutControlPointConnectsToBeRiddenButNotControlled) {
     SimHarness h;
     const Uuid ftms = u(gatt::kFitnessMachineService);
     auto device =
@@ -39,13 +39,18 @@ TEST(TrainerLink, WithoutControlPointFailsAfterTheSubscriptions) {
     h.world().announce("NC:01");
     h.events();
     h.send(command::ConnectTrainer{"NC:01"});
-    EXPECT_THAT(
-        h.described(),
-        ElementsAre("TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
-                    "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
+    const auto events = h.events();
+    std::vector<std::string> described;
+    for (const auto& e : events) described.push_back(testing::describe(e));
+    EXPECT_THAT(described, ElementsAre("TrainerStatus(Connecting)", "TrainerStatus(Connected)",
+                                       "TrainerConnected(NC:01, No Control)"));
+    EXPECT_EQ(testing::connected_capabilities(events),
+              (TrainerCapabilities{false, std::nullopt, std::nullopt}));
     EXPECT_TRUE(device->subscribed(u(gatt::kIndoorBikeData)));
-    // The link already made is left as it is.
-    EXPECT_TRUE(device->connected());
+    EXPECT_TRUE(device->writes().empty());
+    // Its readings still reach the ride.
+    device->notify(u(gatt::kIndoorBikeData), {0x40, 0x00, 0xC8, 0x00, 0xFA, 0x00});
+    EXPECT_THAT(h.described(), ::testing::Contains(::testing::StartsWith("TrainerData(")));
 }
 
 TEST(TrainerLink, FitnessMachineOnlyTrainerConnects) {

@@ -16,6 +16,10 @@ HeadlessUi::HeadlessUi(ImVec2 display_size) {
     io.IniFilename = nullptr;
     io.DisplaySize = display_size;
     io.DeltaTime = 1.0f / 60.0f;
+    io.KeyMap[ImGuiKey_Space] = kKeySpace;
+    io.KeyMap[ImGuiKey_Escape] = kKeyEscape;
+    io.KeyMap[ImGuiKey_UpArrow] = kKeyUp;
+    io.KeyMap[ImGuiKey_DownArrow] = kKeyDown;
     ui::install_item_probe(&probe_);
 }
 
@@ -97,6 +101,18 @@ void HeadlessUi::wheel(ImVec2 position, float lines, const std::function<void()>
     move_mouse(position);
     frame(draw);
     ImGui::GetIO().MouseWheel = lines;
+    frame(draw);
+    frame(draw);
+}
+
+void HeadlessUi::press_key(int key, bool shift, const std::function<void()>& draw) {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyShift = shift;
+    io.KeysDown[key] = true;
+    frame(draw);
+    io.KeysDown[key] = false;
+    io.KeyShift = false;
     frame(draw);
     frame(draw);
 }

@@ -15,8 +15,16 @@
 
 namespace pelmora::testing {
 
+// GLFW's key codes, which the window backend puts in KeysDown.
+inline constexpr int kKeySpace = 32;
+inline constexpr int kKeyEscape = 256;
+inline constexpr int kKeyDown = 264;
+inline constexpr int kKeyUp = 265;
+inline constexpr int kKeyF11 = 300;
+
 class HeadlessUi {
   public:
+    // The named keys map to the key codes the window's backend (GLFW) uses.
     explicit HeadlessUi(ImVec2 display_size = ImVec2(1440, 900));
     ~HeadlessUi();
     HeadlessUi(const HeadlessUi&) = delete;
@@ -40,6 +48,9 @@ class HeadlessUi {
     bool ctrl_click(std::string_view label, const std::function<void()>& draw);
     // Turns the mouse wheel over `position` (negative: down), one frame (plus one to draw).
     void wheel(ImVec2 position, float lines, const std::function<void()>& draw);
+    // Presses and releases a key (an index into the toolkit's KeysDown, as the window
+    // backend fills it), Shift held when `shift`: one frame down, one up, one to draw.
+    void press_key(int key, bool shift, const std::function<void()>& draw);
     // Types UTF-8 text into the focused text field, in one frame (plus one to draw it).
     void type(std::string_view text, const std::function<void()>& draw);
 

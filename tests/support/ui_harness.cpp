@@ -38,4 +38,9 @@ void UiHarness::type(std::string_view text) {
     ui.type(text, [this] { ui::draw_frame(*app, viewport); });
 }
 
+void UiHarness::press_key(int key, bool shift) {
+    ui.press_key(key, shift, [this] { ui::draw_frame(*app, viewport); });
+    viewport.close_next_frame = false;
+}
+
 }  // namespace pelmora::testing

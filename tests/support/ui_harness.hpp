@@ -32,6 +32,8 @@ class UiHarness : public HeadlessUiHolder, public AppHarness {
     void scroll_to_end();
     // Types into the focused text field.
     void type(std::string_view text);
+    // Presses a key (kKeySpace, kKeyUp, …), with Shift when `shift`.
+    void press_key(int key, bool shift = false);
 };
 
 }  // namespace pelmora::testing

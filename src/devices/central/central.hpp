@@ -57,6 +57,8 @@ class Peripheral {
     // A write with response, as one write.
     virtual Task<Done> write(const Characteristic& characteristic,
                              std::vector<std::uint8_t> bytes) = 0;
+    // One read of the characteristic's value.
+    virtual Task<Result<std::vector<std::uint8_t>>> read(const Characteristic& characteristic) = 0;
     // Notifications of every subscribed characteristic; ends when the link drops or the
     // peripheral is disconnected.
     virtual Task<Result<Stream<Notification>>> notifications() = 0;

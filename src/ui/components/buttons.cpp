@@ -73,6 +73,18 @@ bool plain_button(std::string_view text, const FontChoice& font) {
     return clicked;
 }
 
+bool step_button(std::string_view text, ImVec2 size) {
+    ButtonLook look;
+    look.font = font_black(24);
+    look.text = TEXT;
+    look.fill = SURFACE;
+    look.border_width = 1;
+    look.border = BORDER;
+    look.rounding = 10;
+    look.size = size;
+    return styled_button(text, look);
+}
+
 bool top_bar_button(std::string_view text) {
     ButtonLook look;
     look.font = font_medium(12);

@@ -93,6 +93,14 @@ std::vector<std::string> SimHarness::described() {
     return out;
 }
 
+std::optional<TrainerCapabilities> connected_capabilities(const std::vector<BleEvent>& events) {
+    std::optional<TrainerCapabilities> out;
+    for (const auto& e : events) {
+        if (const auto* c = std::get_if<event::TrainerConnected>(&e)) out = c->capabilities;
+    }
+    return out;
+}
+
 void SimHarness::connect_sim_trainer() {
     send(command::StartScan{});
     send(command::ConnectTrainer{central::sim::kSimTrainerId});

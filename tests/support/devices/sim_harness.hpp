@@ -8,6 +8,7 @@
 #include "support/devices/manual_clock.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace pelmora::devices::testing {
 
 // One line per event, e.g. "TrainerStatus(Connecting)", for readable sequence checks.
 std::string describe(const BleEvent& event);
+
+// The capabilities the last TrainerConnected among `events` carried; none without one.
+std::optional<TrainerCapabilities> connected_capabilities(const std::vector<BleEvent>& events);
 
 // How the simulated devices' discoveries read.
 inline const std::string kSimTrainerFound =

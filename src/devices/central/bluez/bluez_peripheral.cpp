@@ -73,6 +73,17 @@ Task<Done> BluezPeripheral::subscribe(const Characteristic& characteristic) {
     co_return started;
 }
 
+Task<Result<std::vector<std::uint8_t>>> BluezPeripheral::read(
+    const Characteristic& characteristic) {
+    auto path = characteristic_path(characteristic);
+    if (!path)
+        co_return Failure{"Characteristic " + characteristic.uuid.to_string() + " not found"};
+    GattCharacteristic1 gatt(context_->bus(), *path);
+    auto value = co_await gatt.read_value();
+    if (!value) co_return Failure{value.error()};
+    co_return std::move(*value);
+}
+
 Task<Done> BluezPeripheral::write(const Characteristic& characteristic,
                                   std::vector<std::uint8_t> bytes) {
     auto path = characteristic_path(characteristic);

@@ -17,6 +17,7 @@ class BluezPeripheral : public Peripheral {
     Task<Done> discover_services() override;
     std::vector<Characteristic> characteristics() const override;
     Task<Done> subscribe(const Characteristic& characteristic) override;
+    Task<Result<std::vector<std::uint8_t>>> read(const Characteristic& characteristic) override;
     Task<Done> write(const Characteristic& characteristic,
                      std::vector<std::uint8_t> bytes) override;
     Task<Result<Stream<Notification>>> notifications() override;

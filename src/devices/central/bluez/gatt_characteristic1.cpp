@@ -23,4 +23,18 @@ Task<Done> GattCharacteristic1::write_value(std::vector<std::uint8_t> bytes) {
                        Options{{"type", "request"}});
 }
 
+Task<Result<std::vector<std::uint8_t>>> GattCharacteristic1::read_value() {
+    std::vector<std::uint8_t> value;
+    try {
+        auto call = proxy_->createMethodCall(kGattCharacteristic1, "ReadValue");
+        call << std::map<std::string, sdbus::Variant>{};
+        auto reply = co_await bus_->call(*proxy_, std::move(call));
+        if (!reply) co_return Failure{reply.error()};
+        *(*reply) >> value;
+    } catch (const sdbus::Error& e) {
+        co_return Failure{error_text(e)};
+    }
+    co_return value;
+}
+
 }  // namespace pelmora::devices::central::bluez

@@ -1,5 +1,5 @@
-// org.bluez.GattCharacteristic1 of one characteristic object: notifications on, and writes
-// with response. Values arrive through the ObjectManager's PropertiesChanged stream.
+// org.bluez.GattCharacteristic1 of one characteristic object: notifications on, reads, and
+// writes with response. Values arrive through the ObjectManager's PropertiesChanged stream.
 // Device thread only.
 #pragma once
 
@@ -20,6 +20,8 @@ class GattCharacteristic1 {
     Task<Done> stop_notify();
     // WriteValue with {"type": "request"}: the peripheral acknowledges the write.
     Task<Done> write_value(std::vector<std::uint8_t> bytes);
+    // ReadValue with no options.
+    Task<Result<std::vector<std::uint8_t>>> read_value();
 
   private:
     std::shared_ptr<DbusConnection> bus_;

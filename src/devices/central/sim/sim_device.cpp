@@ -34,6 +34,13 @@ Done SimDevice::subscribe(const Uuid& uuid) {
     return done();
 }
 
+Result<std::vector<std::uint8_t>> SimDevice::read(const Uuid& uuid) const {
+    if (!connected_) return Failure{kNotConnected};
+    const auto it = read_values.find(uuid);
+    if (it == read_values.end()) return Failure{"Read not permitted"};
+    return it->second;
+}
+
 Done SimDevice::write(const Uuid& uuid, std::vector<std::uint8_t> bytes) {
     if (!connected_) return Failure{kNotConnected};
     if (faults.write_error) return Failure{*faults.write_error};

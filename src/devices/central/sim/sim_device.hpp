@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,6 +51,7 @@ class SimDevice {
     Done discover_services();
     std::vector<Characteristic> characteristics() const;
     Done subscribe(const Uuid& uuid);
+    Result<std::vector<std::uint8_t>> read(const Uuid& uuid) const;
     Done write(const Uuid& uuid, std::vector<std::uint8_t> bytes);
     Result<Stream<Notification>> open_notifications(asio::any_io_executor executor);
     // Ends the link (a disconnect, or the radio losing it): every notification stream ends.
@@ -64,6 +66,8 @@ class SimDevice {
     std::vector<std::chrono::milliseconds> connect_calls;
 
     SimFaults faults;
+    // The values of the characteristics that can be read (the trainer's ranges).
+    std::map<Uuid, std::vector<std::uint8_t>> read_values;
     // How the device reacts to a write (the trainer answers control-point messages).
     std::function<void(const Uuid&, Bytes)> on_write;
     // Called as each link is made (a measurement's starting point).

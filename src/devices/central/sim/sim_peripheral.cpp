@@ -29,6 +29,10 @@ Task<Done> SimPeripheral::subscribe(const Characteristic& characteristic) {
     co_return device_->subscribe(characteristic.uuid);
 }
 
+Task<Result<std::vector<std::uint8_t>>> SimPeripheral::read(const Characteristic& characteristic) {
+    co_return device_->read(characteristic.uuid);
+}
+
 Task<Done> SimPeripheral::write(const Characteristic& characteristic,
                                 std::vector<std::uint8_t> bytes) {
     co_return device_->write(characteristic.uuid, std::move(bytes));

@@ -31,7 +31,12 @@ void SimWorld::add_default_devices() {
                                {{u(kIndoorBikeData), ftms},
                                 {u(kFitnessMachineStatus), ftms},
                                 {u(kFitnessMachineControlPoint), ftms},
+                                {u(kSupportedPowerRange), ftms},
+                                {u(kSupportedInclinationRange), ftms},
                                 {u(kCyclingPowerMeasurement), cps}}});
+    trainer->read_values[u(kSupportedPowerRange)] = SimTrainerModel::supported_power_range();
+    trainer->read_values[u(kSupportedInclinationRange)] =
+        SimTrainerModel::supported_inclination_range();
     // Only the trainer is captured, never the world: the device lives inside the world.
     SimDevice* trainer_device = trainer.get();
     trainer->on_write = [this, trainer_device](const Uuid& uuid, Bytes bytes) {

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Screenshots of a free ride on the real program under Xvfb with the simulated trainer: the
+# ERG and GRADE control card, each windowed (1440 × 900) and full screen. Driven by the
+# ride screen's own keys (F11, Escape, Up) and clicks at fixed window coordinates (update
+# them when the layout moves).
+#   scripts/free-ride-screenshots.sh [output folder]      (default build/screenshots)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build/screenshots}
+torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
+. "$root/tests/smoke/xvfb.sh"
+mkdir -p "$out"
+
+home=$(mktemp -d)
+pid=""
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; true; }
+trap cleanup EXIT
+mkdir -p "$home/.config/Torvel"
+cp "$root/scripts/sim-rider-config.json" "$home/.config/Torvel/config.json"
+
+start_xvfb
+HOME="$home" TORVEL_BLE=sim TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
+  "$torvel" >"$out/torvel-free-ride.log" 2>&1 &
+pid=$!
+wait_for_window Torvel >/dev/null
+
+# The window sits at the screen's top-left corner; full-screen pictures take the whole screen.
+shot() { sleep "${2:-1}"; import -window root ${CROP:--crop 1440x900+0+0} "$out/$1.png"; echo "$out/$1.png"; }
+click() { xdotool mousemove "$1" "$2" click 1; }
+key() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.1; }
+
+sleep 6                         # both simulated devices reconnect by themselves
+click 190 520; sleep 1          # Ride
+click 100 213                   # Start Free Ride: ERG at half the FTP
+xdotool mousemove 700 700
+shot free-ride-erg 12
+key F11; CROP=" " shot free-ride-erg-fullscreen 2
+key Escape; sleep 1
+click 1370 461                  # GRADE
+for _ in $(seq 10); do key Up; done   # 5 %
+xdotool mousemove 700 700
+shot free-ride-grade 12
+key F11; CROP=" " shot free-ride-grade-fullscreen 2
+key Escape

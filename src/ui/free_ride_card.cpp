@@ -1,0 +1,120 @@
+#include "ui/free_ride_card.hpp"
+
+#include "ui/components.hpp"
+#include "ui/item_probe.hpp"
+#include "ui/palette.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace pelmora::ui {
+namespace {
+
+constexpr float kHintHeight = 22;
+
+FrameStyle control_card_style(float height) {
+    FrameStyle s;
+    s.fill = PANEL_BG;
+    s.border_width = 1;
+    s.border = BORDER;
+    s.rounding = 12;
+    s.margin_left = s.margin_right = 16;
+    s.margin_top = s.margin_bottom = 12;
+    s.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 32),
+                           std::max(1.0f, height - s.margin_top - s.margin_bottom));
+    return s;
+}
+
+std::string value_text(const app::PelmoraApp& app) {
+    if (app.free_ride_mode == app::FreeRideMode::Erg) return fmt::format("{} W", app.erg_target_w);
+    return fmt::format("{:.1f} %", app.grade_setting_percent);
+}
+
+void mode_switch(app::PelmoraApp& app) {
+    const bool erg = app.free_ride_mode == app::FreeRideMode::Erg;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float width = 0;
+    {
+        ScopedFont f(font_medium(13));
+        for (const char* t : {"ERG", "GRADE"}) {
+            width += std::max(64.0f, ImGui::CalcTextSize(t).x + 2 * style.FramePadding.x);
+        }
+    }
+    same_line_right(width + 6);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, style.ItemSpacing.y));
+    if (nav_tab("ERG", erg)) app.set_free_ride_mode(app::FreeRideMode::Erg);
+    ImGui::SameLine();
+    if (nav_tab("GRADE", !erg)) app.set_free_ride_mode(app::FreeRideMode::Grade);
+    ImGui::PopStyleVar();
+}
+
+// – on the left, the value in the middle, + on the right, `height` tall.
+void value_row(app::PelmoraApp& app, const LayoutMetrics& m, float height) {
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    const ImVec2 button(std::clamp(height, 44.0f, 72.0f), std::clamp(height, 44.0f, 72.0f));
+    const float button_y = origin.y + (height - button.y) / 2;
+    const bool big = ImGui::GetIO().KeyShift;
+
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, button_y));
+    if (step_button("\u2013", button)) app.step_free_ride(-1, big);
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + width - button.x, button_y));
+    if (step_button("+", button)) app.step_free_ride(1, big);
+
+    const ImVec2 centre(origin.x + width / 2, origin.y + height / 2);
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    if (!app.trainer_controllable) {
+        paint_text_centred(painter, centre, "This trainer cannot be controlled", font_medium(18),
+                           TEXT_MUTED);
+        note_item("This trainer cannot be controlled");
+    } else {
+        const float size = std::clamp(std::min(m.hero_value_size, 0.8f * height), 28.0f, 110.0f);
+        const bool erg = app.free_ride_mode == app::FreeRideMode::Erg;
+        paint_text_centred(painter, centre, value_text(app), font_black(size),
+                           erg ? POWER_ORANGE : ACCENT);
+    }
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(ImVec2(width, height));
+}
+
+}  // namespace
+
+void free_ride_card(app::PelmoraApp& app, const LayoutMetrics& m, float height) {
+    const float card_height = std::max(80.0f, height - kHintHeight);
+    const FrameStyle style = control_card_style(card_height);
+    framed(style, [&] {
+        ImGui::BeginDisabled(!app.trainer_controllable);
+        card_header(app.free_ride_mode == app::FreeRideMode::Erg ? "ERG TARGET" : "ROAD GRADE",
+                    CADENCE_CYAN);
+        mode_switch(app);
+        const float used = ImGui::GetCursorScreenPos().y - ImGui::GetItemRectMin().y;
+        value_row(app, m, std::max(44.0f, style.min_content.y - used - 4));
+        ImGui::EndDisabled();
+    });
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 4);
+    centred_label(kRideKeysHint, font_medium(12), TEXT_MUTED, ImGui::GetContentRegionAvail().x);
+}
+
+void ride_keys(app::PelmoraApp& app) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.WantTextInput) return;
+    if (app.session_active && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space), false)) {
+        app.toggle_pause();
+    }
+    // Held arrows repeat, as in any number field.
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow))) {
+        app.step_free_ride(1, io.KeyShift);
+    }
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) {
+        app.step_free_ride(-1, io.KeyShift);
+    }
+    if (ImGui::IsKeyPressed(kKeyF11, false)) app.set_fullscreen(!app.fullscreen);
+    if (app.fullscreen && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        app.set_fullscreen(false);
+    }
+}
+
+}  // namespace pelmora::ui
