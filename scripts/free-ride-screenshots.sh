@@ -8,21 +8,20 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/screenshots}
 torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
+source_dir=$root
 . "$root/tests/smoke/xvfb.sh"
+. "$root/tests/smoke/ride.sh"
 mkdir -p "$out"
 
-home=$(mktemp -d)
+home=$(make_sim_home)
 pid=""
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; true; }
 trap cleanup EXIT
-mkdir -p "$home/.config/Torvel"
-cp "$root/scripts/sim-rider-config.json" "$home/.config/Torvel/config.json"
 
 start_xvfb
-HOME="$home" TORVEL_BLE=sim TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
-  "$torvel" >"$out/torvel-free-ride.log" 2>&1 &
-pid=$!
-wait_for_window Torvel >/dev/null
+: >"$out/torvel-free-ride.log"
+launch_torvel "$home" "$out/torvel-free-ride.log"
+pid=$TORVEL_PID
 
 # The window sits at the screen's top-left corner; full-screen pictures take the whole screen.
 shot() { sleep "${2:-1}"; import -window root ${CROP:--crop 1440x900+0+0} "$out/$1.png"; echo "$out/$1.png"; }
