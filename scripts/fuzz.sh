@@ -28,13 +28,12 @@ declare -A options=([zwo_reader]="-dict=$root/tests/fuzz/zwo.dict"
                     [client_message]="-dict=$root/tests/fuzz/client_message.dict"
                     [update_manifest]="-dict=$root/tests/fuzz/update_manifest.dict")
 
-failed=0
-for target in ${FUZZ_TARGETS:-indoor_bike_data cycling_power_measurement csc_measurement \
-                heart_rate_measurement zwo_reader client_message update_manifest \
-                health_workout_document health_profile_document}; do
-  bin="$out/tests/fuzz/fuzz_$target"
-  rm -f "$out"/crash_"${target}"_*
-  corpus="$out/corpus_$target"
+# One target: seeds its corpus, fuzzes for the set time, and leaves "runs crashes status"
+# in $out/fuzz_<target>.result.
+fuzz_one() {
+  local target=$1
+  local bin="$out/tests/fuzz/fuzz_$target" corpus="$out/corpus_$target"
+  rm -f "$out"/crash_"${target}"_* "$out/fuzz_$target.result"
   mkdir -p "$corpus"
   # The sample workouts seed the reader's corpus.
   if [ "$target" = zwo_reader ]; then cp "$root"/workouts/*.zwo "$corpus"/; fi
@@ -49,17 +48,35 @@ for target in ${FUZZ_TARGETS:-indoor_bike_data cycling_power_measurement csc_mea
   if [ "$target" = update_manifest ]; then
     cp "$root"/tests/fuzz/update_manifest_seeds/*.json "$corpus"/
   fi
-  log="$out/fuzz_$target.log"
-  status=0
+  local log="$out/fuzz_$target.log" status=0 runs crashes
   (cd "$out" && "$bin" -max_total_time="$seconds" -max_len="${max_len[$target]:-64}" \
       ${options[$target]:-} -print_final_stats=1 \
       -artifact_prefix="$out/crash_${target}_" "$corpus" >"$log" 2>&1) || status=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   crashes=$(ls "$out" | grep -c "^crash_${target}_" || true)
+  echo "$runs $crashes $status" >"$out/fuzz_$target.result"
+}
+
+targets=(${FUZZ_TARGETS:-indoor_bike_data cycling_power_measurement csc_measurement
+         heart_rate_measurement zwo_reader client_message update_manifest
+         health_workout_document health_profile_document})
+# As many targets at a time as there are cores: each fuzzer is one process on one core.
+jobs=$(nproc)
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
+  fuzz_one "$target" &
+  running=$((running + 1))
+done
+wait
+
+failed=0
+for target in "${targets[@]}"; do
+  read -r runs crashes status <"$out/fuzz_$target.result"
   echo "fuzz $target: runs=$runs crashes=$crashes"
   if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
     failed=1
-    tail -20 "$log" >&2
+    tail -20 "$out/fuzz_$target.log" >&2
   fi
 done
 exit "$failed"

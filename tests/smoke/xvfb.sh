@@ -1,20 +1,26 @@
 # Sourced by the smoke scripts: starts a private Xvfb on a free display and exports DISPLAY.
 # The caller's EXIT trap must call stop_xvfb.
 start_xvfb() {
-  local n
-  for n in $(seq 91 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    # -noreset: the server would otherwise reset whenever its last client leaves, and a
-    # program started at that moment fails to open the display.
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 1 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null
+  local shown
+  shown=$(mktemp)
+  # Xvfb picks a free display itself and writes its number once it takes connections, so
+  # tests and scripts started side by side never race for the same one. -noreset: the server
+  # would otherwise reset whenever its last client leaves, and a program started at that
+  # moment fails to open the display.
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$shown" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local _
+  for _ in $(seq 1 100); do
+    if grep -q '^[0-9][0-9]*$' "$shown" 2>/dev/null; then
+      export DISPLAY=":$(head -n 1 "$shown")"
+      rm -f "$shown"
+      return 0
+    fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
+  kill "$XVFB_PID" 2>/dev/null
+  rm -f "$shown"
   echo "could not start Xvfb" >&2
   return 1
 }
