@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with the companion server on and the simulated trainer and
+# strap: a free ride started by clicks, watched and driven by a phone played by
+# scripts/companion_phone.py (python3-websockets on 127.0.0.1:9377), with a picture of the
+# ride screen paused from the phone.
+#   scripts/companion-demo.sh [output folder]      (default build/companion-demo)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build/companion-demo}
+torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
+source_dir=$root
+. "$root/tests/smoke/xvfb.sh"
+. "$root/tests/smoke/ride.sh"
+mkdir -p "$out"
+
+home=$(make_sim_home)
+cleanup() {
+  [ -n "${TORVEL_PID:-}" ] && kill "$TORVEL_PID" 2>/dev/null
+  stop_xvfb; rm -rf "$home"; true
+}
+trap cleanup EXIT
+# The saved riders' configuration with the companion on (its default for a new rider).
+python3 - "$home/.config/Torvel/config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+config = json.load(open(path))
+config["companion_enabled"] = True
+json.dump(config, open(path, "w"), indent=2)
+PY
+
+start_xvfb
+: >"$out/torvel.log"
+launch_torvel "$home" "$out/torvel.log"
+"$root/scripts/companion_phone.py" 9377 >"$out/phone.log" 2>&1 &
+phone=$!
+start_free_ride
+# The phone pauses the ride once it has run 35 s; the picture is taken in that pause.
+for _ in $(seq 1 120); do
+  grep -q "^paused at" "$out/phone.log" && break
+  sleep 0.5
+done
+sleep 1
+import -window root -crop 1440x900+0+0 "$out/paused-from-phone.png"
+wait "$phone" || { cat "$out/phone.log"; echo "companion-demo: the phone's checks failed" >&2; exit 1; }
+cat "$out/phone.log"
+grep -E "Companion (server|client)" "$out/torvel.log" || true
+echo "picture: $out/paused-from-phone.png"
