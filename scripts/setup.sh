@@ -16,7 +16,7 @@ build_pkgs=(
 )
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format lld
   xvfb x11-utils xdotool imagemagick
   dbus python3 python3-dbusmock python3-websockets openssl
   avahi-daemon avahi-utils iproute2
