@@ -1,6 +1,8 @@
 // The server under misuse: it stays up, keeps its memory bounded and keeps serving the others.
 #include "companion/server.hpp"
 
+#include "support/companion/served_server.hpp"
+#include "support/eventually.hpp"
 #include "support/ws_client.hpp"
 
 #include <gtest/gtest.h>
@@ -16,34 +18,11 @@ namespace pelmora::companion {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
+using testing::serve;
 using testing::WsClient;
 
-struct Served {
-    core::Receiver<CompanionCommand> commands;
-    std::shared_ptr<CompanionServer> server;
-    std::uint16_t port = 0;
-};
-
-Served serve() {
-    auto [tx, rx] = core::channel<CompanionCommand>();
-    auto server = CompanionServer::spawn(std::move(tx), {"127.0.0.1", 0, false, "test-host"});
-    for (int i = 0; i < 500 && server->listening_port() == 0; ++i)
-        std::this_thread::sleep_for(10ms);
-    const auto port = server->listening_port();
-    return {std::move(rx), std::move(server), port};
-}
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds within = 5s) {
-    const auto until = std::chrono::steady_clock::now() + within;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-ServerMessage ride_state(std::string name) {
+ServerMessage ride_state_for_rider(std::string name) {
     RideStatePayload s;
     s.screen = "riding";
     s.active_profile_name = std::move(name);
@@ -112,7 +91,7 @@ TEST(CompanionServerAbuse, BrowserOriginsOnlyFromThisHostByALocalName) {
 TEST(CompanionServerAbuse, AClientThatNeverReadsIsCutOffAndTheOthersKeepTheirRate) {
     auto s = serve();
     // A large state fills the socket buffers of a client that does not read within seconds.
-    s.server->update_ride_state(ride_state(std::string(1 << 20, 'r')));
+    s.server->update_ride_state(ride_state_for_rider(std::string(1 << 20, 'r')));
     auto stalled = WsClient::connect(s.port);
     auto reader = WsClient::connect(s.port);
     ASSERT_TRUE(stalled && reader);

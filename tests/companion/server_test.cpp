@@ -1,5 +1,7 @@
 #include "companion/server.hpp"
 
+#include "support/companion/served_server.hpp"
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 #include "support/ws_client.hpp"
 
@@ -11,26 +13,12 @@ namespace pelmora::companion {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
+using testing::serve;
 using testing::WsClient;
 
 constexpr const char* kHello =
     R"({"type":"hello","version":1,"host_name":"test-host","app_version":"0.1.3"})";
-
-struct Served {
-    core::Receiver<CompanionCommand> commands;
-    std::shared_ptr<CompanionServer> server;
-    std::uint16_t port = 0;
-};
-
-// A server on loopback with a port of its own, once it listens.
-Served serve(std::uint16_t port = 0, int wait_tenths = 50) {
-    auto [tx, rx] = core::channel<CompanionCommand>();
-    auto server = CompanionServer::spawn(std::move(tx), {"127.0.0.1", port, false, "test-host"});
-    for (int i = 0; i < wait_tenths * 10 && server->listening_port() == 0; ++i)
-        std::this_thread::sleep_for(10ms);
-    const auto bound = server->listening_port();
-    return {std::move(rx), std::move(server), bound};
-}
 
 ServerMessage status(std::string text) {
     return {server::Status{std::move(text)}};
@@ -43,7 +31,7 @@ std::string ride_state_text(std::string screen) {
     return *ServerMessage{server::RideState{s}}.to_json();
 }
 
-ServerMessage ride_state(std::string screen) {
+ServerMessage ride_state_on_screen(std::string screen) {
     RideStatePayload s;
     s.screen = std::move(screen);
     s.active_profile_name = "Rider 1";
@@ -54,21 +42,11 @@ ServerMessage sync_message(std::string active) {
     return {server::Sync{SyncPayload{std::move(active), {}, {}}}};
 }
 
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds within = 5s) {
-    const auto until = std::chrono::steady_clock::now() + within;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 TEST(CompanionServer, NewClientGetsHelloThenSnapshotThenRideStateFourTimesASecond) {
     auto s = serve();
     ASSERT_NE(s.port, 0);
     s.server->update_sync(sync_message("p1"));
-    s.server->update_ride_state(ride_state("welcome"));
+    s.server->update_ride_state(ride_state_on_screen("welcome"));
 
     auto client = WsClient::connect(s.port);
     ASSERT_TRUE(client);
@@ -173,7 +151,8 @@ TEST(CompanionServer, ASecondServerOnTheSamePortLogsTheBindErrorAndTheFirstKeeps
                        "Companion server failed to bind port " + std::to_string(first.port) +
                            ": Address already in use");
     }));
-    second.server->update_ride_state(ride_state("welcome"));  // harmless without a listener
+    second.server->update_ride_state(
+        ride_state_on_screen("welcome"));  // harmless without a listener
     auto client = WsClient::connect(first.port);
     ASSERT_TRUE(client);
     EXPECT_EQ(client->receive(), kHello);

@@ -21,10 +21,10 @@ using testing::kSimTrainerFound;
 using testing::SimHarness;
 using testing::u;
 
-using Bytes = std::vector<std::uint8_t>;
+using Payload = std::vector<std::uint8_t>;
 
-std::vector<Bytes> written(central::sim::SimDevice& device) {
-    std::vector<Bytes> out;
+std::vector<Payload> written(central::sim::SimDevice& device) {
+    std::vector<Payload> out;
     for (const auto& w : device.writes()) out.push_back(w.bytes);
     return out;
 }
@@ -111,7 +111,8 @@ TEST(BleManagerConnect, TrainerDuringScan) {
                 ElementsAre("TrainerStatus(Connecting)", "ScanStopped", "TrainerStatus(Connected)",
                             "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)"));
     // Request Control, then Start or Resume.
-    EXPECT_THAT(written(*h.world().device(kSimTrainerId)), ElementsAre(Bytes{0x00}, Bytes{0x07}));
+    EXPECT_THAT(written(*h.world().device(kSimTrainerId)),
+                ElementsAre(Payload{0x00}, Payload{0x07}));
     EXPECT_FALSE(h.world().scanning());
 }
 
@@ -172,9 +173,9 @@ TEST(BleManagerConnect, TrainerCommandsWriteTheControlPoint) {
     h.settle();
     const auto writes = written(*h.world().device(kSimTrainerId));
     ASSERT_EQ(writes.size(), 7u);
-    EXPECT_THAT(std::vector<Bytes>(writes.begin() + 2, writes.end()),
-                ElementsAre(Bytes{0x00}, Bytes{0x07}, Bytes{0x05, 0xFA, 0x00},
-                            Bytes{0x05, 0x23, 0x01}, Bytes{0x08, 0x01}));
+    EXPECT_THAT(std::vector<Payload>(writes.begin() + 2, writes.end()),
+                ElementsAre(Payload{0x00}, Payload{0x07}, Payload{0x05, 0xFA, 0x00},
+                            Payload{0x05, 0x23, 0x01}, Payload{0x08, 0x01}));
     for (const auto& w : h.world().device(kSimTrainerId)->writes()) {
         EXPECT_EQ(w.characteristic, u(gatt::kFitnessMachineControlPoint));
     }
@@ -201,7 +202,7 @@ TEST(BleManagerLinkLoss, ADropIsReportedAndTheDeviceTakenBack) {
                             "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)"));
     h.send(command::SetTargetPower{180});
     h.settle();
-    EXPECT_EQ(h.world().device(kSimTrainerId)->writes().back().bytes, (Bytes{0x05, 0xB4, 0x00}));
+    EXPECT_EQ(h.world().device(kSimTrainerId)->writes().back().bytes, (Payload{0x05, 0xB4, 0x00}));
     h.send(command::DisconnectTrainer{});
     EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));
     EXPECT_FALSE(h.world().device(kSimTrainerId)->connected());
@@ -236,7 +237,7 @@ TEST(BleManagerCommands, RunAheadOfAFloodOfDiscoveries) {
     h.settle();
     ASSERT_TRUE(discoveries_at_write.has_value());
     EXPECT_EQ(*discoveries_at_write, 0u);
-    EXPECT_EQ(trainer->writes().back().bytes, (Bytes{0x05, 0xDC, 0x00}));
+    EXPECT_EQ(trainer->writes().back().bytes, (Payload{0x05, 0xDC, 0x00}));
     std::size_t discovered = 0;
     for (const auto& e : h.events())
         discovered += std::holds_alternative<event::DeviceDiscovered>(e);

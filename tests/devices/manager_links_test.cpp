@@ -19,16 +19,10 @@ using central::sim::kSimTrainerId;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::SimHarness;
+using testing::writes_from;
 
-using Bytes = std::vector<std::uint8_t>;
+using Payload = std::vector<std::uint8_t>;
 using Ms = std::chrono::milliseconds;
-
-std::vector<Bytes> writes_from(central::sim::SimDevice& device, std::size_t first) {
-    std::vector<Bytes> out;
-    for (std::size_t i = first; i < device.writes().size(); ++i)
-        out.push_back(device.writes()[i].bytes);
-    return out;
-}
 
 // The described state changes of one role only ("TrainerStatus(…)", "TrainerConnected(…)").
 std::vector<std::string> of_role(const std::vector<std::string>& events, const std::string& role) {
@@ -76,7 +70,7 @@ TEST(Reconnect, ATrainerDroppedFourSecondsInAnErgBlockHoldsItsTargetAgain) {
     EXPECT_THAT(tries, ElementsAre(0ms, 1000ms, 3000ms, 8000ms));
     // Control, start, and the block's 200 W, in that order.
     EXPECT_THAT(writes_from(trainer, writes_before),
-                ElementsAre(Bytes{0x00}, Bytes{0x07}, Bytes{0x05, 0xC8, 0x00}));
+                ElementsAre(Payload{0x00}, Payload{0x07}, Payload{0x05, 0xC8, 0x00}));
     EXPECT_EQ(h.world().trainer().target_w(), 200);
     // The strap was never touched.
     EXPECT_THAT(of_role(events, "HeartRate"), IsEmpty());
@@ -95,14 +89,14 @@ TEST(Reconnect, APausedRideGetsControlBackButNoStartOrTarget) {
                 ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
                             "TrainerStatus(Connected)",
                             "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)"));
-    EXPECT_THAT(writes_from(trainer, writes_before), ElementsAre(Bytes{0x00}));
+    EXPECT_THAT(writes_from(trainer, writes_before), ElementsAre(Payload{0x00}));
 
     // Resuming writes what the ride asks again, as it always does.
     h.send(command::StartOrResume{});
     h.send(command::SetTargetPower{180});
     h.settle();
     EXPECT_THAT(writes_from(trainer, writes_before),
-                ElementsAre(Bytes{0x00}, Bytes{0x07}, Bytes{0x05, 0xB4, 0x00}));
+                ElementsAre(Payload{0x00}, Payload{0x07}, Payload{0x05, 0xB4, 0x00}));
 }
 
 TEST(Reconnect, AStrapThatNeverComesBackIsTriedOnTheScheduleAndHoldsNothingUp) {
@@ -119,7 +113,8 @@ TEST(Reconnect, AStrapThatNeverComesBackIsTriedOnTheScheduleAndHoldsNothingUp) {
         const auto watts = static_cast<std::uint16_t>(150 + s);
         h.send(command::SetTargetPower{watts});
         h.settle();
-        ASSERT_EQ(trainer.writes().back().bytes, (Bytes{0x05, static_cast<std::uint8_t>(watts), 0}))
+        ASSERT_EQ(trainer.writes().back().bytes,
+                  (Payload{0x05, static_cast<std::uint8_t>(watts), 0}))
             << "second " << s;
         h.advance(1s);
         for (auto& e : h.described()) events.push_back(std::move(e));
@@ -201,7 +196,7 @@ TEST(Reconnect, AHangingStrapConnectHoldsUpNoTrainerCommand) {
         h.settle();
         // Written with no simulated time passing at all.
         EXPECT_EQ(h.world().now(), sent_at);
-        EXPECT_EQ(trainer.writes().back().bytes, (Bytes{0x05, 0xE6, 0x00}));
+        EXPECT_EQ(trainer.writes().back().bytes, (Payload{0x05, 0xE6, 0x00}));
         EXPECT_EQ(h.world().trainer().target_w(), 230);
 
         // The strap's answer comes in its own time.
@@ -225,7 +220,7 @@ TEST(TrainerControl, LostControlIsAskedForAgainWithTheTarget) {
     h.world().take_trainer_control();
     h.settle();
     EXPECT_THAT(writes_from(trainer, before),
-                ElementsAre(Bytes{0x00}, Bytes{0x07}, Bytes{0x05, 0xD2, 0x00}));
+                ElementsAre(Payload{0x00}, Payload{0x07}, Payload{0x05, 0xD2, 0x00}));
     EXPECT_EQ(h.world().trainer().target_w(), 210);
 
     // Control gone without a word: the next target is answered "Control Not Permitted".
@@ -234,8 +229,9 @@ TEST(TrainerControl, LostControlIsAskedForAgainWithTheTarget) {
     before = trainer.writes().size();
     h.send(command::SetTargetPower{220});
     h.settle();
-    EXPECT_THAT(writes_from(trainer, before), ElementsAre(Bytes{0x05, 0xDC, 0x00}, Bytes{0x00},
-                                                          Bytes{0x07}, Bytes{0x05, 0xDC, 0x00}));
+    EXPECT_THAT(writes_from(trainer, before),
+                ElementsAre(Payload{0x05, 0xDC, 0x00}, Payload{0x00}, Payload{0x07},
+                            Payload{0x05, 0xDC, 0x00}));
     EXPECT_EQ(h.world().trainer().target_w(), 220);
     EXPECT_THAT(h.described(), ::testing::Not(::testing::Contains(::testing::StartsWith("Error"))));
 }
@@ -250,7 +246,7 @@ TEST(TrainerControl, ATrainerThatRefusesEverythingIsAskedAtMostOnceASecond) {
     h.send(command::SetTargetPower{200});
     h.advance(5s);
     const auto requests = std::count_if(trainer.writes().begin(), trainer.writes().end(),
-                                        [](const auto& w) { return w.bytes == Bytes{0x00}; });
+                                        [](const auto& w) { return w.bytes == Payload{0x00}; });
     // The connect's own request, one at once, then one per second.
     EXPECT_GE(requests, 6);
     EXPECT_LE(requests, 7);
@@ -268,7 +264,7 @@ TEST(TrainerControl, TheRangesAreReadAtConnectAndTheGradeIsClampedAndHeldAcrossA
     h.send(command::SetGrade{2000});  // 20 %: beyond what it reports
     h.settle();
     auto& trainer = *h.world().device(kSimTrainerId);
-    EXPECT_EQ(trainer.writes().back().bytes, (Bytes{0x11, 0x00, 0x00, 0xDC, 0x05, 40, 51}));
+    EXPECT_EQ(trainer.writes().back().bytes, (Payload{0x11, 0x00, 0x00, 0xDC, 0x05, 40, 51}));
     EXPECT_EQ(h.world().trainer().grade_percent(), 15.0);
 
     h.send(command::SetGrade{-250});
@@ -281,7 +277,7 @@ TEST(TrainerControl, TheRangesAreReadAtConnectAndTheGradeIsClampedAndHeldAcrossA
     h.advance(10s);
     EXPECT_TRUE(trainer.connected());
     EXPECT_EQ(h.world().trainer().grade_percent(), -2.5);
-    EXPECT_EQ(trainer.writes().back().bytes, (Bytes{0x11, 0x00, 0x00, 0x06, 0xFF, 40, 51}));
+    EXPECT_EQ(trainer.writes().back().bytes, (Payload{0x11, 0x00, 0x00, 0x06, 0xFF, 40, 51}));
 }
 
 TEST(TrainerControl, ATargetTheTrainerRefusesIsReportedOnce) {

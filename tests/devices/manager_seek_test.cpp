@@ -20,18 +20,12 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using testing::SimHarness;
 using ::testing::StartsWith;
+using testing::writes_from;
 
-using Bytes = std::vector<std::uint8_t>;
+using Payload = std::vector<std::uint8_t>;
 using Ms = std::chrono::milliseconds;
 
 const std::string kTrainerBack = "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)";
-
-std::vector<Bytes> writes_from(central::sim::SimDevice& device, std::size_t first) {
-    std::vector<Bytes> out;
-    for (std::size_t i = first; i < device.writes().size(); ++i)
-        out.push_back(device.writes()[i].bytes);
-    return out;
-}
 
 std::vector<Ms> connects_since(central::sim::SimDevice& device, Ms since) {
     std::vector<Ms> out;
@@ -88,7 +82,7 @@ TEST(SeekDroppedDevice, AForgottenTrainerIsScannedForAndHoldsItsTargetWhenHeardA
     EXPECT_THAT(events, ElementsAre("TrainerStatus(Connected)", kTrainerBack));
     EXPECT_THAT(connects_since(trainer, gone_at), ElementsAre(20000ms));
     EXPECT_THAT(writes_from(trainer, writes_before),
-                ElementsAre(Bytes{0x00}, Bytes{0x07}, Bytes{0x05, 0xC8, 0x00}));
+                ElementsAre(Payload{0x00}, Payload{0x07}, Payload{0x05, 0xC8, 0x00}));
     EXPECT_EQ(h.world().trainer().target_w(), 200);
     // Our own scan ended with the search, and nobody saw it.
     EXPECT_FALSE(h.world().scanning());

@@ -7,12 +7,12 @@
 namespace pelmora::devices {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Payload = std::vector<std::uint8_t>;
 
 TEST(TrainerIntent, FollowsTheRidesCommands) {
     struct Case {
         std::vector<BleCommand> commands;
-        std::vector<Bytes> writes;
+        std::vector<Payload> writes;
     };
     const std::vector<Case> cases = {
         {{}, {{0x00}, {0x07}}},
@@ -37,9 +37,9 @@ TEST(TrainerIntent, FollowsTheRidesCommands) {
 TEST(TrainerIntent, AGradeIsHeldLikeATargetAndReplacesIt) {
     struct Case {
         std::vector<BleCommand> commands;
-        std::vector<Bytes> writes;
+        std::vector<Payload> writes;
     };
-    const Bytes grade_2_5 = {0x11, 0x00, 0x00, 0xFA, 0x00, 40, 51};
+    const Payload grade_2_5 = {0x11, 0x00, 0x00, 0xFA, 0x00, 40, 51};
     const std::vector<Case> cases = {
         {{command::StartOrResume{}, command::SetGrade{250}}, {{0x00}, {0x07}, grade_2_5}},
         // The later of the two holds.
@@ -61,7 +61,7 @@ TEST(TrainerIntent, WhatIsHeldIsClampedIntoTheTrainersRanges) {
     const TrainerRanges ranges{PowerRange{50, 800, 1}, InclinationRange{-500, 1000, 50}};
     struct Case {
         BleCommand command;
-        Bytes write;
+        Payload write;
     };
     const std::vector<Case> cases = {
         {command::SetTargetPower{1200}, {0x05, 0x20, 0x03}},                 // 800
@@ -90,7 +90,7 @@ TEST(TrainerIntent, WhatSaysControlIsLost) {
     const auto bike_data = central::Uuid::from_u16(gatt::kIndoorBikeData);
     struct Case {
         central::Uuid uuid;
-        Bytes value;
+        Payload value;
         bool lost;
     };
     const std::vector<Case> cases = {

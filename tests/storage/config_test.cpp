@@ -23,7 +23,7 @@ using pelmora::testing::unblock_kept_copy_names;
 using pelmora::testing::write_file;
 constexpr auto warn = logging::Level::warn;
 
-constexpr std::string_view kTarget = "pelmora::storage::config";
+constexpr std::string_view kConfigLogTarget = "pelmora::storage::config";
 constexpr const char* kId = "00000000-0000-4000-8000-000000000001";
 
 // The saved default configuration, byte for byte (no trailing newline).
@@ -216,13 +216,13 @@ TEST_F(ConfigTest, UnusableFilesFallBackWarnAndKeepTheRidersBytes) {
             std::string(std::string_view(c.warning) == "read" ? "Could not read config at "
                                                               : "Could not parse config at ") +
             file.string();
-        EXPECT_TRUE(log.has(warn, kTarget, message));
+        EXPECT_TRUE(log.has(warn, kConfigLogTarget, message));
         EXPECT_EQ(read_file(file), c.text);
         const auto copies = kept_copies(file);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(read_file(copies[0]), c.text);
-        EXPECT_TRUE(
-            log.has(warn, kTarget, "Kept a copy of the unusable config at " + copies[0].string()));
+        EXPECT_TRUE(log.has(warn, kConfigLogTarget,
+                            "Kept a copy of the unusable config at " + copies[0].string()));
 
         // Saving the defaults now replaces config.json, but the rider's bytes stay in the copy.
         config.save(location);
@@ -247,7 +247,7 @@ TEST_F(ConfigTest, AFolderWhereTheFileShouldBe) {
     LogCapture log;
     const AppConfig config = AppConfig::load(location);
     EXPECT_EQ(config.profiles.size(), 1u);
-    EXPECT_TRUE(log.has(warn, kTarget, "Could not read config at " + file.string()));
+    EXPECT_TRUE(log.has(warn, kConfigLogTarget, "Could not read config at " + file.string()));
     EXPECT_TRUE(kept_copies(file).empty());
 
     config.save(location);
@@ -324,7 +324,7 @@ TEST_F(ConfigTest, ASaveWaitsUntilTheUnusableFileHasACopy) {
         config.save(location);
         EXPECT_EQ(read_file(file), text);
     }
-    EXPECT_TRUE(log.has(warn, kTarget,
+    EXPECT_TRUE(log.has(warn, kConfigLogTarget,
                         "Not saving config to " + file.string() +
                             ": could not keep a copy of the unusable file there: too many kept "
                             "copies"));
@@ -336,7 +336,8 @@ TEST_F(ConfigTest, ASaveWaitsUntilTheUnusableFileHasACopy) {
     config.save(location);
     const fs::path copy = root / "Torvel" / ("config.json.unreadable-" + stamp);
     EXPECT_EQ(read_file(copy), text);
-    EXPECT_TRUE(log.has(warn, kTarget, "Kept a copy of the unusable config at " + copy.string()));
+    EXPECT_TRUE(
+        log.has(warn, kConfigLogTarget, "Kept a copy of the unusable config at " + copy.string()));
     EXPECT_EQ(AppConfig::load(location), config);
     EXPECT_EQ(kept_copies(file).size(), 1u);
 }

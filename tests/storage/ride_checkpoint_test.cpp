@@ -17,10 +17,10 @@ using namespace std::chrono_literals;
 using testing::TempDir;
 using Clock = std::chrono::system_clock;
 
-const Clock::time_point kStart = Clock::time_point(1'781'000'000'000ms);  // 2026-06-09
+const Clock::time_point kRideStart = Clock::time_point(1'781'000'000'000ms);  // 2026-06-09
 
 CheckpointHeader header() {
-    return {"ride-1", kStart, {0, 300, 600}};
+    return {"ride-1", kRideStart, {0, 300, 600}};
 }
 
 // `count` samples from riding second `from`, every field set in some of them.
@@ -29,7 +29,7 @@ std::vector<core::RideSample> samples(std::uint32_t from, std::uint32_t count) {
     for (std::uint32_t s = from; s < from + count; ++s) {
         core::RideSample x;
         x.second = s;
-        x.at = kStart + std::chrono::seconds(s);
+        x.at = kRideStart + std::chrono::seconds(s);
         if (s % 3 != 0) x.power_w = static_cast<std::uint16_t>(150 + s);
         if (s % 4 != 0) x.heart_rate_bpm = static_cast<std::uint8_t>(120 + s % 50);
         if (s % 5 != 0) x.cadence_rpm = 88;
@@ -47,7 +47,7 @@ core::RideRecord record(std::uint64_t secs) {
     r.id = "ride-1";
     r.profile_id = "p1";
     r.profile_name = "Zoë";
-    r.started_at = core::to_local(kStart);  // what the history reader gives back
+    r.started_at = core::to_local(kRideStart);  // what the history reader gives back
     r.title = "Sweet Spot";
     r.kind = core::RideKind::Workout;
     r.duration_secs = secs;
@@ -69,10 +69,10 @@ struct ThreeCheckpoints {
     explicit ThreeCheckpoints(std::uint32_t per_batch = 30) {
         bytes = checkpoint_header_line(header());
         ends.push_back(bytes.size());
-        core::RideTrack track{kStart, {}, {}, {0, 300, 600}};
+        core::RideTrack track{kRideStart, {}, {}, {0, 300, 600}};
         for (std::uint32_t k = 0; k < 3; ++k) {
             CheckpointBatch batch{samples(k * per_batch, per_batch), {}, record(30 * (k + 1))};
-            if (k == 1) batch.pauses.push_back({kStart + 40s, kStart + 75s});
+            if (k == 1) batch.pauses.push_back({kRideStart + 40s, kRideStart + 75s});
             bytes += checkpoint_batch_lines(batch);
             ends.push_back(bytes.size());
             track.samples.insert(track.samples.end(), batch.samples.begin(), batch.samples.end());
@@ -187,7 +187,7 @@ TEST(CheckpointWriter, AppendsInOrderAndDiscardsAtTheEnd) {
         writer.begin(header());
         for (std::uint32_t k = 0; k < 3; ++k) {
             CheckpointBatch batch{samples(k * 30, 30), {}, record(30 * (k + 1))};
-            if (k == 1) batch.pauses.push_back({kStart + 40s, kStart + 75s});
+            if (k == 1) batch.pauses.push_back({kRideStart + 40s, kRideStart + 75s});
             writer.append(std::move(batch));
         }
         writer.wait_idle();

@@ -12,7 +12,7 @@
 namespace pelmora::storage {
 namespace {
 
-std::optional<RiderProfile> read(const char* text, std::string* error = nullptr) {
+std::optional<RiderProfile> read_profile(const char* text, std::string* error = nullptr) {
     const auto value = json::parse(text);
     if (!value) return std::nullopt;
     return rider_profile_from_json(*value, error);
@@ -20,7 +20,7 @@ std::optional<RiderProfile> read(const char* text, std::string* error = nullptr)
 
 TEST(RiderProfileJson, MissingOptionalKeysTakeTheirDefaults) {
     const auto p =
-        read(R"({"id": "x", "name": "Anna", "ftp": 250, "weight_kg": 61, "extra": [1]})");
+        read_profile(R"({"id": "x", "name": "Anna", "ftp": 250, "weight_kg": 61, "extra": [1]})");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->id, "x");
     EXPECT_EQ(p->ftp, 250);
@@ -54,7 +54,7 @@ TEST(RiderProfileJson, RequiredKeysAndBadValuesFail) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(read(c.text, &error)) << c.text;
+        EXPECT_FALSE(read_profile(c.text, &error)) << c.text;
         if (c.error != nullptr) {
             EXPECT_EQ(error, c.error);
         }
@@ -64,10 +64,10 @@ TEST(RiderProfileJson, RequiredKeysAndBadValuesFail) {
 TEST(RiderProfileJson, SexStrings) {
     for (const auto& [text, sex] : std::vector<std::pair<const char*, Sex>>{
              {"male", Sex::Male}, {"female", Sex::Female}, {"other", Sex::Other}}) {
-        const auto p =
-            read((std::string(R"({"id": "x", "name": "A", "ftp": 1, "weight_kg": 1, "sex": ")") +
-                  text + "\"}")
-                     .c_str());
+        const auto p = read_profile(
+            (std::string(R"({"id": "x", "name": "A", "ftp": 1, "weight_kg": 1, "sex": ")") + text +
+             "\"}")
+                .c_str());
         ASSERT_TRUE(p) << text;
         EXPECT_EQ(p->sex, sex);
         EXPECT_EQ(sex_name(sex), text);
@@ -93,7 +93,7 @@ TEST(RiderProfileJson, WritesAllNineKeysInOrder) {
               "  \"birth_year\": 1990,\n"
               "  \"max_hr_bpm\": null\n"
               "}");
-    EXPECT_EQ(read(json::dump_pretty(to_json(p)).c_str()), p);
+    EXPECT_EQ(read_profile(json::dump_pretty(to_json(p)).c_str()), p);
 }
 
 }  // namespace

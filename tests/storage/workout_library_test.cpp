@@ -23,7 +23,7 @@ using pelmora::testing::TempDir;
 using pelmora::testing::write_file;
 using ::testing::ElementsAre;
 
-constexpr std::string_view kTarget = "pelmora::storage::workout_library";
+constexpr std::string_view kLibraryLogTarget = "pelmora::storage::workout_library";
 
 std::string zwo(std::string_view name, std::string_view category = "General",
                 std::string_view blocks = R"(<SteadyState Duration="60" Power="0.7"/>)") {
@@ -53,7 +53,7 @@ std::vector<std::string> names(const std::vector<WorkoutEntry>& entries) {
 std::vector<std::string> warnings(const LogCapture& log) {
     std::vector<std::string> out;
     for (const auto& line : log.lines()) {
-        if (line.level == logging::Level::warn && line.target == kTarget)
+        if (line.level == logging::Level::warn && line.target == kLibraryLogTarget)
             out.push_back(line.message);
     }
     return out;

@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 
 // The document as the library reads it (the quick reader where it can, expat otherwise),
 // checked against expat alone; fails the test on a syntax error.
-ZwoDocument read(std::string_view xml) {
+ZwoDocument read_zwo(std::string_view xml) {
     ZwoReader reader;
     auto result = reader.parse(xml);
     if (auto* error = std::get_if<std::string>(&result)) {
@@ -40,7 +40,7 @@ std::vector<WorkoutSegment> segments_of(const ZwoDocument& doc) {
 }
 
 TEST(ZwoBuilder, MetadataTextRules) {
-    const auto doc = read(R"(<?xml version="1.0"?>
+    const auto doc = read_zwo(R"(<?xml version="1.0"?>
         <!-- a comment -->
         <anything>
           <name>First</name>
@@ -61,27 +61,27 @@ TEST(ZwoBuilder, MetadataTextRules) {
 }
 
 TEST(ZwoBuilder, BlankMetadataIsNotKept) {
-    const auto doc = read("<w><name>   </name><workout><Ramp Duration='10'/></workout></w>");
+    const auto doc = read_zwo("<w><name>   </name><workout><Ramp Duration='10'/></workout></w>");
     EXPECT_EQ(doc.name, std::nullopt);
     EXPECT_EQ(core::total_secs(segments_of(doc)), 10u);
 }
 
 TEST(ZwoBuilder, BlocksCountOnlyInsideTheWorkoutSection) {
-    const auto outside = read(R"(<w><Warmup Duration="600"/><workout/></w>)");
+    const auto outside = read_zwo(R"(<w><Warmup Duration="600"/><workout/></w>)");
     EXPECT_TRUE(outside.blocks.empty());
 
     const auto after_end =
-        read(R"(<w><workout><Ramp Duration="5"/></workout><Ramp Duration="7"/></w>)");
+        read_zwo(R"(<w><workout><Ramp Duration="5"/></workout><Ramp Duration="7"/></w>)");
     EXPECT_EQ(core::total_secs(segments_of(after_end)), 5u);
 
     // An empty-element tag opens the section, which stays open until an end tag.
-    const auto empty_tag = read(
+    const auto empty_tag = read_zwo(
         R"(<w><workout/><Ramp Duration="3"/><x><workout></workout></x><Ramp Duration="9"/></w>)");
     EXPECT_EQ(core::total_secs(segments_of(empty_tag)), 3u);
 }
 
 TEST(ZwoBuilder, UnknownElementsBetweenBlocksLeaveNoGap) {
-    const auto doc = read(R"(<workout_file xmlns:z="urn:z"><z:name>Prefixed</z:name><workout>
+    const auto doc = read_zwo(R"(<workout_file xmlns:z="urn:z"><z:name>Prefixed</z:name><workout>
         <SteadyState Duration="60" Power="0.6"><textevent timeoffset="10" message="Go"/></SteadyState>
         <Unknown Duration="300"/>
         <z:Ramp Duration="30" PowerLow="0.5" PowerHigh="1.0" Cadence="90"/>
@@ -99,7 +99,7 @@ TEST(ZwoBuilder, UnknownElementsBetweenBlocksLeaveNoGap) {
 }
 
 TEST(ZwoBuilder, AttributesAreTakenAsWritten) {
-    const auto doc = read(R"(<w><workout>
+    const auto doc = read_zwo(R"(<w><workout>
         <SteadyState Duration="&#54;0" Power="0.5"/>
         <SteadyState Duration=" 60" Power="0.5"/>
         <SteadyState Duration="4294967296" Power="0.5"/>

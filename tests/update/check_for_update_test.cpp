@@ -2,6 +2,7 @@
 #include "update/update_check.hpp"
 
 #include "support/update/manifest_server.hpp"
+#include "support/update/update_offer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,14 @@ namespace pelmora::update {
 namespace {
 
 using testing::ManifestServer;
+using testing::offer;
 
-std::string manifest(std::string_view latest_version, std::string_view extra_latest = "",
-                     std::string_view extra = "") {
+std::string manifest_json(std::string_view latest_version, std::string_view extra_latest = "",
+                          std::string_view extra = "") {
     return R"({"app": "torvel", )" + std::string(extra) + R"("latest": {"version": ")" +
            std::string(latest_version) +
            R"(", "released_at": "2026-05-01", "download_url": "https://example.test/dl")" +
            std::string(extra_latest) + "}}";
-}
-
-UpdateOffer offer(std::string version, bool required, UpdateReason reason) {
-    return {std::move(version), "https://example.test/dl", std::nullopt, required, reason};
 }
 
 std::string message_of(const UpdateCheckResult& result) {
@@ -58,20 +56,22 @@ TEST_F(CheckForUpdate, TheEdgeCasesOfTheVersionPolicy) {
         const char* current;
         UpdateCheckResult expected;
     } cases[] = {
-        {"optional", manifest("0.1.4"), "0.1.3", Available{offer("0.1.4", false, R::Optional)}},
-        {"marked", manifest("0.1.4", R"(, "required": true)"), "0.1.3",
+        {"optional", manifest_json("0.1.4"), "0.1.3",
+         Available{offer("0.1.4", false, R::Optional)}},
+        {"marked", manifest_json("0.1.4", R"(, "required": true)"), "0.1.3",
          Required{offer("0.1.4", true, R::MarkedRequired)}},
-        {"below-minimum", manifest("0.1.3", "", R"("minimum_version": "0.2.0", )"), "0.1.3",
+        {"below-minimum", manifest_json("0.1.3", "", R"("minimum_version": "0.2.0", )"), "0.1.3",
          Required{offer("0.1.3", true, R::BelowMinimum)}},
-        {"equal-required", manifest("0.1.3", R"(, "required": true)"), "0.1.3", UpToDate{}},
-        {"newer-beta", manifest("0.1.4-beta.1"), "0.1.3",
+        {"equal-required", manifest_json("0.1.3", R"(, "required": true)"), "0.1.3", UpToDate{}},
+        {"newer-beta", manifest_json("0.1.4-beta.1"), "0.1.3",
          Available{offer("0.1.4-beta.1", false, R::Optional)}},
-        {"our-beta", manifest("0.1.3-beta.1"), "0.1.3", UpToDate{}},
-        {"from-rc", manifest("0.1.3"), "0.1.3-rc.1", Available{offer("0.1.3", false, R::Optional)}},
-        {"two-part-minimum", manifest("0.1.4", "", R"("minimum_version": "1.0", )"), "0.1.3",
+        {"our-beta", manifest_json("0.1.3-beta.1"), "0.1.3", UpToDate{}},
+        {"from-rc", manifest_json("0.1.3"), "0.1.3-rc.1",
+         Available{offer("0.1.3", false, R::Optional)}},
+        {"two-part-minimum", manifest_json("0.1.4", "", R"("minimum_version": "1.0", )"), "0.1.3",
          Failed{"Invalid minimum version"}},
-        {"v-prefixed", manifest("v0.1.4"), "0.1.3", Failed{"Invalid manifest version"}},
-        {"bad-local", manifest("0.1.4"), "0.1", Failed{"Invalid local version"}},
+        {"v-prefixed", manifest_json("v0.1.4"), "0.1.3", Failed{"Invalid manifest version"}},
+        {"bad-local", manifest_json("0.1.4"), "0.1", Failed{"Invalid local version"}},
     };
     for (const auto& c : cases) {
         const std::string url = server_->serve(std::string(c.name) + ".json", c.body);
@@ -97,7 +97,7 @@ TEST_F(CheckForUpdate, AStatusOtherThan200IsReportedWithItsCode) {
 }
 
 TEST_F(CheckForUpdate, RedirectsAreFollowed) {
-    server_->serve("redirected.json", manifest("0.2.0"));
+    server_->serve("redirected.json", manifest_json("0.2.0"));
     EXPECT_EQ(check(server_->url("redirect/files/redirected.json")),
               UpdateCheckResult(Available{offer("0.2.0", false, UpdateReason::Optional)}));
 }
@@ -111,12 +111,12 @@ TEST_F(CheckForUpdate, ABodyOverOneMebibyteIsAnInvalidManifest) {
 }
 
 TEST_F(CheckForUpdate, ACertificateOurCaDidNotSignIsRefused) {
-    server_->serve("rogue.json", manifest("9.0.0", R"(, "required": true)"));
+    server_->serve("rogue.json", manifest_json("9.0.0", R"(, "required": true)"));
     const std::string message = message_of(check(server_->rogue_url("files/rogue.json")));
     EXPECT_TRUE(message.starts_with("Could not reach update server (")) << message;
     EXPECT_TRUE(message.ends_with(")")) << message;
     // Without the test's CA even the good server is a stranger.
-    const std::string url = server_->serve("plain.json", manifest("0.1.4"));
+    const std::string url = server_->serve("plain.json", manifest_json("0.1.4"));
     EXPECT_TRUE(message_of(check_for_update("0.1.3", update_source(url, std::nullopt)))
                     .starts_with("Could not reach update server ("));
 }
@@ -127,7 +127,7 @@ TEST_F(CheckForUpdate, OnlyHttpsIsSpoken) {
 }
 
 TEST_F(CheckForUpdate, AnUnreadableCaFileIsAFailureToReachTheServer) {
-    const auto url = server_->serve("ca.json", manifest("0.1.4"));
+    const auto url = server_->serve("ca.json", manifest_json("0.1.4"));
     EXPECT_EQ(check_for_update("0.1.3", update_source(url, "/nonexistent/ca.pem")),
               UpdateCheckResult(Failed{
                   "Could not reach update server (cannot read CA file /nonexistent/ca.pem)"}));
@@ -135,7 +135,7 @@ TEST_F(CheckForUpdate, AnUnreadableCaFileIsAFailureToReachTheServer) {
 
 // The one slow test: the server answers after 10 s, the check gives up at 8 s.
 TEST_F(CheckForUpdate, AServerThatAnswersAfterTenSecondsTimesOut) {
-    server_->serve("slow.json", manifest("0.1.4"));
+    server_->serve("slow.json", manifest_json("0.1.4"));
     const auto start = std::chrono::steady_clock::now();
     const std::string message = message_of(check(server_->url("slow/10/files/slow.json")));
     const auto took = std::chrono::steady_clock::now() - start;

@@ -38,7 +38,7 @@ Json decode(const std::filesystem::path& file) {
     return Json::parse(out, nullptr, false);
 }
 
-const sys_seconds kStart = sys_days{2026y / June / 5} + 16h + 30min;  // 18:30 at +02:00
+const sys_seconds kStartUtc = sys_days{2026y / June / 5} + 16h + 30min;  // 18:30 at +02:00
 
 // A workout of three segments (60 s at 150 W, 60 s at 250 W, 30 s at 100 W) ridden at 8 m/s
 // and 90 rpm, paused for 30 s after its 70th second; the strap joins after 10 s.
@@ -49,12 +49,12 @@ struct Ride {
 
 Ride workout_ride() {
     Ride r;
-    r.track.started_at = kStart;
+    r.track.started_at = kStartUtc;
     r.track.segment_starts = {0, 60, 120};
     for (std::uint32_t k = 1; k <= 150; ++k) {
         core::RideSample s;
         s.second = k;
-        s.at = kStart + seconds(k) + (k > 70 ? 30s : 0s);
+        s.at = kStartUtc + seconds(k) + (k > 70 ? 30s : 0s);
         s.power_w = k <= 60 ? 150 : k <= 120 ? 250 : 100;
         if (k > 10) s.heart_rate_bpm = static_cast<std::uint8_t>(k <= 120 ? 140 : 150);
         s.cadence_rpm = 90;
@@ -62,12 +62,12 @@ Ride workout_ride() {
         s.distance_m = 8.0f * static_cast<float>(k);
         r.track.samples.push_back(s);
     }
-    r.track.pauses = {{kStart + 70s, kStart + 100s}};
+    r.track.pauses = {{kStartUtc + 70s, kStartUtc + 100s}};
     core::RideRecord& rec = r.record;
     rec.id = "ride-1";
     rec.title = "Sweet Spot 3x10";
     rec.kind = core::RideKind::Workout;
-    rec.started_at = core::LocalDateTime{kStart, 2 * 3600};
+    rec.started_at = core::LocalDateTime{kStartUtc, 2 * 3600};
     rec.duration_secs = 150;
     rec.distance_km = 1.2f;
     rec.avg_power_w = 180;  // (60 × 150 + 60 × 250 + 30 × 100) / 150
@@ -148,7 +148,7 @@ TEST(ActivityFile, AFreeRideWithoutHeartRateHasOneLapEqualToTheSession) {
     r.track.pauses.clear();
     for (auto& s : r.track.samples) {
         s.heart_rate_bpm.reset();
-        s.at = kStart + seconds(s.second);
+        s.at = kStartUtc + seconds(s.second);
     }
     r.record.kind = core::RideKind::FreeRide;
     r.record.avg_hr_bpm = r.record.max_hr_bpm = 0;
@@ -191,7 +191,7 @@ TEST(RideFiles, TitlesBecomeSafeFileNames) {
 
     core::RideRecord ride;
     ride.title = "Sweet Spot 3x10";
-    ride.started_at = core::LocalDateTime{kStart, 2 * 3600};  // 18:30 on the rider's clock
+    ride.started_at = core::LocalDateTime{kStartUtc, 2 * 3600};  // 18:30 on the rider's clock
     EXPECT_EQ(ride_file_name(ride), "2026-06-05_1830_Sweet_Spot_3x10.fit");
 }
 

@@ -123,4 +123,12 @@ std::vector<std::string> attempt_with_fault(const std::string& id, const BleComm
     return h.described();
 }
 
+std::vector<std::vector<std::uint8_t>> writes_from(const central::sim::SimDevice& device,
+                                                   std::size_t first) {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (std::size_t i = first; i < device.writes().size(); ++i)
+        out.push_back(device.writes()[i].bytes);
+    return out;
+}
+
 }  // namespace pelmora::devices::testing

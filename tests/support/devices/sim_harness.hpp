@@ -7,6 +7,8 @@
 #include "devices/central/sim/sim_central.hpp"
 #include "support/devices/manual_clock.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,6 +65,10 @@ class SimHarness {
     CommandSender commands_;
     EventReceiver events_;
 };
+
+// The bytes written to `device`, one entry per write, from its `first` write on.
+std::vector<std::vector<std::uint8_t>> writes_from(const central::sim::SimDevice& device,
+                                                   std::size_t first);
 
 // Something that goes wrong in a device, planted before a connection attempt.
 using DeviceFault = std::function<void(central::sim::SimDevice&)>;

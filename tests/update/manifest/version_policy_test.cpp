@@ -1,9 +1,13 @@
 #include "update/manifest/version_policy.hpp"
 
+#include "support/update/update_offer.hpp"
+
 #include <gtest/gtest.h>
 
 namespace pelmora::update {
 namespace {
+
+using testing::offer;
 
 ReleaseManifest manifest(std::string latest, bool required = false,
                          std::optional<std::string> minimum = std::nullopt,
@@ -14,11 +18,6 @@ ReleaseManifest manifest(std::string latest, bool required = false,
                 "https://example.test/dl", std::move(notes), required};
     m.minimum_version = std::move(minimum);
     return m;
-}
-
-UpdateOffer offer(std::string version, bool required, UpdateReason reason,
-                  std::optional<std::string> notes = std::nullopt) {
-    return {std::move(version), "https://example.test/dl", std::move(notes), required, reason};
 }
 
 TEST(VersionPolicy, TheFourOutcomes) {
