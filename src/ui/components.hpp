@@ -73,5 +73,8 @@ void zone_bar(Color32 a, Color32 b, Color32 c, float fraction);
 
 // The frame of the hero cards: content at least the full width and `hero_card_height` tall.
 FrameStyle hero_card_frame(const LayoutMetrics& metrics);
+// The frame of the dashboard's other cards (charts, free-ride control): the full width, and at
+// least `height` tall in all (0: as tall as the content).
+FrameStyle dashboard_card_frame(float height = 0);
 
 }  // namespace pelmora::ui

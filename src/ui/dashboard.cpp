@@ -79,25 +79,13 @@ void live_window_chart(const char* id, const std::deque<app::PlotPoint>& history
     plot.draw();
 }
 
-FrameStyle chart_card_style() {
-    FrameStyle s;
-    s.fill = PANEL_BG;
-    s.border_width = 1;
-    s.border = BORDER;
-    s.rounding = 12;
-    s.margin_left = s.margin_right = 16;
-    s.margin_top = s.margin_bottom = 12;
-    s.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 32), 0);
-    return s;
-}
-
 void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr) {
     if (!ImGui::BeginTable("##charts", 2, ImGuiTableFlags_SizingStretchSame)) return;
     // Points are a quarter second apart: the window ends at the newest one.
     double now = static_cast<double>(app.elapsed_secs);
     if (!app.power_history.empty()) now = std::max(now, app.power_history.back().x);
     ImGui::TableNextColumn();
-    framed(chart_card_style(), [&] {
+    framed(dashboard_card_frame(), [&] {
         live_chart_card_header(
             "POWER (LAST 5 MIN)", POWER_ORANGE,
             app.trainer_reading_live() ? fmt::format("{:.0f}", app.power_w) : std::string("--"), m);
@@ -105,7 +93,7 @@ void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_h
         live_window_chart("power_live", app.power_history, POWER_ORANGE, now, m.live_chart_height);
     });
     ImGui::TableNextColumn();
-    framed(chart_card_style(), [&] {
+    framed(dashboard_card_frame(), [&] {
         const auto zone = core::hr_zone_of(app.heart_rate_bpm, max_hr);
         live_chart_card_header("HEART RATE (LAST 5 MIN)", zone ? zone_color(*zone) : HR_RED,
                                hr_caption(app.heart_rate_bpm, max_hr), m);

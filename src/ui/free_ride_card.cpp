@@ -15,19 +15,6 @@ namespace {
 
 constexpr float kHintHeight = 22;
 
-FrameStyle control_card_style(float height) {
-    FrameStyle s;
-    s.fill = PANEL_BG;
-    s.border_width = 1;
-    s.border = BORDER;
-    s.rounding = 12;
-    s.margin_left = s.margin_right = 16;
-    s.margin_top = s.margin_bottom = 12;
-    s.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 32),
-                           std::max(1.0f, height - s.margin_top - s.margin_bottom));
-    return s;
-}
-
 std::string value_text(const app::PelmoraApp& app) {
     if (app.free_ride_mode == app::FreeRideMode::Erg) return fmt::format("{} W", app.erg_target_w);
     return fmt::format("{:.1f} %", app.grade_setting_percent);
@@ -84,7 +71,7 @@ void value_row(app::PelmoraApp& app, const LayoutMetrics& m, float height) {
 
 void free_ride_card(app::PelmoraApp& app, const LayoutMetrics& m, float height) {
     const float card_height = std::max(80.0f, height - kHintHeight);
-    const FrameStyle style = control_card_style(card_height);
+    const FrameStyle style = dashboard_card_frame(card_height);
     framed(style, [&] {
         ImGui::BeginDisabled(!app.trainer_controllable);
         card_header(app.free_ride_mode == app::FreeRideMode::Erg ? "ERG TARGET" : "ROAD GRADE",

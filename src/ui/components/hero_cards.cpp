@@ -46,6 +46,20 @@ FrameStyle hero_card_frame(const LayoutMetrics& metrics) {
     return style;
 }
 
+FrameStyle dashboard_card_frame(float height) {
+    FrameStyle s;
+    s.fill = PANEL_BG;
+    s.border_width = 1;
+    s.border = BORDER;
+    s.rounding = 12;
+    s.margin_left = s.margin_right = 16;
+    s.margin_top = s.margin_bottom = 12;
+    const float content_height =
+        height > 0 ? std::max(1.0f, height - s.margin_top - s.margin_bottom) : 0.0f;
+    s.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 32), content_height);
+    return s;
+}
+
 void hr_hero_card(std::uint16_t heart_rate, std::uint16_t max_hr, const LayoutMetrics& m) {
     framed(hero_card_frame(m), [&] { hr_card_content(heart_rate, max_hr, m); });
 }
