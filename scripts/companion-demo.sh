@@ -8,17 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/companion-demo}
 torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
-source_dir=$root
-. "$root/tests/smoke/xvfb.sh"
-. "$root/tests/smoke/ride.sh"
-mkdir -p "$out"
-
-home=$(make_sim_home)
-cleanup() {
-  [ -n "${TORVEL_PID:-}" ] && kill "$TORVEL_PID" 2>/dev/null
-  stop_xvfb; rm -rf "$home"; true
-}
-trap cleanup EXIT
+. "$root/scripts/sim-session.sh"
 # The saved riders' configuration with the companion on (its default for a new rider).
 python3 - "$home/.config/Torvel/config.json" <<'PY'
 import json, sys
@@ -39,8 +29,7 @@ for _ in $(seq 1 120); do
   grep -q "^paused at" "$out/phone.log" && break
   sleep 0.5
 done
-sleep 1
-import -window root -crop 1440x900+0+0 "$out/paused-from-phone.png"
+shot paused-from-phone 1 >/dev/null
 wait "$phone" || { cat "$out/phone.log"; echo "companion-demo: the phone's checks failed" >&2; exit 1; }
 cat "$out/phone.log"
 grep -E "Companion (server|client)" "$out/torvel.log" || true

@@ -8,24 +8,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/screenshots}
 torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
-source_dir=$root
-. "$root/tests/smoke/xvfb.sh"
-. "$root/tests/smoke/ride.sh"
-mkdir -p "$out"
-
-home=$(make_sim_home)
-pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; true; }
-trap cleanup EXIT
+. "$root/scripts/sim-session.sh"
 
 start_xvfb
 : >"$out/torvel-free-ride.log"
 launch_torvel "$home" "$out/torvel-free-ride.log"
-pid=$TORVEL_PID
-
-# The window sits at the screen's top-left corner; full-screen pictures take the whole screen.
-shot() { sleep "${2:-1}"; import -window root ${CROP:--crop 1440x900+0+0} "$out/$1.png"; echo "$out/$1.png"; }
-click() { xdotool mousemove "$1" "$2" click 1; }
 key() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.1; }
 
 sleep 6                         # both simulated devices reconnect by themselves
