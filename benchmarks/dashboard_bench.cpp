@@ -21,25 +21,28 @@ void start_long_ride(testing::UiHarness& h) {
       <IntervalsT Repeat="8" OnDuration="120" OffDuration="120" OnPower="1.05" OffPower="0.55"/>
       <Cooldown Duration="600" PowerLow="0.7" PowerHigh="0.4"/></workout></workout_file>)");
     h.app->reload_workouts();
-    h.app->selected_workout = 0;
+    h.app->select_workout(0);
+    h.send(devices::event::TrainerStatus{devices::ConnectionState::Connected});
+    h.send(devices::event::HeartRateStatus{devices::ConnectionState::Connected});
+    h.frame();
     h.app->start_workout_ride();
-    h.frame();
-    // Full histories: 1800 points of the last half hour.
-    h.advance(1800s);
-    h.frame();
-    for (auto* history : {&h.app->power_history, &h.app->hr_history}) {
-        history->clear();
-        for (int i = 0; i < 1800; ++i)
-            history->push_back({double(i), 200 + 40 * std::sin(i / 30.0)});
+    // Full histories: half an hour of riding, each quarter second charted.
+    for (int i = 0; i < 7200; ++i) {
+        const float power = 200 + 40 * std::sin(i / 120.0f);
+        h.send(devices::event::TrainerData{power, 90, 32, 0});
+        h.send(devices::event::HeartRateReading{150});
+        h.advance(250ms);
+        h.AppHarness::frame();  // the model alone: drawing each of these is not the point
     }
-    h.app->heart_rate_bpm = 150;
-    h.app->power_w = 230;
+    h.frame();
 }
 
 void BM_DashboardFrame(benchmark::State& state) {
     testing::UiHarness h;
     start_long_ride(h);
     for (auto _ : state) {
+        h.send(devices::event::TrainerData{230, 90, 32, 0});
+        h.send(devices::event::HeartRateReading{150});
         h.advance(250ms);
         h.frame();
     }
@@ -53,7 +56,8 @@ void BM_DashboardFrameWithDamage(benchmark::State& state) {
     window::DrawDamage damage;
     int tick = 0;
     for (auto _ : state) {
-        h.app->power_w = 225.0f + static_cast<float>(++tick % 7);
+        h.send(devices::event::TrainerData{225.0f + static_cast<float>(++tick % 7), 90, 32, 0});
+        h.send(devices::event::HeartRateReading{150});
         h.advance(250ms);
         h.frame();
         benchmark::DoNotOptimize(damage.update(*ImGui::GetDrawData()));

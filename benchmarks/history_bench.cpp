@@ -23,7 +23,7 @@ void BM_HistoryFrame(benchmark::State& state) {
         r.calories_kcal = 700;
         h.app->rides.push_back(r);
     }
-    h.app->page = app::Page::history;
+    h.app->go_to(app::Page::history);
     h.frame();
     for (auto _ : state) h.frame();
 }

@@ -58,7 +58,7 @@ std::optional<std::string> execute(PelmoraApp& app, const companion::CompanionCo
     } else if (std::holds_alternative<cmd::Resume>(c)) {
         if (app.companion_resume()) return "Ride resumed";
     } else if (std::holds_alternative<cmd::Stop>(c)) {
-        if (app.session_active) {
+        if (app.session_active()) {
             app.end_workout_ride();
             return "Ride stopped";
         }
@@ -108,39 +108,45 @@ void PelmoraApp::publish_companion_state() {
     if (!companion_) return;
     const storage::RiderProfile& profile = config.active_profile();
     companion::RideStatePayload s;
-    s.screen = std::string(page_id(page));
-    s.session_active = session_active;
-    s.session_paused = session_paused;
-    s.power_w = power_w;
-    s.heart_rate_bpm = heart_rate_bpm;
-    s.cadence_rpm = cadence_rpm;
-    s.speed_kmh = speed_kmh;
-    s.distance_m = distance_m;
-    s.elevation_m = elevation_m;
-    s.elapsed_secs = elapsed_secs;
-    s.target_power_w = target_power_w;
-    s.trainer_connected = trainer_connected;
-    s.hr_connected = hr_connected;
+    s.screen = std::string(page_id(ui_.page));
+    s.session_active = session_active();
+    s.session_paused = session_paused();
+    s.power_w = sensors.power_w;
+    s.heart_rate_bpm = sensors.heart_rate_bpm;
+    s.cadence_rpm = sensors.cadence_rpm;
+    s.speed_kmh = sensors.speed_kmh;
+    s.trainer_connected = sensors.trainer_connected();
+    s.hr_connected = sensors.hr_connected();
     s.active_profile_name = profile.name;
-    if (active_workout) {
-        s.workout_name = active_workout->name;
-        for (const auto& segment : active_workout->segments) {
-            const std::uint64_t end = std::uint64_t{segment.start_secs} + segment.duration_secs;
-            if (segment.start_secs <= elapsed_secs && elapsed_secs < end) {
-                s.workout_segment = segment.label;
-                s.workout_segment_remaining_secs =
-                    static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                        end - elapsed_secs, std::numeric_limits<std::uint32_t>::max()));
-                break;
+    if (const RideSession* r = ride()) {
+        const std::uint64_t elapsed = r->elapsed_secs();
+        s.distance_m = r->distance_m();
+        s.elevation_m = r->elevation_m();
+        s.elapsed_secs = elapsed;
+        // Only a ride in progress asks anything of the trainer or the rider.
+        if (session_active()) {
+            s.target_power_w = r->target_power_w();
+            s.target_hr_zone = r->target_hr_zone();
+        }
+        if (const core::Workout* w = r->workout()) {
+            s.workout_name = w->name;
+            for (const auto& segment : w->segments) {
+                const std::uint64_t end = std::uint64_t{segment.start_secs} + segment.duration_secs;
+                if (segment.start_secs <= elapsed && elapsed < end) {
+                    s.workout_segment = segment.label;
+                    s.workout_segment_remaining_secs =
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                            end - elapsed, std::numeric_limits<std::uint32_t>::max()));
+                    break;
+                }
             }
         }
     }
     const auto max_hr = profile.effective_max_hr_bpm(core::local_year_at(env_.wall_now()));
-    if (const auto zone = core::hr_zone_of(heart_rate_bpm, max_hr)) {
+    if (const auto zone = core::hr_zone_of(sensors.heart_rate_bpm, max_hr)) {
         s.hr_zone = static_cast<std::uint8_t>(*zone);
         s.hr_zone_name = std::string(core::hr_zone_name(*zone));
     }
-    s.target_hr_zone = target_hr_zone;
     companion_->server().update_ride_state({companion::server::RideState{std::move(s)}});
 }
 

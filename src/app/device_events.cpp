@@ -13,9 +13,9 @@ struct Overloaded : F... {
 
 std::vector<std::string> PelmoraApp::reconnect_notices() const {
     std::vector<std::string> out;
-    if (trainer_state == devices::ConnectionState::Connecting)
+    if (sensors.trainer_state() == devices::ConnectionState::Connecting)
         out.emplace_back("Reconnecting trainer\u2026");
-    if (hr_state == devices::ConnectionState::Connecting)
+    if (sensors.hr_state() == devices::ConnectionState::Connecting)
         out.emplace_back("Reconnecting heart rate\u2026");
     return out;
 }
@@ -50,28 +50,14 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event) {
                        }
                        repaint();
                    },
-                   [&](const TrainerStatus& e) {
-                       trainer_state = e.state;
-                       trainer_connected = e.state == devices::ConnectionState::Connected;
-                       if (!trainer_connected) trainer_reading_at_.reset();
-                   },
-                   [&](const HeartRateStatus& e) {
-                       hr_state = e.state;
-                       hr_connected = e.state == devices::ConnectionState::Connected;
-                       if (!hr_connected) hr_reading_at_.reset();
-                   },
+                   [&](const TrainerStatus& e) { sensors.trainer_status(e.state); },
+                   [&](const HeartRateStatus& e) { sensors.hr_status(e.state); },
                    [&](const TrainerData& e) {
-                       power_w = e.power_w;
-                       cadence_rpm = e.cadence_rpm;
-                       speed_kmh = e.speed_kmh;
-                       // 0 is a trainer without a distance field; the ride follows a real total.
-                       if (e.distance_m > 0) trainer_total_m_ = e.distance_m;
-                       trainer_reading_at_ = env_.monotonic_now();
+                       sensors.trainer_data(e, env_.monotonic_now());
                        repaint();
                    },
                    [&](const HeartRateReading& e) {
-                       heart_rate_bpm = e.bpm;
-                       hr_reading_at_ = env_.monotonic_now();
+                       sensors.heart_rate(e.bpm, env_.monotonic_now());
                        repaint();
                    },
                    [&](const Status& e) {
@@ -80,7 +66,7 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event) {
                    },
                    [&](const TrainerConnected& e) {
                        remember_trainer(e.id, e.name);
-                       note_trainer_capabilities(e.capabilities);
+                       sensors.trainer_capabilities(e.capabilities);
                        status_message = "Trainer connected: " + e.name;
                        device_error.reset();
                    },

@@ -1,6 +1,8 @@
 // One frame of the application, in its fixed order, with the interface's drawing in between.
 #include "app/pelmora_app.hpp"
 
+#include <fmt/format.h>
+
 namespace pelmora::app {
 namespace {
 
@@ -45,7 +47,7 @@ void PelmoraApp::frame(Viewport& viewport, const FrameDrawing& drawing) {
 
     // 12. Profile edits are saved when the profile page is left.
     save_after_leaving_profile();
-    if (page == Page::history) recovered_ride_notice.reset();
+    if (ui_.page == Page::history) recovered_ride_notice.reset();
 }
 
 bool PelmoraApp::required_update_pending() const {
@@ -55,22 +57,33 @@ bool PelmoraApp::required_update_pending() const {
 void PelmoraApp::advance_ride() {
     // Frame time is taken every frame, so the first ride frame never sees a stale gap.
     const auto now = env_.monotonic_now();
-    const double dt = std::chrono::duration<double>(now - last_frame_at).count();
-    last_frame_at = now;
+    const double dt = std::chrono::duration<double>(now - last_frame_at_).count();
+    last_frame_at_ = now;
+    if (!session_active()) return;
 
-    // The tick ends a finished workout, and then the coach rests.
-    if (!session_active) return;
-    ride_tick(now, dt);
-    if (session_active) coach_step(now, dt);
+    send_all(ride_->trainer_changed(sensors.trainer()));
+    send_all(ride_->tick(now, sensors.readings()));
+    if (auto batch = ride_->checkpoint_if_due(config.active_profile())) {
+        write_checkpoint(std::move(*batch));
+    }
+    // A finished workout ends here, and then the coach rests.
+    if (ride_->complete()) {
+        const std::string name = ride_->title();
+        status_message = finish_ride().value_or(fmt::format("Workout complete: {}", name));
+        return;
+    }
+    const auto wall = env_.wall_now();
+    const auto max_hr = config.active_profile().effective_max_hr_bpm(core::local_year_at(wall));
+    offer_coach_cue(ride_->coach_step(now, dt, wall, max_hr));
     if (viewport_) viewport_->request_repaint_after(std::chrono::milliseconds(250));
 }
 
 void PelmoraApp::save_after_leaving_profile() {
-    if (previous_page == Page::profile && page != Page::profile) {
+    if (ui_.previous_page == Page::profile && ui_.page != Page::profile) {
         save_config();
         publish_companion_sync();
     }
-    previous_page = page;
+    ui_.previous_page = ui_.page;
 }
 
 void PelmoraApp::request_repaint_soon() {
@@ -84,7 +97,7 @@ void PelmoraApp::drain_update_results() {
         if (const auto* offer = update::offer_of(update_status)) {
             update_offer = *offer;
             update_blocking = offer->required;
-            if (update_blocking) update_dismissed = false;
+            if (update_blocking) ui_.update_dismissed = false;
         } else {
             update_offer.reset();
             update_blocking = false;
@@ -94,7 +107,7 @@ void PelmoraApp::drain_update_results() {
 
 void PelmoraApp::drain_device_events() {
     while (auto event = ble_events.try_recv()) handle_device_event(*event);
-    expire_stale_readings(env_.monotonic_now());
+    sensors.expire(env_.monotonic_now());
 }
 
 }  // namespace pelmora::app

@@ -4,7 +4,7 @@ namespace pelmora::app {
 
 std::string_view page_id(Page page) {
     switch (page) {
-        case Page::welcome:
+        case Page::home:
             return "welcome";
         case Page::ride_setup:
             return "ride_setup";

@@ -1,12 +1,13 @@
-// The pages of the window. The identifiers double as the companion's `screen` values.
+// The pages of the window, and the names the companion's `screen` values give them.
 #pragma once
 
 #include <string_view>
 
 namespace pelmora::app {
 
-enum class Page { welcome, ride_setup, riding, history, profile, settings };
+enum class Page { home, ride_setup, riding, history, profile, settings };
 
+// The companion's name of the page; the phone knows the home page as "welcome".
 std::string_view page_id(Page page);
 
 }  // namespace pelmora::app

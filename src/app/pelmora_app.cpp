@@ -4,6 +4,7 @@
 #include "core/logging.hpp"
 #include "health/platform.hpp"
 #include "storage/ride_files.hpp"
+#include "storage/ride_history.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +39,7 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     // 6. The first update check.
     start_update_thread();
     // 7. Everything else keeps its initial value; what costs a system call is asked once.
-    last_frame_at = env_.monotonic_now();
+    last_frame_at_ = env_.monotonic_now();
     health_available_ = env_.health_available && env_.health_available();
     // 8. Tell the companion where we are.
     publish_companion_sync();
@@ -47,12 +48,37 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
 
 void PelmoraApp::on_exit() {
     // Closing the window (or a stop signal) mid-ride keeps the ride, as ending it would.
-    if (session_active) end_workout_ride();
+    if (session_active()) end_workout_ride();
     save_config();
 }
 
 void PelmoraApp::send_cmd(devices::BleCommand command) {
     (void)cmd_tx.send(std::move(command));
+}
+
+void PelmoraApp::go_to(Page page) {
+    ui_.page = page;
+}
+
+void PelmoraApp::open_about() {
+    ui_.about_open = true;
+}
+
+void PelmoraApp::close_about() {
+    ui_.about_open = false;
+}
+
+void PelmoraApp::select_workout(std::optional<std::size_t> index) {
+    ui_.selected_workout = index;
+}
+
+void PelmoraApp::dismiss_update() {
+    ui_.update_dismissed = true;
+}
+
+void PelmoraApp::set_fullscreen(bool on) {
+    ui_.fullscreen = on;
+    if (viewport_) viewport_->set_fullscreen(on);
 }
 
 void PelmoraApp::save_config() {

@@ -61,7 +61,8 @@ ParsedHistory parse_history(std::string_view text) {
 
 }  // namespace
 
-void save_ride_history(const ConfigLocation& location, const std::vector<core::RideRecord>& rides) {
+std::optional<std::string> save_ride_history(const ConfigLocation& location,
+                                             const std::vector<core::RideRecord>& rides) {
     const fs::path path = history_path(location);
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
@@ -77,7 +78,7 @@ void save_ride_history(const ConfigLocation& location, const std::vector<core::R
                       "Not saving ride history to {}: could not keep a copy of the unusable file "
                       "there: {}",
                       path.string(), *check.refused);
-        return;
+        return "could not keep a copy of the unreadable ride history: " + *check.refused;
     }
     if (check.copy_made) {
         logging::warn(kTarget, "Kept a copy of the unusable ride history at {}",
@@ -86,9 +87,10 @@ void save_ride_history(const ConfigLocation& location, const std::vector<core::R
     try {
         json::Json list = json::Json::array();
         for (const core::RideRecord& ride : rides) list.push_back(to_json(ride));
-        // Failures stay silent: the rides remain in memory for this run.
-        (void)write_file_atomically(path, json::dump_pretty(list), location.hooks);
-    } catch (const std::exception&) {
+        // The rides stay in memory for this run either way; the caller says so.
+        return write_file_atomically(path, json::dump_pretty(list), location.hooks);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
     }
 }
 

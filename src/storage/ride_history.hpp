@@ -7,16 +7,19 @@
 #include "storage/rider_profile.hpp"
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace pelmora::storage {
 
 inline constexpr std::size_t kRideHistoryLimit = 200;
 
-// Writes the whole list atomically. Failures are silent: the list stays in memory. A file
-// there that cannot be used (or holds rides that cannot be read) is replaced only once a copy
-// of it is kept; until then the save is refused with a warning.
-void save_ride_history(const ConfigLocation& location, const std::vector<core::RideRecord>& rides);
+// Writes the whole list atomically; the reason when it could not (the list stays in memory). A
+// file there that cannot be used (or holds rides that cannot be read) is replaced only once a
+// copy of it is kept; until then the save is refused with a warning.
+std::optional<std::string> save_ride_history(const ConfigLocation& location,
+                                             const std::vector<core::RideRecord>& rides);
 
 // Reads the history (empty when there is none or it cannot be read; records that cannot be
 // read are skipped, and the file is copied aside first). Rides without an owner are given to

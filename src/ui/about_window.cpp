@@ -68,19 +68,20 @@ void status_card(app::PelmoraApp& app) {
         gap(12);
         if (plain_button("Check for Updates", font_medium(13))) app.request_update_check();
         ImGui::SameLine();
-        if (plain_button("Close", font_medium(13))) app.about_open = false;
+        if (plain_button("Close", font_medium(13))) app.close_about();
     });
 }
 
 }  // namespace
 
 void draw_about_window(app::PelmoraApp& app) {
-    if (!app.about_open) return;
+    if (!app.ui().about_open) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y / 2),
                             ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    bool open = true;  // the title bar's close button clears it
     const bool shown =
-        ImGui::Begin("About Torvel", &app.about_open,
+        ImGui::Begin("About Torvel", &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
                          ImGuiWindowFlags_NoSavedSettings);
     if (shown) {
@@ -98,6 +99,7 @@ void draw_about_window(app::PelmoraApp& app) {
         status_card(app);
     }
     ImGui::End();
+    if (!open) app.close_about();
 }
 
 }  // namespace pelmora::ui

@@ -59,8 +59,10 @@ bool step_button(std::string_view text, ImVec2 size);
 void power_hero_card(const LayoutMetrics& metrics, std::optional<float> power_w, float ftp);
 void connection_badge(std::string_view device_label, bool connected);
 void profile_header_bar(std::string_view workout_name);
+// `target_limited`: the trainer holds less (or more) than the ride asked; a note says so.
 void cadence_target_card(const LayoutMetrics& metrics, std::optional<float> cadence_rpm,
-                         std::optional<float> target_power_w, float power_w);
+                         std::optional<float> target_power_w, float power_w,
+                         bool target_limited = false);
 void live_chart_card_header(std::string_view title, Color32 title_color, std::string_view caption,
                             const LayoutMetrics& metrics);
 bool nav_tab(std::string_view text, bool selected);

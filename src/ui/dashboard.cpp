@@ -22,26 +22,34 @@ namespace {
 void hero_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr) {
     if (!ImGui::BeginTable("##hero", 3, ImGuiTableFlags_SizingStretchSame)) return;
     ImGui::TableNextColumn();
+    const app::SensorView& sensors = app.sensors;
     const auto trainer = [&](float value) {
-        return app.trainer_reading_live() ? std::optional<float>(value) : std::nullopt;
+        return sensors.trainer_live() ? std::optional<float>(value) : std::nullopt;
     };
-    power_hero_card(m, trainer(app.power_w), app.config.active_profile().ftp);
+    power_hero_card(m, trainer(sensors.power_w), app.config.active_profile().ftp);
     ImGui::TableNextColumn();
-    hr_hero_card(app.heart_rate_bpm, max_hr, m);
+    hr_hero_card(sensors.heart_rate_bpm, max_hr, m);
     ImGui::TableNextColumn();
-    cadence_target_card(m, trainer(app.cadence_rpm), app.target_power_w, app.power_w);
+    // Only a ride in progress holds a target.
+    const app::RideSession* ride = app.session_active() ? app.ride() : nullptr;
+    cadence_target_card(m, trainer(sensors.cadence_rpm),
+                        ride ? ride->target_power_w() : std::nullopt, sensors.power_w,
+                        ride && ride->target_limited());
     ImGui::EndTable();
 }
 
-void focus_workout_profile_chart(app::PelmoraApp& app, const core::Workout& workout, float height) {
+void focus_workout_profile_chart(app::PelmoraApp& app, const app::RideSession& ride,
+                                 const core::Workout& workout, float height) {
     charts::LinePlot plot("focus_workout_profile", height);
     plot.line(core::profile_samples(workout, app.config.active_profile().ftp), POWER_ORANGE, 2.5f,
               true);
-    if (app.target_power_w) plot.hline("Target", *app.target_power_w, ZONE_YELLOW, 2.0f);
-    if (app.session_active) {
-        const double minutes = static_cast<double>(app.elapsed_secs) / 60.0;
+    if (app.session_active()) {
+        if (const auto target = ride.target_power_w()) {
+            plot.hline("Target", *target, ZONE_YELLOW, 2.0f);
+        }
+        const double minutes = static_cast<double>(ride.elapsed_secs()) / 60.0;
         plot.vline(minutes, TEXT_MUTED, 1.5f);
-        plot.point("Current", minutes, app.power_w, 5, POWER_ORANGE);
+        plot.point("Current", minutes, app.sensors.power_w, 5, POWER_ORANGE);
     }
     plot.draw();
 }
@@ -58,11 +66,12 @@ void hint_area(float height, float top_gap, std::string_view text, float size) {
 }
 
 void profile_area(app::PelmoraApp& app, const LayoutMetrics& m) {
-    if (app.active_workout) {
-        focus_workout_profile_chart(app, *app.active_workout, m.profile_height);
+    const app::RideSession* ride = app.ride();
+    if (ride && ride->workout()) {
+        focus_workout_profile_chart(app, *ride, *ride->workout(), m.profile_height);
     } else if (app.free_ride_control_shown()) {
         free_ride_card(app, m, m.profile_height);
-    } else if (app.session_active) {
+    } else if (app.session_active()) {
         hint_area(m.profile_height, std::round(0.35f * m.profile_height * 32) / 32, "Free Ride",
                   22);
     } else {
@@ -82,23 +91,27 @@ void live_window_chart(const char* id, const std::deque<app::PlotPoint>& history
 void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr) {
     if (!ImGui::BeginTable("##charts", 2, ImGuiTableFlags_SizingStretchSame)) return;
     // Points are a quarter second apart: the window ends at the newest one.
-    double now = static_cast<double>(app.elapsed_secs);
-    if (!app.power_history.empty()) now = std::max(now, app.power_history.back().x);
+    static const app::RideCharts kNoCharts;
+    const app::RideSession* ride = app.ride();
+    const app::RideCharts& charts = ride ? ride->charts() : kNoCharts;
+    const app::SensorView& sensors = app.sensors;
+    double now = ride ? static_cast<double>(ride->elapsed_secs()) : 0.0;
+    if (!charts.power.empty()) now = std::max(now, charts.power.back().x);
     ImGui::TableNextColumn();
     framed(dashboard_card_frame(), [&] {
         live_chart_card_header(
             "POWER (LAST 5 MIN)", POWER_ORANGE,
-            app.trainer_reading_live() ? fmt::format("{:.0f}", app.power_w) : std::string("--"), m);
+            sensors.trainer_live() ? fmt::format("{:.0f}", sensors.power_w) : std::string("--"), m);
         gap(4);
-        live_window_chart("power_live", app.power_history, POWER_ORANGE, now, m.live_chart_height);
+        live_window_chart("power_live", charts.power, POWER_ORANGE, now, m.live_chart_height);
     });
     ImGui::TableNextColumn();
     framed(dashboard_card_frame(), [&] {
-        const auto zone = core::hr_zone_of(app.heart_rate_bpm, max_hr);
+        const auto zone = core::hr_zone_of(sensors.heart_rate_bpm, max_hr);
         live_chart_card_header("HEART RATE (LAST 5 MIN)", zone ? zone_color(*zone) : HR_RED,
-                               hr_caption(app.heart_rate_bpm, max_hr), m);
+                               hr_caption(sensors.heart_rate_bpm, max_hr), m);
         gap(4);
-        live_window_chart("hr_live", app.hr_history, HR_RED, now, m.live_chart_height);
+        live_window_chart("hr_live", charts.hr, HR_RED, now, m.live_chart_height);
     });
     ImGui::EndTable();
 }
@@ -123,20 +136,23 @@ void draw_dashboard_body(app::PelmoraApp& app) {
     const std::uint16_t max_hr = app.config.active_profile().effective_max_hr_bpm();
     hero_row(app, m, max_hr);
     gap(10);
+    const app::RideSession* ride = app.ride();
     const auto now = app.env().monotonic_now();
-    if (auto cue = app.coach.current_cue(now)) {
+    if (auto cue = app.session_active() ? ride->coach().current_cue(now) : std::nullopt) {
         coach_flash(cue->message, cue->tone,
-                    std::chrono::duration<float>(now - app.coach.shown_at).count());
+                    std::chrono::duration<float>(now - ride->coach().shown_at).count());
         gap(8);
     }
     for (const std::string& notice : app.reconnect_notices()) {
         label(notice, font_medium(14), WARNING_AMBER);
     }
     RideStatus status;
-    status.target_hr_zone = app.target_hr_zone;
-    if (app.active_workout) status.workout_total_secs = app.active_workout->total_secs;
-    status.session_active = app.session_active;
-    status.elapsed_secs = app.elapsed_secs;
+    status.session_active = app.session_active();
+    if (ride) {
+        if (status.session_active) status.target_hr_zone = ride->target_hr_zone();
+        if (const core::Workout* w = ride->workout()) status.workout_total_secs = w->total_secs;
+        status.elapsed_secs = ride->elapsed_secs();
+    }
     profile_header_bar(ride_status_text(status));
     const LayoutMetrics fitted = fit_to_height(m, ImGui::GetContentRegionAvail().y);
     profile_area(app, fitted);
@@ -146,9 +162,9 @@ void draw_dashboard_body(app::PelmoraApp& app) {
 
 }  // namespace
 
-void draw_dashboard(app::PelmoraApp& app) {
+void draw_riding_page(app::PelmoraApp& app) {
     ride_keys(app);
-    if (app.fullscreen) {
+    if (app.ui().fullscreen) {
         ImGui::BeginChild("##dashboard", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
         draw_dashboard_body(app);
         ImGui::EndChild();
@@ -164,7 +180,7 @@ void draw_ride_bar(app::PelmoraApp& app) {
     ImGui::SetCursorPos(ImVec2((ImGui::GetWindowWidth() - row_w) / 2,
                                (ImGui::GetWindowHeight() - m.button_height) / 2));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(12, 0));
-    if (app.session_paused) {
+    if (app.session_paused()) {
         if (action_button("Resume", true, m)) app.resume_ride();
     } else {
         if (action_button("Pause", false, m)) app.pause_ride();

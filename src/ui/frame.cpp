@@ -11,7 +11,7 @@ void draw_frame(app::PelmoraApp& app, app::Viewport& viewport) {
               app::FrameDrawing{
                   .update_prompts = [&app, &viewport] { draw_update_prompts(app, viewport); },
                   .about_window = [&app] { draw_about_window(app); },
-                  .pages = [&app, &viewport] { draw_shell(app, viewport); },
+                  .pages = [&app] { draw_shell(app); },
               });
 }
 

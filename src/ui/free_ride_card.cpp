@@ -15,13 +15,19 @@ namespace {
 
 constexpr float kHintHeight = 22;
 
-std::string value_text(const app::PelmoraApp& app) {
-    if (app.free_ride_mode == app::FreeRideMode::Erg) return fmt::format("{} W", app.erg_target_w);
-    return fmt::format("{:.1f} %", app.grade_setting_percent);
+std::string value_text(const app::FreeRide& free) {
+    if (free.mode == app::FreeRideMode::Erg) return fmt::format("{} W", free.erg_target_w);
+    return fmt::format("{:.1f} %", free.grade_percent);
 }
 
-void mode_switch(app::PelmoraApp& app) {
-    const bool erg = app.free_ride_mode == app::FreeRideMode::Erg;
+// A connected trainer without a control point: the card stays, greyed, and says why.
+bool uncontrollable(const app::PelmoraApp& app) {
+    const app::TrainerAbility trainer = app.sensors.trainer();
+    return trainer.connected && !trainer.controllable;
+}
+
+void mode_switch(app::PelmoraApp& app, const app::FreeRide& free) {
+    const bool erg = free.mode == app::FreeRideMode::Erg;
     const ImGuiStyle& style = ImGui::GetStyle();
     float width = 0;
     {
@@ -39,7 +45,8 @@ void mode_switch(app::PelmoraApp& app) {
 }
 
 // – on the left, the value in the middle, + on the right, `height` tall.
-void value_row(app::PelmoraApp& app, const LayoutMetrics& m, float height) {
+void value_row(app::PelmoraApp& app, const app::FreeRide& free, const LayoutMetrics& m,
+               float height) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     const ImVec2 button(std::clamp(height, 44.0f, 72.0f), std::clamp(height, 44.0f, 72.0f));
@@ -53,14 +60,14 @@ void value_row(app::PelmoraApp& app, const LayoutMetrics& m, float height) {
 
     const ImVec2 centre(origin.x + width / 2, origin.y + height / 2);
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    if (!app.trainer_controllable) {
+    if (uncontrollable(app)) {
         paint_text_centred(painter, centre, "This trainer cannot be controlled", font_medium(18),
                            TEXT_MUTED);
         note_item("This trainer cannot be controlled");
     } else {
         const float size = std::clamp(std::min(m.hero_value_size, 0.8f * height), 28.0f, 110.0f);
-        const bool erg = app.free_ride_mode == app::FreeRideMode::Erg;
-        paint_text_centred(painter, centre, value_text(app), font_black(size),
+        const bool erg = free.mode == app::FreeRideMode::Erg;
+        paint_text_centred(painter, centre, value_text(free), font_black(size),
                            erg ? POWER_ORANGE : ACCENT);
     }
     ImGui::SetCursorScreenPos(origin);
@@ -72,13 +79,17 @@ void value_row(app::PelmoraApp& app, const LayoutMetrics& m, float height) {
 void free_ride_card(app::PelmoraApp& app, const LayoutMetrics& m, float height) {
     const float card_height = std::max(80.0f, height - kHintHeight);
     const FrameStyle style = dashboard_card_frame(card_height);
+    const app::FreeRide* free = app.ride() ? app.ride()->free_ride() : nullptr;
+    if (!free) return;
+    // A copy: the buttons below change the ride's own.
+    const app::FreeRide shown = *free;
     framed(style, [&] {
-        ImGui::BeginDisabled(!app.trainer_controllable);
-        card_header(app.free_ride_mode == app::FreeRideMode::Erg ? "ERG TARGET" : "ROAD GRADE",
+        ImGui::BeginDisabled(uncontrollable(app));
+        card_header(shown.mode == app::FreeRideMode::Erg ? "ERG TARGET" : "ROAD GRADE",
                     CADENCE_CYAN);
-        mode_switch(app);
+        mode_switch(app, shown);
         const float used = ImGui::GetCursorScreenPos().y - ImGui::GetItemRectMin().y;
-        value_row(app, m, std::max(44.0f, style.min_content.y - used - 4));
+        value_row(app, shown, m, std::max(44.0f, style.min_content.y - used - 4));
         ImGui::EndDisabled();
     });
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 4);
@@ -88,7 +99,7 @@ void free_ride_card(app::PelmoraApp& app, const LayoutMetrics& m, float height) 
 void ride_keys(app::PelmoraApp& app) {
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantTextInput) return;
-    if (app.session_active && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space), false)) {
+    if (app.session_active() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space), false)) {
         app.toggle_pause();
     }
     // Held arrows repeat, as in any number field.
@@ -98,8 +109,8 @@ void ride_keys(app::PelmoraApp& app) {
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) {
         app.step_free_ride(-1, io.KeyShift);
     }
-    if (ImGui::IsKeyPressed(kKeyF11, false)) app.set_fullscreen(!app.fullscreen);
-    if (app.fullscreen && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+    if (ImGui::IsKeyPressed(kKeyF11, false)) app.set_fullscreen(!app.ui().fullscreen);
+    if (app.ui().fullscreen && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         app.set_fullscreen(false);
     }
 }

@@ -17,13 +17,15 @@ namespace pelmora::ui {
 // This frame's layout metrics, from the window height.
 LayoutMetrics frame_metrics(const app::PelmoraApp& app);
 
+// One per `app::Page`, named after it; the shell's page table lists them.
 void draw_home_page(app::PelmoraApp& app);
-void draw_ride_setup(app::PelmoraApp& app);
-void draw_dashboard(app::PelmoraApp& app);
-void draw_ride_bar(app::PelmoraApp& app);
+void draw_ride_setup_page(app::PelmoraApp& app);
+void draw_riding_page(app::PelmoraApp& app);
 void draw_history_page(app::PelmoraApp& app);
 void draw_profile_page(app::PelmoraApp& app);
-void draw_settings_content(app::PelmoraApp& app);
+void draw_settings_page(app::PelmoraApp& app);
+// The riding page's control bar at the foot of the window.
+void draw_ride_bar(app::PelmoraApp& app);
 
 struct ProfileSwitcherOptions {
     std::string_view badge_label;

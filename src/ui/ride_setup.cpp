@@ -110,9 +110,9 @@ void workout_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
 
 }  // namespace
 
-void draw_ride_setup(app::PelmoraApp& app) {
+void draw_ride_setup_page(app::PelmoraApp& app) {
     const LayoutMetrics metrics = frame_metrics(app);
-    if (top_bar_button("Back")) app.page = app::Page::welcome;
+    if (top_bar_button("Back")) app.go_to(app::Page::home);
     ImGui::SameLine(0, 8);
     label("Choose Your Ride", font_black(22), TEXT);
     gap(16);

@@ -68,16 +68,16 @@ void connections_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     card([&] {
         section_header("CONNECTIONS");
         gap(12);
-        device_status_row("Trainer", app.trainer_state);
+        device_status_row("Trainer", app.sensors.trainer_state());
         gap(10);
-        device_status_row("Heart Rate", app.hr_state);
+        device_status_row("Heart Rate", app.sensors.hr_state());
         gap(16);
         bool any = false;
-        if (app.trainer_state == ConnectionState::Connected) {
+        if (app.sensors.trainer_state() == ConnectionState::Connected) {
             any = true;
             if (action_button("Disconnect Trainer", false, metrics)) app.disconnect_trainer();
         }
-        if (app.hr_state == ConnectionState::Connected) {
+        if (app.sensors.hr_state() == ConnectionState::Connected) {
             if (any) ImGui::SameLine(0, 10);
             if (action_button("Disconnect HR", false, metrics)) app.disconnect_heart_rate();
         }
@@ -142,8 +142,8 @@ void discovered_row(app::PelmoraApp& app, const devices::ScannedDevice& d) {
         label(d.name, font_medium(14), TEXT);
         label(devices::to_string(d.kind), FontChoice{FontFamily::Proportional, 11}, TEXT_MUTED);
         ImGui::EndGroup();
-        const bool trainer_free = app.trainer_state != ConnectionState::Connected;
-        const bool hr_free = app.hr_state != ConnectionState::Connected;
+        const bool trainer_free = app.sensors.trainer_state() != ConnectionState::Connected;
+        const bool hr_free = app.sensors.hr_state() != ConnectionState::Connected;
         switch (d.kind) {
             case DeviceKind::Trainer:
                 if (trainer_free) {
@@ -215,7 +215,7 @@ void health_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
 
 }  // namespace
 
-void draw_settings_content(app::PelmoraApp& app) {
+void draw_settings_page(app::PelmoraApp& app) {
     const LayoutMetrics metrics = frame_metrics(app);
     section_title("Devices", "Pair your trainer and heart rate monitor");
     gap(12);

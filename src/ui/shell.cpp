@@ -59,7 +59,7 @@ void draw_menu(app::PelmoraApp& app) {
     ImGui::PopStyleColor(2);
     ImGui::SetNextWindowSizeConstraints(ImVec2(180, 0), ImVec2(FLT_MAX, FLT_MAX));
     if (ImGui::BeginPopup("##menu")) {
-        if (ImGui::MenuItem("About Torvel")) app.about_open = true;
+        if (ImGui::MenuItem("About Torvel")) app.open_about();
         note_item("About Torvel");
         if (ImGui::MenuItem("Check for Updates\u2026")) app.request_update_check();
         note_item("Check for Updates\u2026");
@@ -67,30 +67,58 @@ void draw_menu(app::PelmoraApp& app) {
     }
 }
 
+void scrolled_home(app::PelmoraApp& app) {
+    ImGui::BeginChild("##home_scroll", ImVec2(0, 0), false);
+    limit_width(560, [&] { draw_home_page(app); });
+    ImGui::EndChild();
+}
+
+void scrolled_history(app::PelmoraApp& app) {
+    nav_page("##history", 0, [&] { draw_history_page(app); });
+}
+
+void scrolled_profile(app::PelmoraApp& app) {
+    nav_page("##profile", 560, [&] { draw_profile_page(app); });
+}
+
+void scrolled_settings(app::PelmoraApp& app) {
+    nav_page("##settings", 0, [&] { draw_settings_page(app); });
+}
+
+// Every page once: its top-bar tab (none for the pages a button leads to) and how its body
+// is drawn in the central panel.
+struct PageEntry {
+    app::Page page;
+    const char* tab;
+    void (*draw)(app::PelmoraApp&);
+};
+
+constexpr PageEntry kPages[] = {
+    {app::Page::home, "Home", scrolled_home},
+    {app::Page::ride_setup, nullptr, draw_ride_setup_page},
+    {app::Page::riding, nullptr, draw_riding_page},
+    {app::Page::history, "History", scrolled_history},
+    {app::Page::profile, "Profile", scrolled_profile},
+    {app::Page::settings, "Settings", scrolled_settings},
+};
+
 void draw_tabs(app::PelmoraApp& app) {
-    using app::Page;
-    if (app.page == Page::riding) {
+    if (app.ui().page == app::Page::riding) {
         label("RIDING", font_black(13), POWER_ORANGE);
         return;
     }
-    const struct {
-        const char* text;
-        Page page;
-    } tabs[] = {{"Home", Page::welcome},
-                {"History", Page::history},
-                {"Profile", Page::profile},
-                {"Settings", Page::settings}};
     bool first = true;
-    for (const auto& tab : tabs) {
+    for (const PageEntry& entry : kPages) {
+        if (!entry.tab) continue;
         if (!first) ImGui::SameLine(0, 10);
         first = false;
-        if (nav_tab(tab.text, app.page == tab.page)) app.page = tab.page;
+        if (nav_tab(entry.tab, app.ui().page == entry.page)) app.go_to(entry.page);
     }
 }
 
 // Right-aligned group, read left to right: HR, TRAINER, Fullscreen.
-void draw_right_group(app::PelmoraApp& app, app::Viewport& viewport) {
-    const char* text = app.fullscreen ? "Exit Fullscreen" : "Fullscreen";
+void draw_right_group(app::PelmoraApp& app) {
+    const char* text = app.ui().fullscreen ? "Exit Fullscreen" : "Fullscreen";
     float button_w = 0;
     {
         ScopedFont f(font_medium(12));
@@ -104,24 +132,22 @@ void draw_right_group(app::PelmoraApp& app, app::Viewport& viewport) {
         const std::string t = std::string(label_text) + (connected ? " CONNECTED" : " OFFLINE");
         return 8 + 14 + 6 + ImGui::CalcTextSize(t.c_str()).x + 8;
     };
-    const float total = badge_w("HR", app.hr_connected) + 10 +
-                        badge_w("TRAINER", app.trainer_connected) + 10 + button_w;
+    const bool hr = app.sensors.hr_connected();
+    const bool trainer = app.sensors.trainer_connected();
+    const float total = badge_w("HR", hr) + 10 + badge_w("TRAINER", trainer) + 10 + button_w;
     ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - total);
     const float row_y = ImGui::GetCursorPosY();
     ImGui::SetCursorPosY(row_y + 5);
-    connection_badge("HR", app.hr_connected);
+    connection_badge("HR", hr);
     ImGui::SameLine(0, 10);
     ImGui::SetCursorPosY(row_y + 5);
-    connection_badge("TRAINER", app.trainer_connected);
+    connection_badge("TRAINER", trainer);
     ImGui::SameLine(0, 10);
     ImGui::SetCursorPosY(row_y);
-    if (top_bar_button(text)) {
-        app.fullscreen = !app.fullscreen;
-        viewport.set_fullscreen(app.fullscreen);
-    }
+    if (top_bar_button(text)) app.set_fullscreen(!app.ui().fullscreen);
 }
 
-void draw_top_bar(app::PelmoraApp& app, app::Viewport& viewport) {
+void draw_top_bar(app::PelmoraApp& app) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, ImGui::GetStyle().ItemSpacing.y));
     const float row_y = ImGui::GetCursorPosY();
     ImGui::SetCursorPosY(row_y + 4);
@@ -132,49 +158,30 @@ void draw_top_bar(app::PelmoraApp& app, app::Viewport& viewport) {
     ImGui::SameLine(0, 10 + 8);
     ImGui::SetCursorPosY(row_y + 1);
     draw_tabs(app);
-    draw_right_group(app, viewport);
+    draw_right_group(app);
     ImGui::PopStyleVar();
 }
 
 void draw_page(app::PelmoraApp& app) {
-    using app::Page;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 12));
-    switch (app.page) {
-        case Page::welcome:
-            ImGui::BeginChild("##welcome_scroll", ImVec2(0, 0), false);
-            limit_width(560, [&] { draw_home_page(app); });
-            ImGui::EndChild();
-            break;
-        case Page::ride_setup:
-            draw_ride_setup(app);
-            break;
-        case Page::riding:
-            draw_dashboard(app);
-            break;
-        case Page::history:
-            nav_page("##history", 0, [&] { draw_history_page(app); });
-            break;
-        case Page::profile:
-            nav_page("##profile", 560, [&] { draw_profile_page(app); });
-            break;
-        case Page::settings:
-            nav_page("##settings", 0, [&] { draw_settings_content(app); });
-            break;
+    for (const PageEntry& entry : kPages) {
+        if (entry.page == app.ui().page) entry.draw(app);
     }
     ImGui::PopStyleVar();
 }
 
 }  // namespace
 
-void draw_shell(app::PelmoraApp& app, app::Viewport& viewport) {
+void draw_shell(app::PelmoraApp& app) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    const float top_h = app.fullscreen ? 62.0f : 56.0f;
-    const bool riding = app.page == app::Page::riding;
+    const bool fullscreen = app.ui().fullscreen;
+    const float top_h = fullscreen ? 62.0f : 56.0f;
+    const bool riding = app.ui().page == app::Page::riding;
     const float bottom_h = riding ? 72.0f : 0.0f;
 
     draw_panel({"##top_bar", vp->Pos, ImVec2(vp->Size.x, top_h), PANEL_BG, 1.0f,
-                ImVec2(16, app.fullscreen ? 10.0f : 4.0f)},
-               [&] { draw_top_bar(app, viewport); });
+                ImVec2(16, fullscreen ? 10.0f : 4.0f)},
+               [&] { draw_top_bar(app); });
     if (riding) {
         draw_panel({"##ride_bar", ImVec2(vp->Pos.x, vp->Pos.y + vp->Size.y - bottom_h),
                     ImVec2(vp->Size.x, bottom_h), PANEL_BG, 1.0f, ImVec2(0, 0)},

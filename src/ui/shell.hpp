@@ -4,11 +4,10 @@
 
 namespace pelmora::app {
 class PelmoraApp;
-class Viewport;
 }  // namespace pelmora::app
 
 namespace pelmora::ui {
 
-void draw_shell(app::PelmoraApp& app, app::Viewport& viewport);
+void draw_shell(app::PelmoraApp& app);
 
 }  // namespace pelmora::ui

@@ -138,7 +138,7 @@ void available_window(app::PelmoraApp& app) {
     download_note_line(app, kAvailableWidth);
     ImGui::End();
     // Its close control or "Later": hidden until a required update shows it again.
-    if (!open) app.update_dismissed = true;
+    if (!open) app.dismiss_update();
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ void draw_update_prompts(app::PelmoraApp& app, app::Viewport& viewport) {
     if (app.update_blocking) {
         blocking_layer();
         required_modal(app, viewport);
-    } else if (!app.update_dismissed) {
+    } else if (!app.ui().update_dismissed) {
         available_window(app);
     }
 }

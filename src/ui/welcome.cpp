@@ -33,8 +33,8 @@ StateLook home_state_look(ConnectionState state) {
 }
 
 LayoutMetrics frame_metrics(const app::PelmoraApp& app) {
-    return compute_layout_metrics(ImGui::GetMainViewport()->Size.y, app.page == app::Page::riding,
-                                  app.fullscreen);
+    return compute_layout_metrics(ImGui::GetMainViewport()->Size.y,
+                                  app.ui().page == app::Page::riding, app.ui().fullscreen);
 }
 
 namespace {
@@ -67,14 +67,14 @@ void devices_panel(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     style.min_content =
         ImVec2(std::max(1.0f, std::max(560.0f, ImGui::GetContentRegionAvail().x) - 36), 0);
     framed(style, [&] {
-        device_slot("Smart Trainer", app.config.saved_trainer, app.trainer_state);
+        device_slot("Smart Trainer", app.config.saved_trainer, app.sensors.trainer_state());
         ImGui::SameLine(0, 16);
         const ImVec2 p = ImGui::GetCursorScreenPos();
         ImGui::GetWindowDrawList()->AddLine(ImVec2(p.x + 6, p.y), ImVec2(p.x + 6, p.y + 96),
                                             BORDER.to_imgui());
         ImGui::Dummy(ImVec2(12, 96));
         ImGui::SameLine(0, 16);
-        device_slot("Heart Rate", app.config.saved_hr, app.hr_state);
+        device_slot("Heart Rate", app.config.saved_hr, app.sensors.hr_state());
     });
 }
 
@@ -105,14 +105,14 @@ void draw_status_and_action(app::PelmoraApp& app, const LayoutMetrics& metrics) 
         label("Enable Bluetooth in System Settings", font_medium(14), WARNING_AMBER);
         return;
     }
-    if (app.trainer_state == ConnectionState::Connecting ||
-        app.hr_state == ConnectionState::Connecting) {
+    if (app.sensors.trainer_state() == ConnectionState::Connecting ||
+        app.sensors.hr_state() == ConnectionState::Connecting) {
         spinner(8, WARNING_AMBER);
         ImGui::SameLine();
         label("Connecting to saved devices\u2026", font_medium(14), WARNING_AMBER);
         return;
     }
-    const bool trainer_connected = app.trainer_state == ConnectionState::Connected;
+    const bool trainer_connected = app.sensors.trainer_state() == ConnectionState::Connected;
     if (app.device_error) {
         label(*app.device_error, font_medium(13), ERROR_RED);
         gap(8);
@@ -121,11 +121,11 @@ void draw_status_and_action(app::PelmoraApp& app, const LayoutMetrics& metrics) 
         gap(8);
     }
     if (trainer_connected) {
-        if (big_ride_button()) app.page = app::Page::ride_setup;
+        if (big_ride_button()) app.go_to(app::Page::ride_setup);
     } else {
         label("Pair your trainer in Settings to get started", font_medium(14), TEXT_MUTED);
         gap(12);
-        if (action_button("Open Settings", false, metrics)) app.page = app::Page::settings;
+        if (action_button("Open Settings", false, metrics)) app.go_to(app::Page::settings);
     }
 }
 
@@ -155,8 +155,8 @@ void draw_home_page(app::PelmoraApp& app) {
     gap(12);
     label("Heart rate monitor is optional", font_medium(12), TEXT_MUTED);
     // The spinner turns: keep drawing while something is connecting.
-    if (app.trainer_state == ConnectionState::Connecting ||
-        app.hr_state == ConnectionState::Connecting) {
+    if (app.sensors.trainer_state() == ConnectionState::Connecting ||
+        app.sensors.hr_state() == ConnectionState::Connecting) {
         app.request_repaint_soon();
     }
 }

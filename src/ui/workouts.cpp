@@ -44,7 +44,7 @@ void draw_workout_picker(app::PelmoraApp& app, float list_height) {
         // The toolkit would read "##" in a workout's name as an id marker and cut the label
         // there, so the row is a selectable without visible label and the text is drawn over it
         // on its own, from where the label would have started.
-        if (ImGui::Selectable("##entry", app.selected_workout == i)) app.selected_workout = i;
+        if (ImGui::Selectable("##entry", app.ui().selected_workout == i)) app.select_workout(i);
         note_item(text);
         ImGui::SameLine(0, 0);
         ImGui::TextUnformatted(text.data(), text.data() + text.size());
@@ -56,7 +56,7 @@ void draw_workout_picker(app::PelmoraApp& app, float list_height) {
 
 void draw_workout_preview(app::PelmoraApp& app, float content_height,
                           const LayoutMetrics& metrics) {
-    if (!app.selected_workout) {
+    if (!app.ui().selected_workout) {
         space(0.25f * ImGui::GetContentRegionAvail().y);
         label("Select a workout", FontChoice{FontFamily::Proportional, 18}, TEXT_MUTED);
         gap(6);
@@ -64,8 +64,8 @@ void draw_workout_preview(app::PelmoraApp& app, float content_height,
         return;
     }
     // An index left past the end by a shorter library shows nothing until a new pick.
-    if (*app.selected_workout >= app.workouts.size()) return;
-    const core::Workout& w = app.workouts[*app.selected_workout].workout;
+    if (*app.ui().selected_workout >= app.workouts.size()) return;
+    const core::Workout& w = app.workouts[*app.ui().selected_workout].workout;
     label(w.name, font_black(20), TEXT);
     gap(4);
     label(w.author, font_medium(13), TEXT_MUTED);

@@ -102,7 +102,7 @@ TEST(CompanionGlue, APauseWithoutARideChangesNothingAndGetsNoReply) {
     auto phone = connect_phone(h);
     ASSERT_TRUE(phone.ws);
     send_then_frame(h, phone, {kPause});
-    EXPECT_FALSE(h.app->session_paused);
+    EXPECT_FALSE(h.app->session_paused());
     EXPECT_EQ(phone.next_event(700ms), std::nullopt);
 }
 
@@ -113,8 +113,8 @@ TEST(CompanionGlue, TwoCommandsInOneFrameAreAppliedInOrderEachWithItsReply) {
     h.app->start_free_ride();
     ride_for(h, 2s);
     send_then_frame(h, phone, {kPause, kResume});
-    EXPECT_TRUE(h.app->session_active);
-    EXPECT_FALSE(h.app->session_paused);
+    EXPECT_TRUE(h.app->session_active());
+    EXPECT_FALSE(h.app->session_paused());
     EXPECT_EQ(phone.next_event(), status("Ride paused"));
     EXPECT_EQ(phone.next_event(), status("Ride resumed"));
     // The companion's pause leaves the trainer alone.
@@ -130,7 +130,7 @@ TEST(CompanionGlue, AShortRideStoppedFromThePhoneIsNotStored) {
     h.app->start_free_ride();
     ride_for(h, 20s);
     send_then_frame(h, phone, {kStop});
-    EXPECT_FALSE(h.app->session_active);
+    EXPECT_FALSE(h.app->session_active());
     EXPECT_TRUE(h.app->rides.empty());
     EXPECT_EQ(phone.next_event(), status("Ride stopped"));
     // A second stop finds no ride: no reply.
@@ -181,7 +181,7 @@ TEST(CompanionGlue, EditsOnTheProfilePageArePublishedWhenItIsLeft) {
     AppHarness h;
     auto phone = connect_phone(h);
     ASSERT_TRUE(phone.ws);
-    h.app->page = app::Page::profile;
+    h.app->go_to(app::Page::profile);
     h.frame();
     h.app->config.active_profile_mut().name = "Renamed";
     h.frame();
@@ -190,7 +190,7 @@ TEST(CompanionGlue, EditsOnTheProfilePageArePublishedWhenItIsLeft) {
     ASSERT_TRUE(sync);
     EXPECT_EQ(sync->find(R"("name":"Renamed")"), std::string::npos) << "published too early";
 
-    h.app->page = app::Page::welcome;
+    h.app->go_to(app::Page::home);
     h.frame();
     ASSERT_TRUE(phone.ws->send(R"({"type":"request_sync"})"));
     sync = phone.next_event();
@@ -231,7 +231,7 @@ TEST(CompanionGlue, TheLastWorkoutStaysNamedAfterTheRide) {
     auto phone = connect_phone(h);
     ASSERT_TRUE(phone.ws);
     set_up_rider(h, 200, {make_workout("Short Steps", {{30, 0.5f, 0.5f}, {30, 0.6f, 0.6f}})});
-    h.app->selected_workout = 0;
+    h.app->select_workout(0);
     h.app->start_workout_ride();
     ride_for(h, 10s);
     auto state = phone.latest_ride_state();
@@ -241,7 +241,7 @@ TEST(CompanionGlue, TheLastWorkoutStaysNamedAfterTheRide) {
               std::string::npos)
         << *state;
     ride_for(h, 60s);
-    EXPECT_FALSE(h.app->session_active);
+    EXPECT_FALSE(h.app->session_active());
     h.frame();
     state = phone.latest_ride_state();
     ASSERT_TRUE(state);

@@ -49,33 +49,33 @@ TEST(DeviceEvents, ReadingsCountWhileTheirDeviceIsConnectedAndFresh) {
     h.send(HeartRateReading{140});
     h.frame();
     // Not reported connected (a late notification of a device being dropped): no readings.
-    EXPECT_EQ(h.app->power_w, 0);
-    EXPECT_EQ(h.app->heart_rate_bpm, 0);
-    EXPECT_FALSE(h.app->trainer_reading_live());
+    EXPECT_EQ(h.app->sensors.power_w, 0);
+    EXPECT_EQ(h.app->sensors.heart_rate_bpm, 0);
+    EXPECT_FALSE(h.app->sensors.trainer_live());
 
     h.send(TrainerStatus{devices::ConnectionState::Connected});
     h.send(HeartRateStatus{devices::ConnectionState::Connected});
     h.send(TrainerData{210, 91, 33.0f, 0});
     h.send(HeartRateReading{142});
     h.frame();
-    EXPECT_EQ(h.app->power_w, 210);
-    EXPECT_EQ(h.app->cadence_rpm, 91);
-    EXPECT_EQ(h.app->speed_kmh, 33.0f);
-    EXPECT_EQ(h.app->heart_rate_bpm, 142);
-    EXPECT_EQ(h.app->distance_m, 0);  // the trainer's total is not a ride's distance
-    EXPECT_TRUE(h.app->trainer_reading_live());
-    EXPECT_TRUE(h.app->hr_reading_live());
+    EXPECT_EQ(h.app->sensors.power_w, 210);
+    EXPECT_EQ(h.app->sensors.cadence_rpm, 91);
+    EXPECT_EQ(h.app->sensors.speed_kmh, 33.0f);
+    EXPECT_EQ(h.app->sensors.heart_rate_bpm, 142);
+    EXPECT_FALSE(h.app->ride());  // no ride: the trainer's total is nobody's distance
+    EXPECT_TRUE(h.app->sensors.trainer_live());
+    EXPECT_TRUE(h.app->sensors.hr_live());
 
     // Three seconds without a notification still count; a moment later they do not.
     h.advance(3000ms);
     h.frame();
-    EXPECT_EQ(h.app->power_w, 210);
+    EXPECT_EQ(h.app->sensors.power_w, 210);
     h.advance(10ms);
     h.frame();
-    EXPECT_EQ(h.app->power_w, 0);
-    EXPECT_EQ(h.app->cadence_rpm, 0);
-    EXPECT_EQ(h.app->speed_kmh, 0);
-    EXPECT_EQ(h.app->heart_rate_bpm, 0);
+    EXPECT_EQ(h.app->sensors.power_w, 0);
+    EXPECT_EQ(h.app->sensors.cadence_rpm, 0);
+    EXPECT_EQ(h.app->sensors.speed_kmh, 0);
+    EXPECT_EQ(h.app->sensors.heart_rate_bpm, 0);
 }
 
 TEST(DeviceEvents, RoleIsConnectedOnlyInConnectedState) {
@@ -90,10 +90,10 @@ TEST(DeviceEvents, RoleIsConnectedOnlyInConnectedState) {
         h.send(TrainerStatus{c.state});
         h.send(HeartRateStatus{c.state});
         h.frame();
-        EXPECT_EQ(h.app->trainer_state, c.state);
-        EXPECT_EQ(h.app->hr_state, c.state);
-        EXPECT_EQ(h.app->trainer_connected, c.connected) << to_string(c.state);
-        EXPECT_EQ(h.app->hr_connected, c.connected) << to_string(c.state);
+        EXPECT_EQ(h.app->sensors.trainer_state(), c.state);
+        EXPECT_EQ(h.app->sensors.hr_state(), c.state);
+        EXPECT_EQ(h.app->sensors.trainer_connected(), c.connected) << to_string(c.state);
+        EXPECT_EQ(h.app->sensors.hr_connected(), c.connected) << to_string(c.state);
     }
 }
 
@@ -118,7 +118,7 @@ TEST(DeviceEvents, AdapterAvailabilityAndHeartRate) {
     h.send(HeartRateReading{142});
     h.frame();
     EXPECT_TRUE(h.app->bluetooth_ready);
-    EXPECT_EQ(h.app->heart_rate_bpm, 142);
+    EXPECT_EQ(h.app->sensors.heart_rate_bpm, 142);
 
     h.send(AdapterUnavailable{"No Bluetooth adapter found"});
     h.frame();

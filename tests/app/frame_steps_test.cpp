@@ -20,7 +20,7 @@ TEST(Frame, RequiredUpdateStopsTheFrameBeforeDeviceEvents) {
     h.frame();
     EXPECT_TRUE(h.app->update_blocking);
     EXPECT_FALSE(h.app->update_check_in_flight);
-    EXPECT_EQ(h.app->heart_rate_bpm, 0);  // still waiting in the channel
+    EXPECT_EQ(h.app->sensors.heart_rate_bpm, 0);  // still waiting in the channel
     EXPECT_TRUE(h.app->ble_events.try_recv().has_value());
 }
 
@@ -42,15 +42,15 @@ TEST(Frame, ARequiredOfferClearsAnEarlierDismissal) {
     updates.send(update::Available{offer(false)});
     h.frame();
     EXPECT_EQ(h.app->update_offer, offer(false));
-    h.app->update_dismissed = true;
+    h.app->dismiss_update();
 
     updates.send(update::Available{offer(false)});
     h.frame();
-    EXPECT_TRUE(h.app->update_dismissed);  // an optional offer does not bring it back
+    EXPECT_TRUE(h.app->ui().update_dismissed);  // an optional offer does not bring it back
 
     updates.send(update::Required{offer(true)});
     h.frame();
-    EXPECT_FALSE(h.app->update_dismissed);
+    EXPECT_FALSE(h.app->ui().update_dismissed);
     EXPECT_TRUE(h.app->update_blocking);
 }
 
@@ -66,15 +66,15 @@ TEST(Frame, AnIdleSpellBeforeARideIsNotTakenForRidingTime) {
     h.send(devices::event::TrainerData{200.0f, 90.0f, 36.0f, 0.0f});
     h.advance(250ms);
     h.frame();
-    EXPECT_DOUBLE_EQ(h.app->session_stats->energy_j, 50.0);  // 200 W for a quarter second
-    EXPECT_NEAR(h.app->distance_m, 2.5f, 1e-4f);             // 10 m/s for a quarter second
+    EXPECT_DOUBLE_EQ(h.app->ride()->stats().energy_j, 50.0);  // 200 W for a quarter second
+    EXPECT_NEAR(h.app->ride()->distance_m(), 2.5f, 1e-4f);    // 10 m/s for a quarter second
 }
 
 TEST(Frame, AnActiveRideAsksForARepaintAfterAQuarterSecond) {
     AppHarness h;
     h.frame();
     EXPECT_TRUE(h.viewport.repaint_after.empty());
-    h.app->session_active = true;
+    h.app->start_free_ride();
     h.frame();
     ASSERT_EQ(h.viewport.repaint_after.size(), 1u);
     EXPECT_EQ(h.viewport.repaint_after[0], 250ms);
@@ -83,19 +83,19 @@ TEST(Frame, AnActiveRideAsksForARepaintAfterAQuarterSecond) {
 TEST(Frame, LeavingTheProfilePageSavesOnce) {
     AppHarness h;
     h.frame();
-    h.app->page = app::Page::profile;
+    h.app->go_to(app::Page::profile);
     h.frame();
     const auto saves = h.app->config_saves();
     h.frame();
     h.frame();
     EXPECT_EQ(h.app->config_saves(), saves);  // staying saves nothing
 
-    h.app->page = app::Page::history;
+    h.app->go_to(app::Page::history);
     h.frame();
     EXPECT_EQ(h.app->config_saves(), saves + 1);
     h.frame();
     EXPECT_EQ(h.app->config_saves(), saves + 1);
-    EXPECT_EQ(h.app->previous_page, app::Page::history);
+    EXPECT_EQ(h.app->ui().previous_page, app::Page::history);
 }
 
 TEST(Frame, CloseRequestAndExitSave) {

@@ -121,7 +121,7 @@ TEST(PelmoraApp, ARideGoesOnWhenTheDeviceManagerIsGone) {
     ride_for(h, 5s);
     h.app->toggle_pause();
     ride_for(h, 20s);
-    EXPECT_EQ(h.app->elapsed_secs, 40u);
+    EXPECT_EQ(h.app->ride()->elapsed_secs(), 40u);
     h.app->end_workout_ride();
     EXPECT_EQ(h.app->status_message, "Ride ended");
     ASSERT_EQ(h.app->rides.size(), 1u);

@@ -46,7 +46,7 @@ TEST(RideRecovery, AKilledRideIsStoredUpToItsLastCheckpoint) {
     before.frame();
     before.app->start_free_ride();
     ride_seconds(before, 0, 95);
-    ASSERT_TRUE(before.app->session_active);
+    ASSERT_TRUE(before.app->session_active());
     before.app.reset();  // gone without ending the ride, as after kill -9
 
     AppHarness after(reopening(location));
@@ -139,6 +139,49 @@ TEST(RideRecovery, ARideStoredJustBeforeTheKillIsNotStoredTwice) {
 
     AppHarness after(reopening(location));
     EXPECT_EQ(after.app->rides.size(), 1u);
+    EXPECT_EQ(ride_files(location).size(), 1u);
+    after.app.reset();
+    EXPECT_FALSE(std::filesystem::exists(storage::ride_checkpoint_path(location)));
+}
+
+}  // namespace
+}  // namespace pelmora::testing
+
+namespace pelmora::testing {
+namespace {
+
+TEST(RideRecovery, ARideThatCouldNotBeStoredKeepsItsCheckpointForTheNextStart) {
+    // The history cannot be written (a full disk): the rider is told, and the crash-safety
+    // copy stays until a start that can store the ride.
+    ScopedTz utc("UTC0");
+    auto refuse = std::make_shared<bool>(true);
+    AppHarness::Options options;
+    options.environment = [refuse](app::AppEnvironment& env) {
+        env.config_location.hooks.before_replace = [refuse](const std::filesystem::path& temp) {
+            return !(*refuse && temp.filename() == "ride_history.json.tmp");
+        };
+    };
+    AppHarness before(options);
+    const storage::ConfigLocation location = before.app->config_location();
+    connect_devices(before);
+    before.frame();
+    before.app->start_free_ride();
+    ride_seconds(before, 0, 75);
+    before.app->end_workout_ride();
+    EXPECT_EQ(before.app->status_message, "Could not save the ride: interrupted before replacing " +
+                                              (location.dir / "ride_history.json").string());
+    EXPECT_EQ(before.app->rides.size(), 1u);  // still shown for this run
+    before.app.reset();
+    ASSERT_TRUE(std::filesystem::exists(storage::ride_checkpoint_path(location)));
+    // Its ride file was written; the next start does not write a second one.
+    ASSERT_EQ(ride_files(location).size(), 1u);
+
+    *refuse = false;
+    AppHarness after(reopening(location));
+    ASSERT_EQ(after.app->rides.size(), 1u);
+    EXPECT_EQ(after.app->rides[0].duration_secs,
+              75u);  // all of it, not only to the last checkpoint
+    EXPECT_EQ(storage::load_ride_history(location, after.app->config.active_profile()).size(), 1u);
     EXPECT_EQ(ride_files(location).size(), 1u);
     after.app.reset();
     EXPECT_FALSE(std::filesystem::exists(storage::ride_checkpoint_path(location)));

@@ -51,8 +51,8 @@ TEST(RideReconnect, ATrainerDroppedInAnErgBlockComesBackOnTheBlocksTarget) {
     set_up_rider(h, 200,
                  {make_workout("Block", {{60, 0.5f, 0.5f}, {120, 1.0f, 1.0f}, {60, 0.6f, 0.6f}})});
     SimRide ride(h);
-    ASSERT_EQ(h.app->trainer_state, ConnectionState::Connected);
-    h.app->selected_workout = 0;
+    ASSERT_EQ(h.app->sensors.trainer_state(), ConnectionState::Connected);
+    h.app->select_workout(0);
     h.app->start_workout_ride();
     ride.ride(90s);  // half a minute into the 200 W block
     ASSERT_EQ(ride.world().trainer().target_w(), 200);
@@ -61,14 +61,14 @@ TEST(RideReconnect, ATrainerDroppedInAnErgBlockComesBackOnTheBlocksTarget) {
     const std::size_t writes_before = trainer.writes().size();
     ride.world().schedule_outage(kSimTrainerId, ride.world().now(), 4s);
     ride.ride(1s);
-    EXPECT_EQ(h.app->trainer_state, ConnectionState::Connecting);
+    EXPECT_EQ(h.app->sensors.trainer_state(), ConnectionState::Connecting);
     EXPECT_THAT(h.app->reconnect_notices(), ::testing::ElementsAre("Reconnecting trainer\u2026"));
-    EXPECT_FALSE(h.app->trainer_reading_live());
-    EXPECT_TRUE(h.app->session_active);  // the ride goes on
+    EXPECT_FALSE(h.app->sensors.trainer_live());
+    EXPECT_TRUE(h.app->session_active());  // the ride goes on
 
     // Back on the retry 8 s after the drop (the link returned after 4 s).
     ride.ride(8s);
-    EXPECT_EQ(h.app->trainer_state, ConnectionState::Connected);
+    EXPECT_EQ(h.app->sensors.trainer_state(), ConnectionState::Connected);
     EXPECT_THAT(h.app->reconnect_notices(), ::testing::IsEmpty());
     std::vector<Bytes> after;
     for (std::size_t i = writes_before; i < trainer.writes().size(); ++i)
@@ -78,10 +78,10 @@ TEST(RideReconnect, ATrainerDroppedInAnErgBlockComesBackOnTheBlocksTarget) {
               (std::vector<Bytes>{{0x00}, {0x07}, {0x05, 0xC8, 0x00}}));
     ride.ride(3s);
     EXPECT_EQ(ride.world().trainer().target_w(), 200);
-    EXPECT_NEAR(h.app->power_w, 200.0f, 10.0f);
-    EXPECT_TRUE(h.app->trainer_reading_live());
+    EXPECT_NEAR(h.app->sensors.power_w, 200.0f, 10.0f);
+    EXPECT_TRUE(h.app->sensors.trainer_live());
 
-    while (h.app->session_active) ride.step();
+    while (h.app->session_active()) ride.step();
     ASSERT_EQ(h.app->rides.size(), 1u);
     EXPECT_EQ(h.app->rides[0].duration_secs, 240u);
     EXPECT_EQ(h.app->status_message, "Workout complete: Block");
@@ -96,7 +96,7 @@ TEST(RideReconnect, ChaosTwentyDropsInATwentyMinuteWorkout) {
             "Chaos",
             {{300, 0.5f, 0.8f}, {300, 0.9f, 0.9f}, {300, 0.7f, 1.0f}, {300, 0.6f, 0.6f}})});
     SimRide ride(h);
-    h.app->selected_workout = 0;
+    h.app->select_workout(0);
     h.app->start_workout_ride();
 
     std::mt19937 random(19);
@@ -113,15 +113,17 @@ TEST(RideReconnect, ChaosTwentyDropsInATwentyMinuteWorkout) {
 
     int returns = 0;
     bool away = false;
-    while (h.app->session_active) {
+    while (h.app->session_active()) {
         ride.step();
-        const bool connected = h.app->trainer_state == ConnectionState::Connected;
+        const bool connected = h.app->sensors.trainer_state() == ConnectionState::Connected;
         if (away && connected) {
             ++returns;
             // Back: on the ride's current target straight away.
             ride.step();
-            if (h.app->session_active) {
-                EXPECT_EQ(ride.world().trainer().target_w(), h.app->last_sent_target_w)
+            if (h.app->session_active()) {
+                const auto target = h.app->ride()->target_power_w();
+                ASSERT_TRUE(target);
+                EXPECT_EQ(ride.world().trainer().target_w(), static_cast<std::uint16_t>(*target))
                     << "return " << returns;
             }
         }

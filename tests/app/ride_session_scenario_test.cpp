@@ -33,7 +33,7 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
     connect_devices(h);
     h.frame();
 
-    h.app->selected_workout = 0;
+    h.app->select_workout(0);
     const auto started_wall = h.wall_now;
     h.app->start_workout_ride();
     EXPECT_EQ(h.app->status_message, "Workout started: Ramp and Hold");
@@ -50,16 +50,16 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
     ride_for(h, 20s);
     h.app->toggle_pause();
     int k = 50;
-    while (h.app->session_active && k < 200) ride_second(k++);
+    while (h.app->session_active() && k < 200) ride_second(k++);
 
-    ASSERT_FALSE(h.app->session_active);
+    ASSERT_FALSE(h.app->session_active());
     EXPECT_EQ(k, 100);  // 100 riding seconds, the pause not counted
     EXPECT_EQ(h.app->status_message, "Workout complete: Ramp and Hold");
-    EXPECT_EQ(h.app->page, app::Page::welcome);
+    EXPECT_EQ(h.app->ui().page, app::Page::home);
 
     // The trainer: control, the targets as they change, the pause and resume, the stop.
     const auto commands = h.take_commands();
-    const core::Workout& workout = *h.app->active_workout;
+    const core::Workout& workout = *h.app->ride()->workout();
     std::vector<std::uint16_t> expected_targets;
     for (std::uint32_t s = 0; s < workout.total_secs; ++s) {
         const std::uint16_t w = core::target_watts_at(workout, s, 200);
@@ -101,7 +101,7 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
 
     // Second by second: one sample per riding second, stamped on the wall clock across the
     // 20 s pause, which the track keeps; and the ride file beside the history.
-    const core::RideTrack& track = h.app->ride_track();
+    const core::RideTrack& track = h.app->ride()->track();
     ASSERT_EQ(track.samples.size(), 100u);
     EXPECT_EQ(track.samples.front().second, 1u);
     EXPECT_EQ(track.samples.back().second, 100u);
@@ -111,7 +111,7 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
     EXPECT_EQ(track.samples[10].power_w, std::optional<std::uint16_t>(200));
     EXPECT_EQ(track.samples[10].heart_rate_bpm, std::optional<std::uint8_t>(140));
     EXPECT_FLOAT_EQ(track.samples.back().distance_m, ride.distance_km * 1000);
-    EXPECT_EQ(track.segment_starts.size(), h.app->active_workout->segments.size());
+    EXPECT_EQ(track.segment_starts.size(), h.app->ride()->workout()->segments.size());
     ASSERT_TRUE(h.app->last_ride_file());
     EXPECT_EQ(h.app->last_ride_file()->parent_path(), h.home / "config" / "rides");
 
@@ -187,13 +187,13 @@ TEST(RideEndToEnd, TwoErgRidesWithAPauseStoreTheWorkoutsPowerAndTheSameDistance)
 
     trainer.ride(40s);  // spinning on the home page: the trainer counts on
     for (int ride = 0; ride < 2; ++ride) {
-        h.app->selected_workout = 0;
+        h.app->select_workout(0);
         h.app->start_workout_ride();
         trainer.ride(60s);  // to the middle of the 200 W block
         h.app->pause_ride();
         trainer.ride(20s);
         h.app->resume_ride();
-        while (h.app->session_active) trainer.ride(250ms);
+        while (h.app->session_active()) trainer.ride(250ms);
         EXPECT_EQ(h.app->status_message, "Workout complete: Block");
         trainer.ride(30s);  // between the rides
     }
@@ -220,10 +220,10 @@ TEST(FreeRideEndToEnd, TwoErgTargetsOfTwentySecondsStoreTheirAverage) {
     trainer.ride(10s);  // spinning before the start
 
     h.app->start_free_ride();
-    ASSERT_EQ(h.app->erg_target_w, 200);
+    ASSERT_EQ(h.app->ride()->free_ride()->erg_target_w, 200);
     trainer.ride(20s);
     h.app->step_free_ride(2, true);  // +50 W
-    ASSERT_EQ(h.app->erg_target_w, 250);
+    ASSERT_EQ(h.app->ride()->free_ride()->erg_target_w, 250);
     trainer.ride(20s);
     h.app->end_workout_ride();
 
@@ -244,14 +244,14 @@ TEST(FreeRideEndToEnd, OnAGradeTheSimulatedRiderSlowsAndPushesHarder) {
     h.app->start_free_ride();
     h.app->set_free_ride_mode(app::FreeRideMode::Grade);
     trainer.ride(10s);
-    const float flat_power = h.app->power_w, flat_speed = h.app->speed_kmh;
+    const float flat_power = h.app->sensors.power_w, flat_speed = h.app->sensors.speed_kmh;
     for (int i = 0; i < 10; ++i) h.app->step_free_ride(1, false);  // 5 %
     trainer.ride(10s);
     // The road model: 150 W on the flat, 150 + 15 × 5 = 225 W at 5 %.
     EXPECT_NEAR(flat_power, 150.0f, 5.0f);
-    EXPECT_NEAR(h.app->power_w, 225.0f, 5.0f);
-    EXPECT_LT(h.app->speed_kmh, 0.75f * flat_speed);
-    EXPECT_GT(h.app->elevation_m, 0.0f);
+    EXPECT_NEAR(h.app->sensors.power_w, 225.0f, 5.0f);
+    EXPECT_LT(h.app->sensors.speed_kmh, 0.75f * flat_speed);
+    EXPECT_GT(h.app->ride()->elevation_m(), 0.0f);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 
 using devices::BleCommand;
 namespace cmd = devices::command;
+namespace ev = devices::event;
 
 const std::vector<BleCommand> kStartCommands = {cmd::RequestControl{}, cmd::StartOrResume{}};
 
@@ -41,23 +42,22 @@ TEST(RideSession, StartingEachKindOfRide) {
     for (const Case& c : cases) {
         AppHarness h;
         set_up_rider(h, 250, {make_workout("Hill Repeats", {{60, 0.5f, 0.5f}})});
-        h.app->selected_workout = 0;
-        h.app->target_hr_zone = 4;  // a zone left from an earlier choice
+        h.app->select_workout(0);
+        connect_devices(h);
         h.frame();
         c.start(*h.app);
 
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(h.app->session_active);
-        EXPECT_FALSE(h.app->session_paused);
-        EXPECT_EQ(h.app->page, app::Page::riding);
-        ASSERT_TRUE(h.app->session_stats);
-        EXPECT_EQ(h.app->session_stats->title, c.title);
-        EXPECT_EQ(h.app->session_stats->kind, c.kind);
-        EXPECT_EQ(h.app->session_stats->started_at, core::to_local(h.wall_now));
-        EXPECT_EQ(h.app->workout_ride, c.kind == core::RideKind::Workout);
-        EXPECT_EQ(h.app->active_workout.has_value(), c.kind == core::RideKind::Workout);
-        EXPECT_EQ(h.app->selected_workout.has_value(), c.keeps_selection);
-        EXPECT_EQ(h.app->ride_started_at, h.now);
+        EXPECT_TRUE(h.app->session_active());
+        EXPECT_FALSE(h.app->session_paused());
+        EXPECT_EQ(h.app->ui().page, app::Page::riding);
+        ASSERT_TRUE(h.app->ride());
+        EXPECT_EQ(h.app->ride()->stats().title, c.title);
+        EXPECT_EQ(h.app->ride()->stats().kind, c.kind);
+        EXPECT_EQ(h.app->ride()->stats().started_at, core::to_local(h.wall_now));
+        EXPECT_EQ(h.app->ride()->workout() != nullptr, c.kind == core::RideKind::Workout);
+        EXPECT_EQ(h.app->ui().selected_workout.has_value(), c.keeps_selection);
+        EXPECT_EQ(h.app->ride()->elapsed_secs(), 0u);
         EXPECT_EQ(h.app->status_message, c.status);
         const auto commands = h.take_commands();
         EXPECT_EQ(control_in(commands), kStartCommands);
@@ -65,7 +65,7 @@ TEST(RideSession, StartingEachKindOfRide) {
         const bool free_ride = c.kind == core::RideKind::FreeRide && !c.zone;
         EXPECT_EQ(targets_in(commands),
                   free_ride ? std::vector<std::uint16_t>{125} : std::vector<std::uint16_t>{});
-        EXPECT_EQ(h.app->target_hr_zone, c.zone);
+        EXPECT_EQ(h.app->ride()->target_hr_zone(), c.zone);
     }
 }
 
@@ -73,43 +73,42 @@ TEST(RideSession, AWorkoutRideNeedsASelectedWorkout) {
     for (std::optional<std::size_t> selection : {std::optional<std::size_t>{}, {std::size_t{1}}}) {
         AppHarness h;
         set_up_rider(h, 250, {make_workout("Only One", {{60, 0.5f, 0.5f}})});
-        h.app->selected_workout = selection;  // none, or past the end of the library
+        h.app->select_workout(selection);  // none, or past the end of the library
         h.app->start_workout_ride();
         EXPECT_EQ(h.app->status_message, "Select a workout first");
-        EXPECT_FALSE(h.app->session_active);
-        EXPECT_FALSE(h.app->session_stats);
-        EXPECT_EQ(h.app->page, app::Page::welcome);
+        EXPECT_FALSE(h.app->session_active());
+        EXPECT_FALSE(h.app->ride());
+        EXPECT_EQ(h.app->ui().page, app::Page::home);
         EXPECT_TRUE(h.take_commands().empty());
     }
 }
 
-TEST(RideSession, BeginningClearsWhatTheLastRideLeft) {
+TEST(RideSession, ANewRideStartsFromNothingOfTheLast) {
     AppHarness h;
-    h.app->power_history.push_back({1, 2});
-    h.app->hr_history.push_back({1, 2});
-    h.app->speed_history.push_back({1, 2});
-    h.app->elevation_history.push_back({1, 2});
-    h.app->distance_m = 4000;
-    h.app->elevation_m = 30;
-    h.app->last_elevation_distance_m = 12;
-    h.app->target_power_w = 180.0f;
-    h.app->last_sent_target_w = 180;
-    h.app->elapsed_secs = 2400;
-    h.app->paused_total = 5min;
-    h.app->coach.show("Dig in", core::CueTone::encourage, h.now);
+    set_up_rider(h, 200, {});
+    connect_devices(h);
+    h.frame();
     h.app->start_free_ride();
-    EXPECT_TRUE(h.app->power_history.empty() && h.app->hr_history.empty() &&
-                h.app->speed_history.empty() && h.app->elevation_history.empty());
-    EXPECT_EQ(h.app->distance_m, 0.0f);
-    EXPECT_EQ(h.app->elevation_m, 0.0f);
-    EXPECT_EQ(h.app->last_elevation_distance_m, 0.0f);
-    // Not the last ride's 180 W: a free ride starts at half the FTP (200 W).
-    EXPECT_EQ(h.app->target_power_w, 100.0f);
-    EXPECT_EQ(h.app->last_sent_target_w, 100);
-    EXPECT_EQ(h.app->elapsed_secs, 0u);
-    EXPECT_EQ(h.app->paused_total, core::MonotonicClock::duration::zero());
-    EXPECT_FALSE(h.app->coach.message);
-    EXPECT_FALSE(h.app->coach.last_cue_at);
+    h.app->set_free_ride_mode(app::FreeRideMode::Grade);
+    h.app->step_free_ride(6, false);  // 3 % uphill
+    ride_for(h, 40s, 250ms, {ev::TrainerData{180.0f, 85.0f, 30.0f, 0.0f}, 150});
+    h.app->end_workout_ride();
+    ASSERT_GT(h.app->ride()->distance_m(), 0.0f);
+    ASSERT_GT(h.app->ride()->elevation_m(), 0.0f);
+
+    h.app->start_free_ride();
+    const app::RideSession& ride = *h.app->ride();
+    EXPECT_TRUE(ride.charts().power.empty() && ride.charts().hr.empty() &&
+                ride.charts().speed.empty() && ride.charts().elevation.empty());
+    EXPECT_EQ(ride.distance_m(), 0.0f);
+    EXPECT_EQ(ride.elevation_m(), 0.0f);
+    EXPECT_EQ(ride.grade_percent(), 0.0f);
+    // Not the last ride's grade: a free ride starts in ERG at half the FTP (200 W).
+    EXPECT_EQ(ride.target_power_w(), 100.0f);
+    EXPECT_EQ(ride.elapsed_secs(), 0u);
+    EXPECT_TRUE(ride.track().samples.empty());
+    EXPECT_FALSE(ride.coach().message);
+    EXPECT_FALSE(ride.coach().last_cue_at);
 }
 
 TEST(RideSession, AStopBeforeTheFirstTickDoesNotReuseTheLastRidingTime) {
@@ -127,27 +126,26 @@ TEST(RideSession, AStopBeforeTheFirstTickDoesNotReuseTheLastRidingTime) {
 
 TEST(RideSession, PausesDoNotCountAsRidingTime) {
     AppHarness h;
+    connect_devices(h);
     h.frame();
     h.app->start_free_ride();
     h.take_commands();
     ride_for(h, 10s);
-    EXPECT_EQ(h.app->elapsed_secs, 10u);
+    EXPECT_EQ(h.app->ride()->elapsed_secs(), 10u);
 
     h.app->toggle_pause();
-    EXPECT_TRUE(h.app->session_paused);
-    EXPECT_EQ(h.app->pause_started_at, h.now);
+    EXPECT_TRUE(h.app->session_paused());
     ride_for(h, 20s);
-    EXPECT_EQ(h.app->elapsed_secs, 10u);  // frozen while paused
+    EXPECT_EQ(h.app->ride()->elapsed_secs(), 10u);  // frozen while paused
     h.app->toggle_pause();
     ride_for(h, 5s);
-    EXPECT_EQ(h.app->elapsed_secs, 15u);  // 35 s on the clock, 20 of them paused
+    EXPECT_EQ(h.app->ride()->elapsed_secs(), 15u);  // 35 s on the clock, 20 of them paused
 
     h.app->pause_ride();
     ride_for(h, 7s);
     h.app->resume_ride();
     ride_for(h, 1s);
-    EXPECT_EQ(h.app->paused_total, 27s);  // the second pause adds to the first
-    EXPECT_EQ(h.app->elapsed_secs, 16u);
+    EXPECT_EQ(h.app->ride()->elapsed_secs(), 16u);  // the second pause adds to the first
     // Each resume gives the stopped trainer its free-ride target back.
     EXPECT_EQ(h.take_commands(), (std::vector<BleCommand>{
                                      cmd::Stop{}, cmd::StartOrResume{}, cmd::SetTargetPower{100},
@@ -160,7 +158,7 @@ TEST(RideSession, ButtonsCommandTheTrainerOnEveryPressTheCompanionNever) {
     // Without a session nothing changes, but the buttons still speak to the trainer.
     EXPECT_FALSE(h.app->companion_pause());
     h.app->pause_ride();
-    EXPECT_FALSE(h.app->session_paused);
+    EXPECT_FALSE(h.app->session_paused());
     EXPECT_EQ(h.take_commands(), std::vector<BleCommand>{cmd::Stop{}});
 
     h.app->start_free_ride();
@@ -170,7 +168,8 @@ TEST(RideSession, ButtonsCommandTheTrainerOnEveryPressTheCompanionNever) {
     h.advance(3s);
     EXPECT_TRUE(h.app->companion_resume());
     EXPECT_FALSE(h.app->companion_resume());
-    EXPECT_EQ(h.app->paused_total, 3s);
+    h.frame();
+    EXPECT_EQ(h.app->ride()->elapsed_secs(), 0u);  // the 3 s paused were not ridden
     EXPECT_TRUE(h.take_commands().empty());
 
     h.app->pause_ride();
@@ -198,7 +197,7 @@ TEST(RideSession, SkippingAnInterval) {
         set_up_rider(
             h, 250,
             {make_workout("Threes", {{60, 0.8f, 0.8f}, {60, 1.0f, 1.0f}, {60, 1.0f, 1.0f}})});
-        h.app->selected_workout = 0;
+        h.app->select_workout(0);
         h.frame();
         h.app->start_workout_ride();
         ride_for(h, c.skip_at);
@@ -207,23 +206,25 @@ TEST(RideSession, SkippingAnInterval) {
 
         h.app->skip_interval();
         if (c.ends) {
-            EXPECT_FALSE(h.app->session_active);
+            EXPECT_FALSE(h.app->session_active());
             EXPECT_EQ(h.app->status_message, "Workout complete!");
-            EXPECT_EQ(h.app->page, app::Page::welcome);
+            EXPECT_EQ(h.app->ui().page, app::Page::home);
             EXPECT_EQ(h.take_commands(), std::vector<BleCommand>{cmd::Stop{}});
             ASSERT_EQ(h.app->rides.size(), 1u);
             continue;
         }
-        EXPECT_FALSE(h.app->session_paused);
-        EXPECT_FALSE(h.app->pause_started_at);
-        EXPECT_EQ(h.app->paused_total, core::MonotonicClock::duration::zero());
-        EXPECT_FALSE(h.app->last_sent_target_w);
+        EXPECT_FALSE(h.app->session_paused());
+        const auto commands = h.take_commands();
         h.frame();  // same instant: riding time is exactly the segment's end
-        EXPECT_EQ(h.app->elapsed_secs, c.elapsed_after);
-        // The new segment's target goes out even when it equals the last one sent.
-        EXPECT_EQ(targets_in(h.take_commands()), std::vector<std::uint16_t>{250});
+        EXPECT_EQ(h.app->ride()->elapsed_secs(), c.elapsed_after);
+        // The new segment's target goes out even when it equals the last one sent; a trainer
+        // stopped by the pause is started first.
+        EXPECT_EQ(targets_in(commands), std::vector<std::uint16_t>{250});
+        EXPECT_EQ(control_in(commands), c.paused ? std::vector<BleCommand>{cmd::StartOrResume{}}
+                                                 : std::vector<BleCommand>{});
+        EXPECT_TRUE(h.take_commands().empty());
         ride_for(h, 1s);
-        EXPECT_EQ(h.app->elapsed_secs, c.elapsed_after + 1);
+        EXPECT_EQ(h.app->ride()->elapsed_secs(), c.elapsed_after + 1);
     }
 }
 
@@ -235,17 +236,17 @@ TEST(RideSession, SkippingNeedsARunningWorkout) {
     ride_for(h, 10s);
     h.app->skip_interval();  // a free ride has no intervals
     h.frame();
-    EXPECT_EQ(h.app->elapsed_secs, 10u);
+    EXPECT_EQ(h.app->ride()->elapsed_secs(), 10u);
 
     // After a workout ride ended its workout stays on show; a late skip does nothing.
-    h.app->selected_workout = 0;
+    h.app->select_workout(0);
     h.app->start_workout_ride();
     ride_for(h, 70s);
     h.app->end_workout_ride();
     h.take_commands();
-    h.app->page = app::Page::history;
+    h.app->go_to(app::Page::history);
     h.app->skip_interval();
-    EXPECT_EQ(h.app->page, app::Page::history);
+    EXPECT_EQ(h.app->ui().page, app::Page::history);
     EXPECT_EQ(h.app->status_message, "Ride ended");
     EXPECT_TRUE(h.take_commands().empty());
     EXPECT_EQ(h.app->rides.size(), 1u);
@@ -268,13 +269,12 @@ TEST(RideSession, EndingStoresOnlyRidesOfThirtySecondsOrMore) {
         EXPECT_EQ(h.app->rides.size(), c.stored ? 1u : 0u);
         EXPECT_EQ(std::filesystem::exists(h.home / "config" / "ride_history.json"), c.stored);
         EXPECT_EQ(h.app->status_message, "Ride ended");
-        EXPECT_EQ(h.app->page, app::Page::welcome);
+        EXPECT_EQ(h.app->ui().page, app::Page::home);
         EXPECT_EQ(h.take_commands(), std::vector<BleCommand>{cmd::Stop{}});
-        EXPECT_FALSE(h.app->session_active);
-        EXPECT_FALSE(h.app->session_stats);
-        EXPECT_FALSE(h.app->ride_started_at);
-        EXPECT_FALSE(h.app->target_hr_zone);
-        EXPECT_EQ(h.app->elapsed_secs, static_cast<std::uint64_t>(c.ridden.count()));  // kept
+        EXPECT_FALSE(h.app->session_active());
+        EXPECT_FALSE(h.app->ride()->target_hr_zone());
+        EXPECT_EQ(h.app->ride()->elapsed_secs(),
+                  static_cast<std::uint64_t>(c.ridden.count()));  // kept
         if (c.stored) {
             EXPECT_EQ(h.app->rides[0].title, "Zone 2 Ride");
             EXPECT_EQ(h.app->rides[0].duration_secs, 30u);
@@ -341,8 +341,9 @@ TEST(RideSession, ResumeSendsTheErgTargetAgainAtOnce) {
     // Pause stops the trainer, which drops its target; after Resume the rider must be back
     // on the block's 250 W at once, not when the target next changes.
     AppHarness h;
+    connect_devices(h);
     set_up_rider(h, 250, {make_workout("Block", {{60, 1.0f, 1.0f}, {60, 0.6f, 0.6f}})});
-    h.app->selected_workout = 0;
+    h.app->select_workout(0);
     h.frame();
     h.app->start_workout_ride();
     ride_for(h, 25s);
@@ -355,6 +356,41 @@ TEST(RideSession, ResumeSendsTheErgTargetAgainAtOnce) {
               (std::vector<BleCommand>{cmd::StartOrResume{}, cmd::SetTargetPower{250}}));
     ride_for(h, 40s);
     EXPECT_EQ(targets_in(h.take_commands()), std::vector<std::uint16_t>{150});
+}
+
+TEST(RideSession, APhoneResumeAfterTheButtonsPauseRestartsTheTrainer) {
+    // Paused on the ride screen (the trainer stops), resumed from the phone: the trainer is
+    // back on the block's 250 W at once, and the stored average is the block's.
+    AppHarness h;
+    connect_devices(h);
+    set_up_rider(h, 250, {make_workout("Block", {{120, 1.0f, 1.0f}})});
+    h.app->select_workout(0);
+    h.frame();
+    h.app->start_workout_ride();
+    ride_for(h, 30s, 250ms, {ev::TrainerData{250.0f, 90.0f, 32.0f, 0.0f}, {}});
+    h.app->pause_ride();
+    ride_for(h, 10s);
+    h.take_commands();
+    EXPECT_TRUE(h.app->companion_resume());
+    EXPECT_EQ(h.take_commands(),
+              (std::vector<BleCommand>{cmd::StartOrResume{}, cmd::SetTargetPower{250}}));
+}
+
+TEST(RideSession, AFreeRideWithoutATrainerAsksForNoPower) {
+    AppHarness h;
+    set_up_rider(h, 250, {});
+    h.frame();
+    h.app->start_free_ride();
+    EXPECT_EQ(h.take_commands(), kStartCommands);
+    ride_for(h, 60s);
+    EXPECT_FALSE(h.app->ride()->target_power_w());
+    EXPECT_NE(h.app->ride()->coach().message.value_or(""), "Push harder");
+
+    // The trainer connects mid-ride: from now on it holds the card's first value.
+    connect_devices(h);
+    ride_for(h, 1s);
+    EXPECT_EQ(targets_in(h.take_commands()), std::vector<std::uint16_t>{125});
+    EXPECT_EQ(h.app->ride()->target_power_w(), 125.0f);
 }
 
 TEST(RideSession, TheTwoHundredAndFirstRidePushesTheOldestOut) {

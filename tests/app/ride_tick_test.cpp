@@ -16,7 +16,7 @@ TEST(RideTick, TheErgTargetGoesOutOnlyWhenItsWholeWattValueChanges) {
     AppHarness h;
     const core::Workout ramp = make_workout("Ramp", {{100, 0.5f, 0.75f}, {60, 0.6f, 0.6f}});
     set_up_rider(h, 250, {ramp});
-    h.app->selected_workout = 0;
+    h.app->select_workout(0);
     h.frame();
     h.app->start_workout_ride();
     h.take_commands();
@@ -24,7 +24,7 @@ TEST(RideTick, TheErgTargetGoesOutOnlyWhenItsWholeWattValueChanges) {
     h.advance(250ms);
     h.frame();
     EXPECT_EQ(targets_in(h.take_commands()), std::vector<std::uint16_t>{125});
-    EXPECT_EQ(h.app->target_power_w, 125.0f);
+    EXPECT_EQ(h.app->ride()->target_power_w(), 125.0f);
 
     ride_for(h, 159s);  // up to 159.25 s, the workout's last second
     std::vector<std::uint16_t> expected;
@@ -39,28 +39,28 @@ TEST(RideTick, TheErgTargetGoesOutOnlyWhenItsWholeWattValueChanges) {
     EXPECT_EQ(std::adjacent_find(sent.begin(), sent.end()), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), 156), sent.end());  // 156.25 W at 50 s
     EXPECT_EQ(sent.back(), 150);
-    EXPECT_TRUE(h.app->session_active);
+    EXPECT_TRUE(h.app->session_active());
 }
 
 TEST(RideTick, AFinishedWorkoutEndsTheRideWithItsName) {
     AppHarness h;
     set_up_rider(h, 200, {make_workout("Short Spin", {{40, 0.5f, 0.5f}})});
-    h.app->selected_workout = 0;
+    h.app->select_workout(0);
     h.frame();
     h.app->start_workout_ride();
     ride_for(h, 39s);
-    EXPECT_TRUE(h.app->session_active);
+    EXPECT_TRUE(h.app->session_active());
     h.take_commands();
 
     ride_for(h, 1s);
-    EXPECT_FALSE(h.app->session_active);
+    EXPECT_FALSE(h.app->session_active());
     EXPECT_EQ(h.app->status_message, "Workout complete: Short Spin");
-    EXPECT_EQ(h.app->page, app::Page::welcome);
+    EXPECT_EQ(h.app->ui().page, app::Page::home);
     EXPECT_EQ(h.take_commands(), std::vector<BleCommand>{cmd::Stop{}});
     ASSERT_EQ(h.app->rides.size(), 1u);
     EXPECT_EQ(h.app->rides[0].kind, core::RideKind::Workout);
     EXPECT_EQ(h.app->rides[0].duration_secs, 40u);
-    EXPECT_TRUE(h.app->active_workout);  // still on show after the ride
+    EXPECT_TRUE(h.app->ride()->workout());  // still on show after the ride
 
     ride_for(h, 5s);  // nothing more happens once it is over
     EXPECT_EQ(h.app->rides.size(), 1u);
@@ -83,7 +83,7 @@ TEST(RideTick, SamplesAreTakenEveryQuarterSecondOfRidingWhateverTheFrameRate) {
         h.app->start_free_ride();
         ride_for(h, 10s, c.frame, {ev::TrainerData{210.0f, c.cadence, 32.0f, 0.0f}, c.bpm});
 
-        const core::RideSessionStats& s = *h.app->session_stats;
+        const core::RideSessionStats& s = h.app->ride()->stats();
         EXPECT_EQ(s.power_samples, 40u);
         EXPECT_DOUBLE_EQ(s.power_sum, 40 * 210.0);
         EXPECT_EQ(s.max_power_w, 210.0f);
@@ -93,15 +93,15 @@ TEST(RideTick, SamplesAreTakenEveryQuarterSecondOfRidingWhateverTheFrameRate) {
         EXPECT_EQ(s.max_hr_bpm, c.bpm);
         EXPECT_EQ(s.cadence_samples, c.cadence > 0 ? 40u : 0u);
 
-        EXPECT_EQ(h.app->power_history.size(), 40u);
-        EXPECT_EQ(h.app->hr_history.size(), c.bpm ? 40u : 0u);
-        EXPECT_EQ(h.app->speed_history.size(), 40u);
-        EXPECT_EQ(h.app->elevation_history.size(), 40u);
-        ASSERT_FALSE(h.app->power_history.empty());
-        EXPECT_EQ(h.app->power_history.front().x, 0.25);
-        EXPECT_EQ(h.app->power_history.back().x, 10.0);
-        EXPECT_EQ(h.app->power_history.back().y, 210.0);
-        EXPECT_EQ(h.app->speed_history.back().y, 32.0);
+        EXPECT_EQ(h.app->ride()->charts().power.size(), 40u);
+        EXPECT_EQ(h.app->ride()->charts().hr.size(), c.bpm ? 40u : 0u);
+        EXPECT_EQ(h.app->ride()->charts().speed.size(), 40u);
+        EXPECT_EQ(h.app->ride()->charts().elevation.size(), 40u);
+        ASSERT_FALSE(h.app->ride()->charts().power.empty());
+        EXPECT_EQ(h.app->ride()->charts().power.front().x, 0.25);
+        EXPECT_EQ(h.app->ride()->charts().power.back().x, 10.0);
+        EXPECT_EQ(h.app->ride()->charts().power.back().y, 210.0);
+        EXPECT_EQ(h.app->ride()->charts().speed.back().y, 32.0);
     }
 }
 
@@ -114,7 +114,7 @@ TEST(RideTick, AverageIsTimeWeightedWhenTheFrameRateChangesMidRide) {
     h.app->start_free_ride();
     ride_for(h, 10s, 250ms, {ev::TrainerData{100.0f, 80.0f, 30.0f, 0.0f}, {}});
     ride_for(h, 10s, 16ms, {ev::TrainerData{300.0f, 80.0f, 30.0f, 0.0f}, {}});
-    const core::RideSessionStats& s = *h.app->session_stats;
+    const core::RideSessionStats& s = h.app->ride()->stats();
     EXPECT_NEAR(s.power_sum / s.power_samples, 200.0, 1.0);
     EXPECT_NEAR(s.energy_j, 10 * 100.0 + 10 * 300.0, 300.0 * 0.25);
 }
@@ -128,13 +128,13 @@ TEST(RideTick, PausedTimeSamplesNothing) {
     ride_for(h, 2s, 250ms, feed);
     h.app->pause_ride();
     ride_for(h, 5s, 250ms, feed);
-    EXPECT_EQ(h.app->session_stats->power_samples, 8u);
-    EXPECT_EQ(h.app->power_history.size(), 8u);
-    EXPECT_EQ(h.app->elapsed_secs, 2u);
+    EXPECT_EQ(h.app->ride()->stats().power_samples, 8u);
+    EXPECT_EQ(h.app->ride()->charts().power.size(), 8u);
+    EXPECT_EQ(h.app->ride()->elapsed_secs(), 2u);
     h.app->resume_ride();
     ride_for(h, 2s, 250ms, feed);
-    EXPECT_EQ(h.app->session_stats->power_samples, 16u);
-    EXPECT_EQ(h.app->power_history.back().x, 4.0);
+    EXPECT_EQ(h.app->ride()->stats().power_samples, 16u);
+    EXPECT_EQ(h.app->ride()->charts().power.back().x, 4.0);
 }
 
 TEST(RideTick, ChartHistoriesKeepTheNewest1800Points) {
@@ -145,8 +145,9 @@ TEST(RideTick, ChartHistoriesKeepTheNewest1800Points) {
     ride_for(h, 500s, 1000ms, {ev::TrainerData{150.0f, 80.0f, 30.0f, 0.0f}, 120});
     // 1800 points a quarter second apart: the last seven and a half minutes, more than the
     // "last 5 min" charts show.
-    for (const auto* history : {&h.app->power_history, &h.app->hr_history, &h.app->speed_history,
-                                &h.app->elevation_history}) {
+    for (const auto* history :
+         {&h.app->ride()->charts().power, &h.app->ride()->charts().hr,
+          &h.app->ride()->charts().speed, &h.app->ride()->charts().elevation}) {
         ASSERT_EQ(history->size(), 1800u);
         EXPECT_EQ(history->front().x, 50.25);
         EXPECT_EQ(history->back().x, 500.0);
@@ -162,18 +163,18 @@ TEST(RideTick, SilentOrDisconnectedDevicesAddNothing) {
     h.app->start_free_ride();
     ride_for(h, 10s, 250ms, {ev::TrainerData{200.0f, 90.0f, 36.0f, 0.0f}, 140});
     ride_for(h, 20s);
-    EXPECT_EQ(h.app->elapsed_secs, 30u);
-    EXPECT_EQ(h.app->power_w, 0.0f);
-    EXPECT_EQ(h.app->heart_rate_bpm, 0);
-    EXPECT_FALSE(h.app->trainer_reading_live());
-    EXPECT_FALSE(h.app->hr_reading_live());
-    const core::RideSessionStats& s = *h.app->session_stats;
+    EXPECT_EQ(h.app->ride()->elapsed_secs(), 30u);
+    EXPECT_EQ(h.app->sensors.power_w, 0.0f);
+    EXPECT_EQ(h.app->sensors.heart_rate_bpm, 0);
+    EXPECT_FALSE(h.app->sensors.trainer_live());
+    EXPECT_FALSE(h.app->sensors.hr_live());
+    const core::RideSessionStats& s = h.app->ride()->stats();
     // 10 s of notifications and the 3 s they stay good for: 13 s of samples.
     EXPECT_EQ(s.power_samples, 52u);
     EXPECT_EQ(s.hr_samples, 52u);
     EXPECT_EQ(s.cadence_samples, 52u);
     EXPECT_DOUBLE_EQ(s.power_sum / s.power_samples, 200.0);
-    EXPECT_NEAR(h.app->distance_m, 130.0f, 0.01f);  // 10 m/s for 13 s, not 30
+    EXPECT_NEAR(h.app->ride()->distance_m(), 130.0f, 0.01f);  // 10 m/s for 13 s, not 30
 
     // A device that reports itself gone stops counting at once.
     ride_for(h, 5s, 250ms, {ev::TrainerData{250.0f, 90.0f, 36.0f, 0.0f}, 150});
@@ -182,7 +183,7 @@ TEST(RideTick, SilentOrDisconnectedDevicesAddNothing) {
     ride_for(h, 5s);
     EXPECT_EQ(s.power_samples, 72u);
     EXPECT_EQ(s.max_hr_bpm, 150);
-    EXPECT_EQ(h.app->power_w, 0.0f);
+    EXPECT_EQ(h.app->sensors.power_w, 0.0f);
 }
 
 TEST(RideTick, DistanceCountsFromTheRideStart) {
@@ -200,7 +201,7 @@ TEST(RideTick, DistanceCountsFromTheRideStart) {
     ride(5s);  // spinning before Start
     h.app->start_free_ride();
     ride(60s);
-    EXPECT_NEAR(h.app->distance_m, 600.0f, 2.5f);  // within one notification
+    EXPECT_NEAR(h.app->ride()->distance_m(), 600.0f, 2.5f);  // within one notification
     h.app->end_workout_ride();
     ride(20s);
     h.app->start_free_ride();
@@ -219,34 +220,33 @@ TEST(RideTick, DistanceNeverRunsBackwards) {
     h.app->start_free_ride();
     ride_for(h, 1s, 250ms, {ev::TrainerData{200.0f, 90.0f, 36.0f, 1000.0f}, {}});
     ride_for(h, 1s, 250ms, {ev::TrainerData{200.0f, 90.0f, 36.0f, 1400.0f}, {}});
-    EXPECT_NEAR(h.app->distance_m, 400.0f, 0.01f);
+    EXPECT_NEAR(h.app->ride()->distance_m(), 400.0f, 0.01f);
     ride_for(h, 1s, 250ms, {ev::TrainerData{200.0f, 90.0f, 36.0f, 30.0f}, {}});
-    EXPECT_NEAR(h.app->distance_m, 400.0f, 0.01f);
+    EXPECT_NEAR(h.app->ride()->distance_m(), 400.0f, 0.01f);
     ride_for(h, 1s, 250ms, {ev::TrainerData{200.0f, 90.0f, 36.0f, 80.0f}, {}});
-    EXPECT_NEAR(h.app->distance_m, 450.0f, 0.01f);
+    EXPECT_NEAR(h.app->ride()->distance_m(), 450.0f, 0.01f);
 }
 
 TEST(RideTick, DistanceIsIntegratedUntilTheTrainerReportsItsOwn) {
     AppHarness h;
     connect_devices(h);
     h.frame();
-    h.app->distance_m = 812.0f;  // the last ride's
     h.app->start_free_ride();
     // 10 m/s from a trainer without a distance field.
     ride_for(h, 10s, 250ms, {ev::TrainerData{200.0f, 90.0f, 36.0f, 0.0f}, {}});
-    EXPECT_NEAR(h.app->distance_m, 100.0f, 0.01f);
+    EXPECT_NEAR(h.app->ride()->distance_m(), 100.0f, 0.01f);
 
     // Now the trainer counts (from wherever it was): its progress is added, nothing more.
     ride_for(h, 1s, 250ms, {ev::TrainerData{200.0f, 90.0f, 36.0f, 4242.0f}, {}});
-    EXPECT_NEAR(h.app->distance_m, 100.0f, 0.01f);
+    EXPECT_NEAR(h.app->ride()->distance_m(), 100.0f, 0.01f);
     ride_for(h, 5s, 250ms, {ev::TrainerData{200.0f, 90.0f, 36.0f, 4255.0f}, {}});
-    EXPECT_NEAR(h.app->distance_m, 113.0f, 0.01f);  // no more integration on top
+    EXPECT_NEAR(h.app->ride()->distance_m(), 113.0f, 0.01f);  // no more integration on top
 
     // The next ride starts from zero.
     h.app->end_workout_ride();
     h.app->start_free_ride();
     ride_for(h, 2s, 250ms, {ev::TrainerData{200.0f, 90.0f, 36.0f, 4275.0f}, {}});
-    EXPECT_NEAR(h.app->distance_m, 0.0f, 0.01f);
+    EXPECT_NEAR(h.app->ride()->distance_m(), 0.0f, 0.01f);
 }
 
 TEST(RideTick, ElevationStaysAtZeroOnTheFlat) {
@@ -256,12 +256,14 @@ TEST(RideTick, ElevationStaysAtZeroOnTheFlat) {
     h.app->start_free_ride();
     const Feed feed{ev::TrainerData{200.0f, 90.0f, 36.0f, 0.0f}, {}};
     ride_for(h, 10s, 250ms, feed);
-    EXPECT_EQ(h.app->elevation_m, 0.0f);
+    EXPECT_EQ(h.app->ride()->elevation_m(), 0.0f);
 
-    // A grade (set by whatever control offers one) climbs with the distance ridden from then.
-    h.app->grade_percent = 5.0f;
+    // A grade climbs with the distance ridden from then.
+    h.app->set_free_ride_mode(app::FreeRideMode::Grade);
+    h.app->step_free_ride(10, false);
+    ASSERT_EQ(h.app->ride()->grade_percent(), 5.0f);
     ride_for(h, 10s, 250ms, feed);
-    EXPECT_NEAR(h.app->elevation_m, 100.0f * std::tan(0.05f), 0.01f);
+    EXPECT_NEAR(h.app->ride()->elevation_m(), 100.0f * std::tan(0.05f), 0.01f);
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ TEST_F(RideHistoryTest, AReadOnlyFolderKeepsTheOldFileAndItsUnreadableRides) {
     ASSERT_EQ(rides.size(), 1u);
     EXPECT_EQ(rides[0].profile_id, "active");
     EXPECT_TRUE(log.contains("Could not keep a copy of the ride history at " + file.string()));
-    save_ride_history(location, two_rides());  // refused: the file has no copy yet
+    EXPECT_TRUE(save_ride_history(location, two_rides()));  // refused: the file has no copy yet
     EXPECT_EQ(read_file(file), text);
 }
 
@@ -348,18 +348,18 @@ TEST_F(RideHistoryTest, AnUnusableFileLeftWithoutACopyIsKeptBeforeTheNextSave) {
 TEST_F(RideHistoryTest, AFolderWhereTheFileShouldBe) {
     fs::create_directories(file);
     EXPECT_TRUE(load_ride_history(location, active).empty());
-    save_ride_history(location, two_rides());  // silently fails
+    EXPECT_TRUE(save_ride_history(location, two_rides()));  // fails, and says so
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_TRUE(kept_copies(file).empty());
 }
 
 TEST_F(RideHistoryTest, ACrashBeforeTheRenameLeavesTheOldHistory) {
-    save_ride_history(location, two_rides());
+    EXPECT_EQ(save_ride_history(location, two_rides()), std::nullopt);
     ConfigLocation crashing = location;
     crashing.hooks.before_replace = [](const fs::path&) { return false; };
     auto more = two_rides();
     add_newest_ride(more, two_rides()[0]);
-    save_ride_history(crashing, more);
+    EXPECT_TRUE(save_ride_history(crashing, more));
     EXPECT_EQ(read_file(file), kTwoRidesFile);
     EXPECT_EQ(load_ride_history(location, active).size(), 2u);
 }

@@ -24,7 +24,7 @@ TEST(AboutWindow, ShowsTheProductAndCloseClosesIt) {
     h.frame();
     ASSERT_TRUE(h.click("Menu"));
     ASSERT_TRUE(h.click("About Torvel"));
-    EXPECT_TRUE(h.app->about_open);
+    EXPECT_TRUE(h.app->ui().about_open);
     h.frame();
     for (const char* text :
          {"T", "Torvel", "Version 0.1.3", "Local-first indoor cycling trainer for Linux.",
@@ -32,13 +32,13 @@ TEST(AboutWindow, ShowsTheProductAndCloseClosesIt) {
         EXPECT_TRUE(h.drawn(text)) << text;
     }
     ASSERT_TRUE(h.click("Close"));
-    EXPECT_FALSE(h.app->about_open);
+    EXPECT_FALSE(h.app->ui().about_open);
     EXPECT_FALSE(h.drawn("Version 0.1.3"));
 }
 
 TEST(AboutWindow, TheStatusCardShowsEachResult) {
     UiHarness h;
-    h.app->about_open = true;
+    h.app->open_about();
     auto updates = h.take_over_update_results();
     h.frame();
     EXPECT_TRUE(h.drawn("Checking for updates\u2026"));  // the check at start is running
@@ -78,7 +78,7 @@ TEST(AboutWindow, CheckForUpdatesTwiceStartsOneCheckAndTheStatusChangesInPlace) 
     until_answered(h);
     EXPECT_EQ(gate->runs(), 1);
 
-    h.app->about_open = true;
+    h.app->open_about();
     h.frame();
     h.frame();
     ASSERT_TRUE(h.drawn("You're on the latest version."));
@@ -93,7 +93,7 @@ TEST(AboutWindow, CheckForUpdatesTwiceStartsOneCheckAndTheStatusChangesInPlace) 
     gate->answer(update::Available{
         {"0.2.0", "https://example.test/dl", std::nullopt, false, update::UpdateReason::Optional}});
     until_answered(h);
-    EXPECT_TRUE(h.app->about_open);
+    EXPECT_TRUE(h.app->ui().about_open);
     EXPECT_TRUE(h.drawn("Update available: 0.2.0"));
     EXPECT_EQ(gate->runs(), 2);
     gate->release_all();

@@ -12,26 +12,26 @@ using namespace std::chrono_literals;
 
 TEST(RideScreen, PauseTurnsIntoResumeAndEndRideRecords) {
     UiHarness h;
-    h.app->page = Page::ride_setup;
+    h.app->go_to(Page::ride_setup);
     h.frame();
     ASSERT_TRUE(h.click("Start Free Ride"));
     h.take_commands();
     h.advance(10s);
     h.frame();
     ASSERT_TRUE(h.click("Pause"));
-    EXPECT_TRUE(h.app->session_paused);
+    EXPECT_TRUE(h.app->session_paused());
     EXPECT_TRUE(h.drawn("Resume"));
     EXPECT_FALSE(h.drawn("Pause"));
     ASSERT_TRUE(h.click("Resume"));
-    EXPECT_FALSE(h.app->session_paused);
+    EXPECT_FALSE(h.app->session_paused());
     for (int i = 0; i < 30; ++i) {
         h.advance(1s);
         h.send(devices::event::TrainerData{180, 88, 31, 0});
         h.frame();
     }
-    ASSERT_GE(h.app->elapsed_secs, 30u);
+    ASSERT_GE(h.app->ride()->elapsed_secs(), 30u);
     ASSERT_TRUE(h.click("End Ride"));
-    EXPECT_EQ(h.app->page, Page::welcome);
+    EXPECT_EQ(h.app->ui().page, Page::home);
     ASSERT_EQ(h.app->rides.size(), 1u);
     EXPECT_NE(read_file(h.home / "config" / "ride_history.json").find("FreeRide"),
               std::string::npos);
@@ -39,7 +39,7 @@ TEST(RideScreen, PauseTurnsIntoResumeAndEndRideRecords) {
 
 TEST(RideScreen, IdleHintsAndTheHeartRateFallbacks) {
     UiHarness h;
-    h.app->page = Page::riding;
+    h.app->go_to(Page::riding);
     h.frame();
     EXPECT_TRUE(h.drawn("POWER (LAST 5 MIN)"));
     EXPECT_TRUE(h.drawn("Connect HR monitor"));
@@ -49,7 +49,7 @@ TEST(RideScreen, IdleHintsAndTheHeartRateFallbacks) {
 TEST(RideScreen, CadenceCardShowsPowerAgainstTheTarget) {
     UiHarness h;
     set_up_rider(h, 200, {make_workout("Steady", {{600, 1.0f, 1.0f}})});
-    h.app->selected_workout = 0;
+    h.app->select_workout(0);
     connect_devices(h);
     h.frame();
     h.app->start_workout_ride();

@@ -19,7 +19,8 @@ class FreeRideCard : public ::testing::Test {
   protected:
     void start() {
         h.app->config.active_profile_mut().ftp = 200;  // 100 W first
-        h.app->page = Page::ride_setup;
+        h.send(devices::event::TrainerStatus{devices::ConnectionState::Connected});
+        h.app->go_to(Page::ride_setup);
         h.frame();
         ASSERT_TRUE(h.click("Start Free Ride"));
         h.take_commands();
@@ -38,21 +39,21 @@ TEST_F(FreeRideCard, ShownInAFreeRideWithItsButtonsAndKeyHint) {
     EXPECT_FALSE(h.drawn("Free Ride"));  // the card takes the hint's place
 
     ASSERT_TRUE(h.click("+"));
-    EXPECT_EQ(h.app->erg_target_w, 105);
+    EXPECT_EQ(h.app->ride()->free_ride()->erg_target_w, 105);
     ASSERT_TRUE(h.click("\u2013"));
     ASSERT_TRUE(h.click("\u2013"));
-    EXPECT_EQ(h.app->erg_target_w, 95);
+    EXPECT_EQ(h.app->ride()->free_ride()->erg_target_w, 95);
     EXPECT_EQ(targets_in(h.take_commands()), (std::vector<std::uint16_t>{105, 100, 95}));
 
     ASSERT_TRUE(h.click("GRADE"));
-    EXPECT_EQ(h.app->free_ride_mode, FreeRideMode::Grade);
+    EXPECT_EQ(h.app->ride()->free_ride()->mode, FreeRideMode::Grade);
     ASSERT_TRUE(h.click("+"));
     EXPECT_EQ(h.take_commands(), (std::vector<BleCommand>{cmd::SetGrade{0}, cmd::SetGrade{50}}));
 }
 
 TEST_F(FreeRideCard, NotShownInAWorkoutOrZoneRide) {
     set_up_rider(h, 200, {make_workout("Steady", {{600, 0.8f, 0.8f}})});
-    h.app->selected_workout = 0;
+    h.app->select_workout(0);
     h.app->start_workout_ride();
     h.frame();
     EXPECT_FALSE(h.drawn("GRADE"));
@@ -76,52 +77,52 @@ TEST_F(FreeRideCard, UpAndDownStepWithShiftForTheBigStep) {
     for (const Press p : {Press{kKeyUp, false, 105}, Press{kKeyUp, true, 130},
                           Press{kKeyDown, false, 125}, Press{kKeyDown, true, 100}}) {
         h.press_key(p.key, p.shift);
-        EXPECT_EQ(h.app->erg_target_w, p.watts);
+        EXPECT_EQ(h.app->ride()->free_ride()->erg_target_w, p.watts);
     }
     ASSERT_TRUE(h.click("GRADE"));
     h.press_key(kKeyUp, true);
     h.press_key(kKeyUp);
-    EXPECT_FLOAT_EQ(h.app->grade_setting_percent, 2.5f);
+    EXPECT_FLOAT_EQ(h.app->ride()->free_ride()->grade_percent, 2.5f);
     h.press_key(kKeyDown);
-    EXPECT_FLOAT_EQ(h.app->grade_setting_percent, 2.0f);
+    EXPECT_FLOAT_EQ(h.app->ride()->free_ride()->grade_percent, 2.0f);
 }
 
 TEST_F(FreeRideCard, SpacePausesAndResumesLikeTheRideBar) {
     start();
     h.press_key(kKeySpace);
-    EXPECT_TRUE(h.app->session_paused);
+    EXPECT_TRUE(h.app->session_paused());
     EXPECT_TRUE(h.drawn("Resume"));
     h.press_key(kKeySpace);
-    EXPECT_FALSE(h.app->session_paused);
+    EXPECT_FALSE(h.app->session_paused());
     EXPECT_EQ(h.take_commands(), (std::vector<BleCommand>{cmd::Stop{}, cmd::StartOrResume{},
                                                           cmd::SetTargetPower{100}}));
 }
 
 TEST_F(FreeRideCard, SpaceInATextFieldDoesNotPauseTheRide) {
     start();
-    h.app->page = Page::profile;
+    h.app->go_to(Page::profile);
     h.frame();
     ASSERT_TRUE(h.click("Name field"));
     h.press_key(kKeySpace);
-    EXPECT_FALSE(h.app->session_paused);
+    EXPECT_FALSE(h.app->session_paused());
     // Back on the ride screen while the field still has the keyboard: not yet either.
-    h.app->page = Page::riding;
+    h.app->go_to(Page::riding);
     h.press_key(kKeySpace);
-    EXPECT_FALSE(h.app->session_paused);
+    EXPECT_FALSE(h.app->session_paused());
     // Once nothing takes the keys, Space is the ride's again.
     h.press_key(kKeySpace);
-    EXPECT_TRUE(h.app->session_paused);
+    EXPECT_TRUE(h.app->session_paused());
 }
 
 TEST_F(FreeRideCard, F11TogglesFullScreenAndEscapeLeavesIt) {
     start();
     h.press_key(kKeyF11);
-    EXPECT_TRUE(h.app->fullscreen);
+    EXPECT_TRUE(h.app->ui().fullscreen);
     h.press_key(kKeyF11);
-    EXPECT_FALSE(h.app->fullscreen);
+    EXPECT_FALSE(h.app->ui().fullscreen);
     h.press_key(kKeyF11);
     h.press_key(kKeyEscape);
-    EXPECT_FALSE(h.app->fullscreen);
+    EXPECT_FALSE(h.app->ui().fullscreen);
     EXPECT_EQ(h.viewport.fullscreen_requests, (std::vector<bool>{true, false, true, false}));
     // Escape in a window that is not full screen asks nothing of it.
     h.press_key(kKeyEscape);
@@ -129,6 +130,7 @@ TEST_F(FreeRideCard, F11TogglesFullScreenAndEscapeLeavesIt) {
 }
 
 TEST_F(FreeRideCard, ATrainerThatCannotBeControlledDisablesTheCard) {
+    h.send(devices::event::TrainerStatus{devices::ConnectionState::Connected});
     h.send(devices::event::TrainerConnected{
         "CP:01", "Power Meter", {false, std::nullopt, std::nullopt}});
     start();
@@ -136,7 +138,7 @@ TEST_F(FreeRideCard, ATrainerThatCannotBeControlledDisablesTheCard) {
     h.click("+");
     h.press_key(kKeyUp);
     h.click("GRADE");
-    EXPECT_EQ(h.app->free_ride_mode, FreeRideMode::Erg);
+    EXPECT_EQ(h.app->ride()->free_ride()->mode, FreeRideMode::Erg);
     EXPECT_TRUE(h.take_commands().empty());
 }
 

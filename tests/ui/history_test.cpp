@@ -16,7 +16,7 @@ core::RideRecord ride_of(const std::string& profile_id, std::string title, std::
 
 TEST(HistoryPage, ARiderWithoutRidesIsToldHowToGetOne) {
     UiHarness h;
-    h.app->page = app::Page::history;
+    h.app->go_to(app::Page::history);
     h.frame();
     EXPECT_TRUE(h.drawn("Ride History"));
     EXPECT_TRUE(h.drawn("Rides for " + h.app->config.active_profile().name));
@@ -33,7 +33,7 @@ TEST(HistoryPage, OnlyTheActiveRidersRidesAreShown) {
     h.app->rides[1].distance_km = 21.46f;
     h.app->rides[1].avg_power_w = 187;
     h.app->rides[1].calories_kcal = 612;
-    h.app->page = app::Page::history;
+    h.app->go_to(app::Page::history);
     h.frame();
     EXPECT_TRUE(h.drawn("RECENT RIDES"));
     EXPECT_TRUE(h.drawn("Mine"));
@@ -52,7 +52,7 @@ TEST(HistoryPage, AFinishedRideIsListedAtOnce) {
     h.app->start_free_ride();
     ride_for(h, 40s, 250ms, {devices::event::TrainerData{180.0f, 90.0f, 30.0f, 0.0f}, 150});
     h.app->end_workout_ride();
-    h.app->page = app::Page::history;
+    h.app->go_to(app::Page::history);
     h.frame();
     EXPECT_TRUE(h.drawn("Free Ride"));
     EXPECT_TRUE(h.drawn("40s  \u00b7  0.3 km"));

@@ -19,7 +19,7 @@ struct ProfilePage : ::testing::Test {
 
     storage::RiderProfile& rider() { return h.app->config.active_profile_mut(); }
     void open() {
-        h.app->page = Page::profile;
+        h.app->go_to(Page::profile);
         h.frame();
         h.frame();
     }
@@ -44,7 +44,7 @@ TEST_F(ProfilePage, ARiderWithoutABirthYearGets1990AndItsAge) {
     open();
     EXPECT_EQ(rider().birth_year, std::optional<std::uint16_t>(1990));
     EXPECT_TRUE(h.drawn("(" + std::to_string(year - 1990) + " yrs)"));
-    h.app->page = Page::welcome;
+    h.app->go_to(Page::home);
     h.frame();
     EXPECT_NE(saved_config().find("\"birth_year\": 1990"), std::string::npos);
 }
@@ -58,7 +58,7 @@ TEST_F(ProfilePage, AnUntouchedMaximumStaysUnstoredAndTheZonesFollowTheAge) {
     EXPECT_TRUE(h.drawn("90\u2013108 bpm \u2014 Recovery"));  // 50-60 % of 180
     EXPECT_TRUE(h.drawn("108\u2013126 bpm \u2014 Endurance"));
     EXPECT_TRUE(h.drawn("162\u2013180 bpm \u2014 VO2 Max"));
-    h.app->page = Page::welcome;
+    h.app->go_to(Page::home);
     h.frame();
     EXPECT_NE(saved_config().find("\"max_hr_bpm\": null"), std::string::npos);
 }
@@ -136,7 +136,7 @@ TEST_F(ProfilePage, SavingAndLeavingEachSaveAndPublishOnce) {
     h.frame();
     h.frame();
     EXPECT_EQ(h.app->config_saves(), saves + 1);  // staying on the page saves nothing more
-    h.app->page = Page::history;
+    h.app->go_to(Page::history);
     h.frame();
     h.frame();
     EXPECT_EQ(h.app->config_saves(), saves + 2);
@@ -169,9 +169,9 @@ TEST_F(ProfilePage, AWorkoutAfterAnFtpEditTargetsTheNewFtp) {
     ASSERT_TRUE(h.click("Rider Profiles"));
     ASSERT_EQ(rider().ftp, 300);
 
-    h.app->page = Page::ride_setup;
+    h.app->go_to(Page::ride_setup);
     h.frame();
-    h.app->selected_workout = 0;
+    h.app->select_workout(0);
     connect_devices(h);
     h.frame();
     h.take_commands();
@@ -185,7 +185,7 @@ TEST_F(ProfilePage, AWorkoutAfterAnFtpEditTargetsTheNewFtp) {
         }
     }
     EXPECT_TRUE(sent);
-    EXPECT_EQ(h.app->target_power_w, std::optional<float>(240.0f));
+    EXPECT_EQ(h.app->ride()->target_power_w(), std::optional<float>(240.0f));
 }
 
 TEST_F(ProfilePage, WithoutHealthThereIsNoHealthSection) {
@@ -203,7 +203,7 @@ struct ProfileHealth : ::testing::Test {
         env.health_available = [] { return true; };
     }};
     void open() {
-        h.app->page = Page::profile;
+        h.app->go_to(Page::profile);
         h.frame();
         h.frame();
         h.scroll_to_end();

@@ -9,25 +9,25 @@ using app::Page;
 
 TEST(RideSetup, FreeRideStartsFromItsCard) {
     UiHarness h;
-    h.app->page = Page::ride_setup;
-    h.app->selected_workout = 0;
+    h.app->go_to(Page::ride_setup);
+    h.app->select_workout(0);
     h.frame();
     ASSERT_TRUE(h.click("Start Free Ride"));
-    EXPECT_EQ(h.app->page, Page::riding);
-    EXPECT_TRUE(h.app->session_active);
-    EXPECT_FALSE(h.app->workout_ride);
-    EXPECT_FALSE(h.app->selected_workout);
+    EXPECT_EQ(h.app->ui().page, Page::riding);
+    EXPECT_TRUE(h.app->session_active());
+    EXPECT_FALSE(h.app->ride()->workout());
+    EXPECT_FALSE(h.app->ui().selected_workout);
     EXPECT_TRUE(h.drawn("Pause"));
     EXPECT_TRUE(h.drawn("End Ride"));
 }
 
 TEST(RideSetup, AZoneTileStartsThatZone) {
     UiHarness h;
-    h.app->page = Page::ride_setup;
+    h.app->go_to(Page::ride_setup);
     h.frame();
     ASSERT_TRUE(h.click("Z3"));
-    EXPECT_EQ(h.app->page, Page::riding);
-    EXPECT_EQ(h.app->target_hr_zone, 3);
+    EXPECT_EQ(h.app->ui().page, Page::riding);
+    EXPECT_EQ(h.app->ride()->target_hr_zone(), 3);
 }
 
 }  // namespace

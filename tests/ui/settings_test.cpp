@@ -12,7 +12,7 @@ using namespace devices;
 TEST(SettingsPage, ScanButtonSendsOnlyWhenIdle) {
     UiHarness h;
     h.send(event::AdapterReady{});
-    h.app->page = Page::settings;
+    h.app->go_to(Page::settings);
     h.frame();
     h.frame();
     h.take_commands();
@@ -36,7 +36,7 @@ TEST(SettingsPage, ConnectingAnUnknownDeviceAsHrSavesItFirst) {
     UiHarness h;
     h.send(event::AdapterReady{});
     h.send(event::DeviceDiscovered{{"AA:BB", "Strap X", DeviceKind::Unknown}});
-    h.app->page = Page::settings;
+    h.app->go_to(Page::settings);
     h.frame();
     h.frame();
     EXPECT_TRUE(h.drawn("As Trainer"));
@@ -57,7 +57,7 @@ TEST(SettingsPage, ConnectButtonsFollowTheRolesState) {
     h.send(event::DeviceDiscovered{{"HR1", "Tickr", DeviceKind::HeartRate}});
     h.send(event::DeviceDiscovered{{"U1", "Mystery", DeviceKind::Unknown}});
     h.send(event::HeartRateStatus{ConnectionState::Connected});
-    h.app->page = Page::settings;
+    h.app->go_to(Page::settings);
     h.frame();
     h.frame();
     EXPECT_FALSE(h.drawn("Connect"));  // the HR role is taken
@@ -67,7 +67,7 @@ TEST(SettingsPage, ConnectButtonsFollowTheRolesState) {
 
 TEST(SettingsPage, BluetoothUnavailableShowsOnlyTheErrorCard) {
     UiHarness h;
-    h.app->page = Page::settings;
+    h.app->go_to(Page::settings);
     h.frame();
     EXPECT_TRUE(h.drawn("Bluetooth adapter not available. Enable Bluetooth in System Settings."));
     EXPECT_FALSE(h.drawn("Scan for Devices"));
@@ -76,7 +76,7 @@ TEST(SettingsPage, BluetoothUnavailableShowsOnlyTheErrorCard) {
 
 TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
     UiHarness h;
-    h.app->page = Page::settings;
+    h.app->go_to(Page::settings);
     h.frame();
     ASSERT_TRUE(h.app->config.companion_enabled);
     ASSERT_TRUE(h.click("Enable companion server"));
@@ -96,7 +96,7 @@ TEST(SettingsPage, RideFilesCardOpensTheFolder) {
             return failure;
         };
     });
-    h.app->page = Page::settings;
+    h.app->go_to(Page::settings);
     h.frame();
     h.frame();
     const auto folder = h.home / "config" / "rides";

@@ -11,13 +11,13 @@ TEST(Shell, TabsNavigateAndAreGoneWhileRiding) {
     UiHarness h;
     h.frame();
     ASSERT_TRUE(h.click("Settings"));
-    EXPECT_EQ(h.app->page, Page::settings);
+    EXPECT_EQ(h.app->ui().page, Page::settings);
     ASSERT_TRUE(h.click("History"));
-    EXPECT_EQ(h.app->page, Page::history);
+    EXPECT_EQ(h.app->ui().page, Page::history);
     ASSERT_TRUE(h.click("Home"));
-    EXPECT_EQ(h.app->page, Page::welcome);
+    EXPECT_EQ(h.app->ui().page, Page::home);
 
-    h.app->page = Page::riding;
+    h.app->go_to(Page::riding);
     h.frame();
     EXPECT_TRUE(h.drawn("RIDING"));
     EXPECT_FALSE(h.drawn("Home"));
@@ -28,9 +28,9 @@ TEST(Shell, FullscreenToggleAsksTheWindowBothWays) {
     UiHarness h;
     h.frame();
     ASSERT_TRUE(h.click("Fullscreen"));
-    EXPECT_TRUE(h.app->fullscreen);
+    EXPECT_TRUE(h.app->ui().fullscreen);
     ASSERT_TRUE(h.click("Exit Fullscreen"));
-    EXPECT_FALSE(h.app->fullscreen);
+    EXPECT_FALSE(h.app->ui().fullscreen);
     EXPECT_EQ(h.viewport.fullscreen_requests, (std::vector<bool>{true, false}));
 }
 

@@ -36,7 +36,7 @@ TEST(UpdateAvailableWindow, ShowsTheOfferAndLaterHidesIt) {
     EXPECT_TRUE(h.drawn("Home"));  // the pages go on behind it
 
     ASSERT_TRUE(h.click("Later"));
-    EXPECT_TRUE(h.app->update_dismissed);
+    EXPECT_TRUE(h.app->ui().update_dismissed);
     EXPECT_FALSE(h.drawn("Update available"));
 }
 
@@ -112,7 +112,7 @@ TEST(RequiredUpdate, BlocksEveryPageAndEveryClickButItsButtons) {
     settle(h);
     // Where the pages and the About window put their controls before the update arrives.
     std::vector<ui::ProbedItem> before = h.ui.probe().items();
-    h.app->about_open = true;
+    h.app->open_about();
     settle(h);
     const auto close = h.ui.probe().find("Close");
     ASSERT_TRUE(close);
@@ -142,11 +142,11 @@ TEST(RequiredUpdate, BlocksEveryPageAndEveryClickButItsButtons) {
         }
         h.ui.click_at(at, [&h] { ui::draw_frame(*h.app, h.viewport); });
         EXPECT_TRUE(h.drawn("Critical update required")) << item.label;
-        EXPECT_EQ(h.app->page, Page::welcome) << item.label;
-        EXPECT_TRUE(h.app->about_open) << item.label;
-        EXPECT_FALSE(h.app->fullscreen) << item.label;
+        EXPECT_EQ(h.app->ui().page, Page::home) << item.label;
+        EXPECT_TRUE(h.app->ui().about_open) << item.label;
+        EXPECT_FALSE(h.app->ui().fullscreen) << item.label;
     }
-    EXPECT_EQ(h.app->heart_rate_bpm, 0);  // device events wait too
+    EXPECT_EQ(h.app->sensors.heart_rate_bpm, 0);  // device events wait too
     EXPECT_TRUE(h.viewport.fullscreen_requests.empty());
 
     ASSERT_TRUE(h.click("Download Update"));
@@ -177,7 +177,7 @@ TEST(RequiredUpdate, GoesAwayWhenALaterCheckNoLongerRequiresIt) {
     EXPECT_FALSE(h.drawn("Update required"));
     EXPECT_TRUE(h.drawn("Home"));
     ASSERT_TRUE(h.click("Settings"));
-    EXPECT_EQ(h.app->page, Page::settings);
+    EXPECT_EQ(h.app->ui().page, Page::settings);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(HomePage, RideButtonOnlyWithTheTrainerConnected) {
     h.frame();
     EXPECT_FALSE(h.drawn("Open Settings"));
     ASSERT_TRUE(h.click("Ride"));
-    EXPECT_EQ(h.app->page, Page::ride_setup);
+    EXPECT_EQ(h.app->ui().page, Page::ride_setup);
 }
 
 TEST(HomePage, WhatTheStatusBlockShows) {
@@ -66,9 +66,9 @@ TEST(HomePage, ARecoveredRideStaysNamedUntilTheHistoryIsOpened) {
     h.frame();
     EXPECT_TRUE(h.drawn("Recovered an unfinished ride from Jun 15, 2026 09:00"));
 
-    h.app->page = Page::history;
+    h.app->go_to(Page::history);
     h.frame();
-    h.app->page = Page::welcome;
+    h.app->go_to(Page::home);
     h.frame();
     h.frame();
     EXPECT_FALSE(h.drawn("Recovered an unfinished ride from Jun 15, 2026 09:00"));

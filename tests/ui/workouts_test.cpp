@@ -32,7 +32,7 @@ TEST(WorkoutPicker, PickerGroupsByCategoryAndStartsTheSelection) {
     add_workout(h, "b.zwo", "Bergamo", "Climbing");
     add_workout(h, "c.zwo", "Coast", "Endurance");
     h.app->reload_workouts();
-    h.app->page = Page::ride_setup;
+    h.app->go_to(Page::ride_setup);
     h.frame();
     EXPECT_TRUE(h.drawn("3 workouts"));
     int climbing_headings = 0;
@@ -41,12 +41,12 @@ TEST(WorkoutPicker, PickerGroupsByCategoryAndStartsTheSelection) {
     EXPECT_TRUE(h.drawn("Select a workout"));
 
     ASSERT_TRUE(h.click("Bergamo  \u00b7  10 min"));
-    EXPECT_EQ(h.app->selected_workout, 1u);
+    EXPECT_EQ(h.app->ui().selected_workout, 1u);
     EXPECT_TRUE(h.drawn("profile_Bergamo"));
     ASSERT_TRUE(h.click("Start Workout"));
-    EXPECT_EQ(h.app->page, Page::riding);
-    ASSERT_TRUE(h.app->active_workout);
-    EXPECT_EQ(h.app->active_workout->name, "Bergamo");
+    EXPECT_EQ(h.app->ui().page, Page::riding);
+    ASSERT_TRUE(h.app->ride()->workout());
+    EXPECT_EQ(h.app->ride()->workout()->name, "Bergamo");
     EXPECT_TRUE(h.drawn("focus_workout_profile"));
 }
 
@@ -55,13 +55,13 @@ TEST(WorkoutPicker, SelectionPastAShortenedLibraryShowsNothing) {
     add_workout(h, "a.zwo", "Alpine", "Climbing");
     add_workout(h, "b.zwo", "Bergamo", "Climbing");
     h.app->reload_workouts();
-    h.app->page = Page::ride_setup;
-    h.app->selected_workout = 1;
+    h.app->go_to(Page::ride_setup);
+    h.app->select_workout(1);
     std::filesystem::remove(h.home / "workouts" / "b.zwo");
     h.frame();
     ASSERT_TRUE(h.click("Refresh"));
     EXPECT_TRUE(h.drawn("1 workouts"));
-    EXPECT_EQ(h.app->selected_workout, 1u);  // the index survives
+    EXPECT_EQ(h.app->ui().selected_workout, 1u);  // the index survives
     EXPECT_FALSE(h.drawn("Start Workout"));
     EXPECT_FALSE(h.drawn("Select a workout"));
 }
@@ -92,11 +92,11 @@ TEST(WorkoutPicker, NamesWithDoubleHashShowWhole) {
 
     // Each row is still its own control: picking one selects that one.
     ASSERT_TRUE(h.ui.click("Over##Unders  \u00b7  10 min", draw));
-    ASSERT_TRUE(h.app->selected_workout);
-    EXPECT_EQ(h.app->workouts[*h.app->selected_workout].workout.name, "Over##Unders");
+    ASSERT_TRUE(h.app->ui().selected_workout);
+    EXPECT_EQ(h.app->workouts[*h.app->ui().selected_workout].workout.name, "Over##Unders");
     ASSERT_TRUE(h.ui.click("##  \u00b7  10 min", draw));
-    ASSERT_TRUE(h.app->selected_workout);
-    EXPECT_EQ(h.app->workouts[*h.app->selected_workout].workout.name, "##");
+    ASSERT_TRUE(h.app->ui().selected_workout);
+    EXPECT_EQ(h.app->workouts[*h.app->ui().selected_workout].workout.name, "##");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "ui/components.hpp"
 
 #include "core/hr_zones.hpp"
+#include "ui/item_probe.hpp"
 #include "ui/palette.hpp"
 #include "ui/widget_math.hpp"
 
@@ -31,7 +32,7 @@ void value_with_unit(std::string_view value, const FontChoice& value_font, Color
 void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const LayoutMetrics& m);
 void power_card_content(const LayoutMetrics& m, std::optional<float> power_w, float ftp);
 void cadence_card_content(const LayoutMetrics& m, std::optional<float> cadence_rpm,
-                          std::optional<float> target_power_w, float power_w);
+                          std::optional<float> target_power_w, float power_w, bool target_limited);
 
 FrameStyle hero_card_frame(const LayoutMetrics& metrics) {
     FrameStyle style;
@@ -129,13 +130,13 @@ void power_card_content(const LayoutMetrics& m, std::optional<float> power_w, fl
 }
 
 void cadence_target_card(const LayoutMetrics& m, std::optional<float> cadence_rpm,
-                         std::optional<float> target_power_w, float power_w) {
+                         std::optional<float> target_power_w, float power_w, bool target_limited) {
     framed(hero_card_frame(m),
-           [&] { cadence_card_content(m, cadence_rpm, target_power_w, power_w); });
+           [&] { cadence_card_content(m, cadence_rpm, target_power_w, power_w, target_limited); });
 }
 
 void cadence_card_content(const LayoutMetrics& m, std::optional<float> cadence_rpm,
-                          std::optional<float> target_power_w, float power_w) {
+                          std::optional<float> target_power_w, float power_w, bool target_limited) {
     const FontChoice caption{FontFamily::Proportional, m.caption_size};
     card_header("CADENCE", CADENCE_CYAN);
     gap(4);
@@ -144,6 +145,11 @@ void cadence_card_content(const LayoutMetrics& m, std::optional<float> cadence_r
                     font_medium(m.caption_size), TEXT_MUTED);
     gap(10);
     label("TARGET", caption, TEXT_MUTED);
+    if (target_power_w && target_limited) {
+        ImGui::SameLine();
+        label("limited by trainer", caption, WARNING_AMBER);
+        note_item("limited by trainer");
+    }
     if (target_power_w) {
         const float ratio = cadence_card_ratio(power_w, *target_power_w);
         value_with_unit(fmt::format("{:.0f}", *target_power_w), font_black(m.label_size + 4),

@@ -1,0 +1,36 @@
+// What the devices tell the ride at one moment: the ride reads its sensors through this value
+// alone, so it runs in tests without a radio. Plain values; main thread.
+#pragma once
+
+#include "devices/parsers/supported_ranges.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace pelmora::app {
+
+struct Readings {
+    // 0 while the device is gone or silent; `*_live` says whether they are the rider's.
+    float power_w = 0;
+    float cadence_rpm = 0;
+    float speed_kmh = 0;
+    std::uint16_t heart_rate_bpm = 0;
+    bool trainer_live = false;
+    bool hr_live = false;
+    // The trainer's running distance, when it reports one.
+    std::optional<float> trainer_distance_m;
+};
+
+// What the connected trainer can hold. A range absent means none was reported.
+struct TrainerAbility {
+    bool connected = false;
+    bool controllable = true;
+    std::optional<devices::PowerRange> power;
+    std::optional<devices::InclinationRange> inclination;
+
+    // A target given now is a target the trainer holds.
+    bool can_hold() const { return connected && controllable; }
+    bool operator==(const TrainerAbility&) const = default;
+};
+
+}  // namespace pelmora::app

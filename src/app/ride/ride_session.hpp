@@ -1,0 +1,175 @@
+// One ride from its start to its end: its kind, its clock and pauses, statistics, the
+// per-second track, the live charts, distance and elevation, the target the trainer holds,
+// the coach and the checkpoint bookkeeping.
+//
+// It reads the devices through one `Readings` value per tick and answers every operation with
+// the commands the trainer must get; it never sends, saves or publishes by itself. Created
+// whole at the start, handed over whole at the end (`finish`). Main thread.
+#pragma once
+
+#include "app/ride/finished_ride.hpp"
+#include "app/ride/held_target.hpp"
+#include "app/ride/readings.hpp"
+#include "app/ride/ride_charts.hpp"
+#include "app/ride/ride_clock.hpp"
+#include "app/ride/session_kind.hpp"
+#include "core/local_date_time.hpp"
+#include "core/ride_coach.hpp"
+#include "core/ride_record.hpp"
+#include "core/ride_track.hpp"
+#include "devices/ble_messages.hpp"
+#include "storage/ride_checkpoint.hpp"
+#include "storage/rider_profile.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmora::app {
+
+// Rides shorter than this are not worth a history entry.
+inline constexpr std::uint64_t kMinStoredRideSecs = 30;
+
+using TrainerCommands = std::vector<devices::BleCommand>;
+
+// Who paused or resumed. The ride screen stops the trainer; the phone's own pause leaves it
+// running, as the phone expects.
+enum class ControlSource { RideScreen, Phone };
+
+struct RideStart {
+    SessionKind kind;
+    std::string title;
+    std::string id;  // fixed at the start, so checkpoints and the stored record agree
+    core::MonotonicClock::time_point now;
+    core::WallClock::time_point wall_now;
+    core::LocalDateTime local_now;
+    std::uint16_t ftp = 0;
+    TrainerAbility trainer;
+};
+
+class RideSession {
+  public:
+    explicit RideSession(RideStart start);
+
+    // What the trainer gets at the start: Request Control, Start or Resume, and the first
+    // target or grade when there is one.
+    TrainerCommands opening_commands();
+
+    // One frame of riding: riding time, the samples due (every quarter second of riding, and
+    // one track sample per whole second), the workout's target. A workout that reaches its
+    // end is `complete()` afterwards; nothing happens while paused but taking the readings.
+    TrainerCommands tick(core::MonotonicClock::time_point now, const Readings& readings);
+    // The coach's turn, right after the tick (also while paused).
+    std::optional<core::CoachCue> coach_step(core::MonotonicClock::time_point now, double dt,
+                                             core::WallClock::time_point wall_now,
+                                             std::uint16_t max_hr_bpm);
+
+    // Pause and resume from either source. The ride screen's buttons always command the
+    // trainer (Stop; Start or Resume and the target); the phone's commands it only to undo
+    // what a pause from the ride screen stopped. `changed` is false when the ride already was
+    // in that state.
+    struct Control {
+        TrainerCommands commands;
+        bool changed = false;
+    };
+    Control pause(core::MonotonicClock::time_point now, ControlSource source);
+    Control resume(core::MonotonicClock::time_point now, ControlSource source);
+    // Jumps to the end of the current workout segment (a pause ends with it); in the last
+    // segment the workout is `complete()`. Nothing outside a workout.
+    TrainerCommands skip_interval(core::MonotonicClock::time_point now);
+
+    // The free ride's control: a mode switch and steps of the current mode's value. Nothing
+    // outside a free ride or while the trainer cannot be controlled.
+    TrainerCommands set_free_ride_mode(FreeRideMode mode);
+    TrainerCommands step_free_ride(int steps, bool big);
+    // The trainer came, went, or told what it can hold: the target follows.
+    TrainerCommands trainer_changed(const TrainerAbility& trainer);
+
+    // Ends the ride at `now`: what is stored of it, or nothing when it is too short to keep.
+    // Afterwards it only shows what it was: no target, no zone, no more ticks.
+    std::optional<FinishedRide> finish(core::MonotonicClock::time_point now,
+                                       const storage::RiderProfile& rider);
+    bool ended() const { return ended_; }
+
+    // --- Checkpoints (the crash-safety copy)
+    storage::CheckpointHeader checkpoint_header() const;
+    // What is new since the last checkpoint, when one is due by riding time.
+    std::optional<storage::CheckpointBatch> checkpoint_if_due(const storage::RiderProfile& rider);
+    // What is new since the last checkpoint, now.
+    storage::CheckpointBatch checkpoint(const storage::RiderProfile& rider);
+
+    // --- What the screens show
+    const std::string& id() const { return id_; }
+    const std::string& title() const { return stats_.title; }
+    void set_title(std::string title) { stats_.title = std::move(title); }
+    const SessionKind& kind() const { return kind_; }
+    const core::Workout* workout() const;
+    const FreeRide* free_ride() const { return std::get_if<FreeRide>(&kind_); }
+    std::optional<std::uint8_t> target_hr_zone() const;
+    bool paused() const { return clock_.paused(); }
+    bool complete() const { return complete_; }
+    std::uint64_t elapsed_secs() const { return elapsed_secs_; }
+    // The power the trainer is asked to hold now; none when nothing holds a target.
+    std::optional<float> target_power_w() const;
+    // The ride asked for more (or less) than the trainer can hold.
+    bool target_limited() const { return target_ && target_->limited; }
+    float grade_percent() const { return ended_ ? 0.0f : grade_percent_; }
+    float distance_m() const { return distance_m_; }
+    float elevation_m() const { return elevation_m_; }
+    const core::RideSessionStats& stats() const { return stats_; }
+    const RideCharts& charts() const { return charts_; }
+    const core::RideTrack& track() const { return track_; }
+    const core::RideCoach& coach() const { return coach_; }
+    const TrainerAbility& trainer() const { return trainer_; }
+
+  private:
+    // The target (and grade) the ride asks for at the current riding second.
+    void decide_target();
+    // Sends what the trainer does not hold yet, unless a pause stopped it.
+    void hold(TrainerCommands& out);
+    void sample(core::MonotonicClock::duration at, double span_s);
+    void record_second(core::MonotonicClock::duration at, core::MonotonicClock::time_point now);
+    void follow_trainer_distance();
+    core::RideRecord record_now(const storage::RiderProfile& rider) const;
+
+    std::string id_;
+    SessionKind kind_;
+    RideClock clock_;
+    std::uint16_t ftp_ = 0;
+    TrainerAbility trainer_;
+    core::RideSessionStats stats_;
+    core::RideTrack track_;
+    RideCharts charts_;
+    core::RideCoach coach_;
+    Readings readings_;
+    std::uint64_t elapsed_secs_ = 0;
+    bool complete_ = false;
+    bool ended_ = false;
+
+    // What the ride asks the trainer to hold, and what was last sent of it. A pause from the
+    // ride screen stops the trainer, which drops its target: nothing is sent until a resume.
+    std::optional<HeldTarget> target_;
+    float grade_percent_ = 0;
+    std::optional<std::uint16_t> sent_target_w_;
+    std::optional<std::int16_t> sent_grade_;
+    bool trainer_stopped_ = false;
+
+    // Samples are due on riding time, never per drawn frame.
+    core::MonotonicClock::duration next_sample_at_;
+    // Distance counts from the trainer's running total at its first report in the ride,
+    // added to what the ride had then (speed integrated before it).
+    float distance_m_ = 0;
+    float elevation_m_ = 0;
+    float last_elevation_distance_m_ = 0;
+    std::optional<float> trainer_origin_m_;
+    float distance_base_m_ = 0;
+
+    // The pauses of the track: the open one starts here on the wall clock.
+    std::optional<core::WallClock::time_point> track_pause_started_;
+    std::size_t checkpointed_samples_ = 0;
+    std::size_t checkpointed_pauses_ = 0;
+    std::uint64_t next_checkpoint_secs_;
+};
+
+}  // namespace pelmora::app

@@ -1,0 +1,161 @@
+// What a running ride does every frame: riding time, the samples due on riding time
+// (statistics, charts, elevation, one track sample per second), distance, the workout's
+// target, and the coach's turn.
+#include "app/ride/ride_session.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pelmora::app {
+namespace {
+
+// Statistics and chart points are taken every quarter second of riding.
+constexpr auto kSampleInterval = std::chrono::milliseconds(250);
+constexpr double kSampleSpanSecs = 0.25;
+
+std::uint32_t clamp_to_u32(std::uint64_t v) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+}
+
+}  // namespace
+
+TrainerCommands RideSession::tick(core::MonotonicClock::time_point now, const Readings& readings) {
+    TrainerCommands out;
+    readings_ = readings;
+    if (clock_.paused() || complete_ || ended_) return out;
+
+    const auto ridden = clock_.ridden(now);
+    elapsed_secs_ = clock_.elapsed_secs(now);
+
+    // The ride's numbers are brought up to this moment first, so that a workout ending in
+    // this tick stores all of them.
+    follow_trainer_distance();
+    // Every quarter second of riding weighs the same, however often the window draws.
+    while (next_sample_at_ <= ridden) {
+        sample(next_sample_at_, kSampleSpanSecs);
+        if (next_sample_at_ % std::chrono::seconds(1) == core::MonotonicClock::duration::zero()) {
+            record_second(next_sample_at_, now);
+        }
+        next_sample_at_ += kSampleInterval;
+    }
+
+    if (const core::Workout* w = workout()) {
+        if (elapsed_secs_ >= w->total_secs) {
+            complete_ = true;
+            return out;
+        }
+        // Recomputed every frame, but the trainer hears only whole-watt changes.
+        decide_target();
+        hold(out);
+    }
+    return out;
+}
+
+void RideSession::record_second(core::MonotonicClock::duration at,
+                                core::MonotonicClock::time_point now) {
+    const Readings& r = readings_;
+    core::RideSample s;
+    s.second = clamp_to_u32(
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(at).count()));
+    // The second's own instant: riding time `at` lies this far before now.
+    s.at = clock_.wall_at(now) -
+           std::chrono::duration_cast<core::WallClock::duration>(clock_.ridden(now) - at);
+    if (r.trainer_live) {
+        s.power_w = static_cast<std::uint16_t>(std::clamp(std::lround(r.power_w), 0L, 65535L));
+        s.cadence_rpm = static_cast<std::uint8_t>(std::clamp(std::lround(r.cadence_rpm), 0L, 254L));
+        s.speed_mps = std::max(0.0f, r.speed_kmh / 3.6f);
+    }
+    if (r.hr_live && r.heart_rate_bpm > 0) {
+        s.heart_rate_bpm =
+            static_cast<std::uint8_t>(std::min<std::uint16_t>(r.heart_rate_bpm, 254));
+    }
+    s.distance_m = distance_m_;
+    if (grade_percent_ != 0) s.grade_percent = grade_percent_;
+    if (target_) s.target_power_w = target_->watts;
+    track_.samples.push_back(s);
+}
+
+void RideSession::follow_trainer_distance() {
+    if (!readings_.trainer_distance_m) return;
+    const float total = *readings_.trainer_distance_m;
+    if (!trainer_origin_m_) {
+        // The first total of this ride: whatever the trainer counted before is not ours.
+        trainer_origin_m_ = total;
+        distance_base_m_ = distance_m_;
+    }
+    const float followed = distance_base_m_ + (total - *trainer_origin_m_);
+    if (followed < distance_m_) {
+        // The trainer started counting again (a reconnect, a reset): carry on from here.
+        trainer_origin_m_ = total;
+        distance_base_m_ = distance_m_;
+        return;
+    }
+    distance_m_ = followed;
+}
+
+void RideSession::sample(core::MonotonicClock::duration at, double span_s) {
+    const Readings& r = readings_;
+    const double x = std::chrono::duration<double>(at).count();
+    const float power = r.power_w;
+    const std::uint16_t hr = r.hr_live ? r.heart_rate_bpm : 0;
+    const float cadence = r.cadence_rpm;
+
+    core::RideSessionStats& s = stats_;
+    // A device that is gone or silent adds nothing: its last values are not the ride.
+    if (r.trainer_live) {
+        s.power_sum += power;
+        s.power_samples += 1;
+        s.max_power_w = std::max(s.max_power_w, power);
+        s.energy_j += span_s * power;
+        if (cadence > 0) {
+            s.cadence_sum += cadence;
+            s.cadence_samples += 1;
+        }
+        // Trainers without a distance field: speed integrated until the trainer reports a
+        // total of its own in this ride.
+        if (!trainer_origin_m_ && r.speed_kmh > 0) {
+            distance_m_ += static_cast<float>(span_s) / 3.6f * r.speed_kmh;
+        }
+        RideCharts::append(charts_.power, x, power);
+        RideCharts::append(charts_.speed, x, r.speed_kmh);
+    }
+    if (hr != 0) {
+        s.hr_sum += hr;
+        s.hr_samples += 1;
+        s.max_hr_bpm = std::max(s.max_hr_bpm, hr);
+        RideCharts::append(charts_.hr, x, hr);
+    }
+    // Gain counts climbing only: a descent does not take back what was climbed. The mark
+    // moves on every sample, so distance ridden before a grade never counts as climbing.
+    if (r.speed_kmh > 0 && grade_percent_ > 0) {
+        elevation_m_ +=
+            (distance_m_ - last_elevation_distance_m_) * std::tan(grade_percent_ / 100.0f);
+    }
+    last_elevation_distance_m_ = distance_m_;
+    RideCharts::append(charts_.elevation, x, elevation_m_);
+}
+
+std::optional<core::CoachCue> RideSession::coach_step(core::MonotonicClock::time_point now,
+                                                      double dt,
+                                                      core::WallClock::time_point wall_now,
+                                                      std::uint16_t max_hr_bpm) {
+    core::CoachInput in;
+    in.power_w = readings_.power_w;
+    in.cadence_rpm = readings_.cadence_rpm;
+    in.heart_rate_bpm = readings_.heart_rate_bpm;
+    in.max_hr_bpm = max_hr_bpm;
+    in.elapsed_secs = elapsed_secs_;
+    in.paused = clock_.paused();
+    // The coach holds the rider to what the trainer was asked to hold.
+    in.target_power_w = target_power_w();
+    in.target_hr_zone = target_hr_zone();
+    in.now = now;
+    in.dt = static_cast<float>(dt);
+    in.wall_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(wall_now.time_since_epoch()).count();
+    return core::coach_step(coach_, in);
+}
+
+}  // namespace pelmora::app

@@ -1,0 +1,246 @@
+// One ride on its own, without the application around it: a clock the test moves, readings
+// the test makes up, and the commands the ride answers with.
+#include "app/ride/ride_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <numeric>
+
+namespace pelmora::app {
+namespace {
+
+using namespace std::chrono_literals;
+using devices::BleCommand;
+namespace cmd = devices::command;
+
+core::Workout steady_blocks(std::vector<std::pair<std::uint32_t, float>> blocks) {
+    core::Workout w;
+    w.name = "Blocks";
+    std::uint32_t t = 0;
+    for (const auto& [secs, fraction] : blocks) {
+        w.segments.push_back({"Block", t, secs, fraction, fraction});
+        t += secs;
+    }
+    w.total_secs = t;
+    return w;
+}
+
+const TrainerAbility kTrainer{true, true, std::nullopt, std::nullopt};
+const TrainerAbility kNoTrainer{false, true, std::nullopt, std::nullopt};
+
+// A ride on a test clock whose rider holds whatever the trainer was last asked to hold.
+struct Ride {
+    explicit Ride(SessionKind kind, TrainerAbility trainer = kTrainer, std::uint16_t ftp = 200)
+        : session(RideStart{std::move(kind), "Test", "ride-1", now, wall, core::to_local(wall), ftp,
+                            trainer}) {
+        note(session.opening_commands());
+    }
+
+    void note(const TrainerCommands& commands) {
+        for (const auto& c : commands) {
+            sent.push_back(c);
+            if (const auto* t = std::get_if<cmd::SetTargetPower>(&c)) held_w = t->watts;
+            if (std::holds_alternative<cmd::Stop>(c)) held_w = 0;
+        }
+    }
+    TrainerCommands take() { return std::exchange(sent, {}); }
+
+    // Frames every `step` over `span`, the rider on the trainer's target.
+    void ride(std::chrono::milliseconds span, std::chrono::milliseconds step = 250ms) {
+        for (auto done = 0ms; done < span; done += step) {
+            now += step;
+            Readings r;
+            r.power_w = static_cast<float>(held_w);
+            r.cadence_rpm = 90;
+            r.speed_kmh = 30;
+            r.trainer_live = true;
+            note(session.tick(now, r));
+        }
+    }
+    void pause(ControlSource from) { note(session.pause(now, from).commands); }
+    void resume(ControlSource from) { note(session.resume(now, from).commands); }
+
+    core::MonotonicClock::time_point now{std::chrono::hours(5)};
+    core::WallClock::time_point wall{std::chrono::sys_days(std::chrono::year(2026) / 6 / 15)};
+    RideSession session;
+    TrainerCommands sent;
+    std::uint16_t held_w = 0;
+};
+
+double average_power(const RideSession& s) {
+    return s.stats().power_sum / static_cast<double>(s.stats().power_samples);
+}
+
+TEST(RideSessionAlone, AWorkoutRiddenOnTargetAveragesItsTimeWeightedTarget) {
+    // 60 s at 100 W then 30 s at 250 W (FTP 200): (60 × 100 + 30 × 250) / 90 = 150 W on paper,
+    // whatever the frame rate and with a pause in the middle.
+    for (const auto step : {250ms, 16ms, 1000ms}) {
+        SCOPED_TRACE(step.count());
+        Ride r(WorkoutRide{steady_blocks({{60, 0.5f}, {30, 1.25f}})});
+        r.ride(45s, step);
+        r.pause(ControlSource::RideScreen);
+        r.ride(20s, step);
+        r.resume(ControlSource::RideScreen);
+        r.ride(46s, step);
+        ASSERT_TRUE(r.session.complete());
+        EXPECT_EQ(r.session.elapsed_secs(), 90u);
+        // The trainer hears the new target at the frame after it is due, and holds it from
+        // then: at most one frame of the 150 W step is ridden at the old target.
+        const double lag_s = std::chrono::duration<double>(step).count();
+        EXPECT_NEAR(average_power(r.session), 150.0, 150.0 * lag_s / 90 + 1e-9);
+        EXPECT_EQ(r.session.stats().power_samples, 360u);
+    }
+}
+
+TEST(RideSessionAlone, AResumeFromAnySourceRestoresWhatThePauseStopped) {
+    // Paused with the button (the trainer is stopped and drops its target), resumed from the
+    // phone: the trainer is started and given its target again, or the ride's average is lost.
+    Ride r(WorkoutRide{steady_blocks({{600, 1.0f}})});
+    r.ride(30s);
+    r.take();
+    r.pause(ControlSource::RideScreen);
+    EXPECT_EQ(r.take(), std::vector<BleCommand>{cmd::Stop{}});
+    r.ride(10s);
+    EXPECT_TRUE(r.take().empty());  // nothing starts a stopped trainer while paused
+    r.resume(ControlSource::Phone);
+    EXPECT_EQ(r.take(), (std::vector<BleCommand>{cmd::StartOrResume{}, cmd::SetTargetPower{200}}));
+    r.ride(10s);
+    EXPECT_TRUE(r.take().empty());
+
+    // The phone's own pause and resume leave the running trainer alone.
+    r.pause(ControlSource::Phone);
+    r.ride(5s);
+    r.resume(ControlSource::Phone);
+    EXPECT_TRUE(r.take().empty());
+
+    // The button's resume always speaks to the trainer, also after the phone's pause.
+    r.pause(ControlSource::Phone);
+    r.resume(ControlSource::RideScreen);
+    EXPECT_EQ(r.take(), (std::vector<BleCommand>{cmd::StartOrResume{}, cmd::SetTargetPower{200}}));
+    EXPECT_EQ(r.session.elapsed_secs(), 40u);  // 30 + 10 ridden; the pauses do not count
+}
+
+TEST(RideSessionAlone, ASkipThatClearsAButtonPauseStartsTheTrainer) {
+    Ride r(WorkoutRide{steady_blocks({{60, 0.5f}, {60, 1.0f}, {60, 0.6f}})});
+    r.ride(20s);
+    r.pause(ControlSource::RideScreen);
+    r.take();
+    r.note(r.session.skip_interval(r.now));
+    EXPECT_FALSE(r.session.paused());
+    EXPECT_EQ(r.take(), (std::vector<BleCommand>{cmd::StartOrResume{}, cmd::SetTargetPower{200}}));
+    r.ride(1s);
+    EXPECT_EQ(r.session.elapsed_secs(), 61u);
+}
+
+TEST(RideSessionAlone, AFreeRideGradeComesBackAfterAPhoneResume) {
+    Ride r(FreeRide{});
+    r.note(r.session.set_free_ride_mode(FreeRideMode::Grade));
+    r.note(r.session.step_free_ride(3, false));  // 1.5 %
+    r.take();
+    r.pause(ControlSource::RideScreen);
+    r.resume(ControlSource::Phone);
+    EXPECT_EQ(r.take(),
+              (std::vector<BleCommand>{cmd::Stop{}, cmd::StartOrResume{}, cmd::SetGrade{150}}));
+}
+
+TEST(RideSessionAlone, ATargetBeyondTheTrainersRangeIsTheLimitEverywhere) {
+    // 1.5 × FTP 300 = 450 W asked of a trainer that holds 25…400 W.
+    TrainerAbility small = kTrainer;
+    small.power = devices::PowerRange{25, 400, 1};
+    Ride r(WorkoutRide{steady_blocks({{120, 1.5f}})}, small, 300);
+    r.ride(20s);
+    EXPECT_EQ(r.session.target_power_w(), 400.0f);
+    EXPECT_TRUE(r.session.target_limited());
+    EXPECT_EQ(r.take(), (std::vector<BleCommand>{cmd::RequestControl{}, cmd::StartOrResume{},
+                                                 cmd::SetTargetPower{400}}));
+    ASSERT_FALSE(r.session.track().samples.empty());
+    EXPECT_EQ(r.session.track().samples.back().target_power_w, 400);
+
+    // The rider holding what the trainer holds is not told to push harder.
+    for (int i = 0; i < 40 * 4; ++i) {
+        r.ride(250ms);
+        r.session.coach_step(r.now, 0.25, r.wall, 190);
+        EXPECT_NE(r.session.coach().message.value_or(""), "Push harder") << i;
+    }
+
+    // A target inside the range is not marked.
+    Ride easy(WorkoutRide{steady_blocks({{120, 1.0f}})}, small, 300);
+    easy.ride(1s);
+    EXPECT_EQ(easy.session.target_power_w(), 300.0f);
+    EXPECT_FALSE(easy.session.target_limited());
+}
+
+TEST(RideSessionAlone, AFreeRideHasATargetOnlyWhileATrainerCanHoldIt) {
+    Ride r(FreeRide{}, kNoTrainer, 250);
+    EXPECT_EQ(r.take(), (std::vector<BleCommand>{cmd::RequestControl{}, cmd::StartOrResume{}}));
+    EXPECT_FALSE(r.session.target_power_w());
+    // The coach has no power to ask for at 0 W.
+    for (int i = 0; i < 60 * 4; ++i) {
+        r.ride(250ms);
+        r.session.coach_step(r.now, 0.25, r.wall, 190);
+        EXPECT_NE(r.session.coach().message.value_or(""), "Push harder") << i;
+    }
+    EXPECT_FALSE(r.session.track().samples.back().target_power_w);
+
+    // The trainer connects: the card's 125 W goes out and is the target from then on.
+    r.note(r.session.trainer_changed(kTrainer));
+    EXPECT_EQ(r.take(), std::vector<BleCommand>{cmd::SetTargetPower{125}});
+    EXPECT_EQ(r.session.target_power_w(), 125.0f);
+
+    // It drops: no target meanwhile. It returns: the device side gives it the target it
+    // held, so nothing is sent twice.
+    r.note(r.session.trainer_changed(kNoTrainer));
+    EXPECT_FALSE(r.session.target_power_w());
+    r.note(r.session.trainer_changed(kTrainer));
+    EXPECT_EQ(r.session.target_power_w(), 125.0f);
+    EXPECT_TRUE(r.take().empty());
+
+    // One without a control point never gets a target.
+    TrainerAbility meter = kTrainer;
+    meter.controllable = false;
+    Ride m(FreeRide{}, meter, 250);
+    EXPECT_FALSE(m.session.target_power_w());
+    EXPECT_TRUE(m.session.step_free_ride(1, false).empty());
+}
+
+TEST(RideSessionAlone, TheTrackKeepsOneSamplePerRiddenSecondAndItsPauses) {
+    Ride r(FreeRide{});
+    r.ride(10s, 100ms);
+    r.pause(ControlSource::Phone);
+    r.ride(7s);
+    r.resume(ControlSource::Phone);
+    r.ride(5s, 100ms);
+    const auto finished = r.session.finish(r.now, storage::RiderProfile::create("Ann"));
+    EXPECT_FALSE(finished);  // 15 s: too short to keep
+    const core::RideTrack& track = r.session.track();
+    ASSERT_EQ(track.samples.size(), 15u);
+    for (std::uint32_t i = 0; i < 15; ++i) EXPECT_EQ(track.samples[i].second, i + 1);
+    ASSERT_EQ(track.pauses.size(), 1u);
+    EXPECT_EQ(track.pauses[0].end - track.pauses[0].start, 7s);
+    // The wall stamps follow the ride's own clock: second 11 came 7 s of pause after second 10.
+    EXPECT_EQ(track.samples[10].at - track.samples[9].at, 8s);
+    EXPECT_TRUE(r.session.ended());
+    EXPECT_FALSE(r.session.target_power_w());
+}
+
+TEST(RideSessionAlone, CheckpointsCarryOnlyWhatIsNew) {
+    Ride r(FreeRide{});
+    const auto rider = storage::RiderProfile::create("Ann");
+    r.ride(29s);
+    EXPECT_FALSE(r.session.checkpoint_if_due(rider));
+    r.ride(1s);
+    const auto first = r.session.checkpoint_if_due(rider);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->samples.size(), 30u);
+    EXPECT_EQ(first->record.id, "ride-1");
+    EXPECT_EQ(first->record.duration_secs, 30u);
+    r.ride(10s);
+    EXPECT_FALSE(r.session.checkpoint_if_due(rider));
+    const auto now = r.session.checkpoint(rider);  // as at a pause
+    EXPECT_EQ(now.samples.size(), 10u);
+    EXPECT_EQ(now.samples.front().second, 31u);
+}
+
+}  // namespace
+}  // namespace pelmora::app
