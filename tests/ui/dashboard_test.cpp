@@ -37,6 +37,33 @@ TEST(RideScreen, PauseTurnsIntoResumeAndEndRideRecords) {
               std::string::npos);
 }
 
+TEST(RideScreen, ATargetTheTrainerCannotHoldIsShownAsItsLimit) {
+    // FTP 250 at 100 % on a trainer that holds at most 180 W.
+    UiHarness h;
+    set_up_rider(h, 250, {make_workout("Threshold", {{600, 1.0f, 1.0f}})});
+    h.send(devices::event::TrainerStatus{devices::ConnectionState::Connected});
+    h.send(devices::event::TrainerConnected{
+        "T:01", "Small Trainer", {true, devices::PowerRange{0, 180, 1}, std::nullopt}});
+    h.frame();
+    h.app->select_workout(0);
+    h.app->start_workout_ride();
+    h.advance(1s);
+    h.frame();
+    EXPECT_EQ(h.app->ride()->target_power_w(), 180.0f);
+    EXPECT_TRUE(h.drawn("limited by trainer"));
+    EXPECT_EQ(targets_in(h.take_commands()), std::vector<std::uint16_t>{180});
+
+    // Within its range nothing is noted.
+    h.app->end_workout_ride();
+    set_up_rider(h, 150, {make_workout("Threshold", {{600, 1.0f, 1.0f}})});
+    h.app->select_workout(0);
+    h.app->start_workout_ride();
+    h.advance(1s);
+    h.frame();
+    EXPECT_EQ(h.app->ride()->target_power_w(), 150.0f);
+    EXPECT_FALSE(h.drawn("limited by trainer"));
+}
+
 TEST(RideScreen, IdleHintsAndTheHeartRateFallbacks) {
     UiHarness h;
     h.app->go_to(Page::riding);
