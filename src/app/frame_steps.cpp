@@ -17,12 +17,12 @@ void PelmoraApp::frame(Viewport& viewport, const FrameDrawing& drawing) {
     // 1. Close request: save before anything else can go wrong.
     if (viewport.close_requested()) save_config();
 
-    // 2. Update results.
-    drain_update_results();
+    // 2. Update results; an offer that must be taken is shown even if the last was dismissed.
+    if (updates.take_results()) ui_.update_dismissed = false;
 
     // 3. Update prompts. A pending required update blocks the rest of the frame.
     draw(drawing.update_prompts);
-    if (required_update_pending()) {
+    if (updates.required_pending()) {
         draw(drawing.about_window);
         return;
     }
@@ -48,10 +48,6 @@ void PelmoraApp::frame(Viewport& viewport, const FrameDrawing& drawing) {
     // 12. Profile edits are saved when the profile page is left.
     save_after_leaving_profile();
     if (ui_.page == Page::history) recovered_ride_notice.reset();
-}
-
-bool PelmoraApp::required_update_pending() const {
-    return update_offer && std::holds_alternative<update::Required>(update_status);
 }
 
 void PelmoraApp::advance_ride() {
@@ -88,21 +84,6 @@ void PelmoraApp::save_after_leaving_profile() {
 
 void PelmoraApp::request_repaint_soon() {
     if (viewport_) viewport_->request_repaint_after(std::chrono::milliseconds(33));
-}
-
-void PelmoraApp::drain_update_results() {
-    while (auto result = update_rx.try_recv()) {
-        update_check_in_flight = false;
-        update_status = *result;
-        if (const auto* offer = update::offer_of(update_status)) {
-            update_offer = *offer;
-            update_blocking = offer->required;
-            if (update_blocking) ui_.update_dismissed = false;
-        } else {
-            update_offer.reset();
-            update_blocking = false;
-        }
-    }
 }
 
 void PelmoraApp::drain_device_events() {

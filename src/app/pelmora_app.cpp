@@ -6,11 +6,6 @@
 #include "storage/ride_files.hpp"
 #include "storage/ride_history.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <thread>
-
 namespace pelmora::app {
 namespace {
 constexpr std::string_view kLogTarget = "pelmora::app";
@@ -20,7 +15,8 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
                        devices::EventReceiver ble_events_, std::function<void()> wake)
     : cmd_tx(std::move(cmd_tx_)),
       ble_events(std::move(ble_events_)),
-      update_rx(core::channel<update::UpdateCheckResult>().second),
+      // The first update check starts with it, on a thread of its own.
+      updates(env.check_for_update, env.open_download_url, wake),
       env_(std::move(env)),
       wake_(std::move(wake)) {
     if (wake_) ble_events.set_waker(wake_);
@@ -36,8 +32,7 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     recover_unfinished_ride();
     // 5. The companion link, when enabled; a change of the setting waits for the next start.
     start_companion();
-    // 6. The first update check.
-    start_update_thread();
+    // 6. The first update check is running already (`updates`).
     // 7. Everything else keeps its initial value; what costs a system call is asked once.
     last_frame_at_ = env_.monotonic_now();
     health_available_ = env_.health_available && env_.health_available();
@@ -240,34 +235,6 @@ const std::string& PelmoraApp::companion_connection_hint() {
         connection_hint_at_ = now;
     }
     return connection_hint_;
-}
-
-void PelmoraApp::request_update_check() {
-    if (update_check_in_flight) return;
-    update_check_in_flight = true;
-    download_note.reset();
-    start_update_thread();
-}
-
-void PelmoraApp::open_update_download() {
-    if (!update_offer) return;
-    auto error = env_.open_download_url(update_offer->download_url);
-    download_note = error ? std::move(*error) : "Opening download in your browser\u2026";
-}
-
-void PelmoraApp::start_update_thread() {
-    // A fresh channel per check: a late result of an older check lands nowhere.
-    auto [tx, rx] = core::channel<update::UpdateCheckResult>();
-    if (wake_) rx.set_waker(wake_);
-    update_rx = std::move(rx);
-    try {
-        std::thread([check = env_.check_for_update, tx = std::move(tx)] {
-            (void)tx.send(check());
-        }).detach();
-    } catch (const std::exception&) {
-        std::fputs("failed to spawn thread\n", stderr);
-        std::abort();
-    }
 }
 
 }  // namespace pelmora::app

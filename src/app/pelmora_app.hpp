@@ -11,11 +11,11 @@
 #include "app/ride/ride_session.hpp"
 #include "app/sensor_view.hpp"
 #include "app/ui_state.hpp"
+#include "app/update_link.hpp"
 #include "app/viewport.hpp"
 #include "core/channel.hpp"
 #include "storage/config.hpp"
 #include "storage/workout_library.hpp"
-#include "update/update_check.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -97,13 +97,6 @@ class PelmoraApp final {
     std::uint16_t companion_port() const;
     void save_config();
 
-    // --- Updates
-    // Starts a check on a thread of its own unless one is running.
-    void request_update_check();
-    // "Download Update": `download_note` then says "Opening download in your browser…" or why
-    // it could not.
-    void open_update_download();
-
     // --- The ride (ride setup page, ride-control bar, free-ride card, companion)
     void start_free_ride();
     // "Select a workout first" when none is chosen.
@@ -142,10 +135,10 @@ class PelmoraApp final {
     void set_fullscreen(bool on);  // the top bar's button, F11, Escape
     void request_repaint_soon();   // keeps frames coming for an animation
 
-    // --- Channels
+    // --- Channels and links
     devices::CommandSender cmd_tx;
     devices::EventReceiver ble_events;
-    core::Receiver<update::UpdateCheckResult> update_rx;
+    UpdateLink updates;
 
     // --- Persistent data
     storage::AppConfig config;
@@ -164,13 +157,6 @@ class PelmoraApp final {
     // at start replace the status line) until the rider opens the history or rides again.
     std::optional<std::string> recovered_ride_notice;
 
-    // --- Updates
-    update::UpdateCheckResult update_status = update::UpToDate{};
-    std::optional<update::UpdateOffer> update_offer;
-    bool update_check_in_flight = true;
-    bool update_blocking = false;
-    std::optional<std::string> download_note;
-
     const AppEnvironment& env() const { return env_; }
     const storage::ConfigLocation& config_location() const { return env_.config_location; }
     void reload_workouts();  // the picker's "Refresh"
@@ -184,8 +170,6 @@ class PelmoraApp final {
     void send_cmd(devices::BleCommand command);
     void send_all(std::vector<devices::BleCommand> commands);
     // --- The model's steps of a frame
-    bool required_update_pending() const;
-    void drain_update_results();
     void drain_device_events();
     void handle_device_event(const devices::BleEvent& event);
     void run_companion_commands();
@@ -204,7 +188,6 @@ class PelmoraApp final {
 
     // --- Start-up and glue
     void start_companion();
-    void start_update_thread();
     void publish_companion_state();
     void publish_companion_sync();
     void announce_ride_saved(const core::RideRecord& ride);

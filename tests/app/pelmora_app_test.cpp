@@ -92,21 +92,21 @@ TEST(PelmoraApp, SystemLookupsAreNotRepeatedEveryFrame) {
 TEST(PelmoraApp, AnUpdateCheckIsNotStartedTwice) {
     AppHarness h;
     auto updates = h.take_over_update_results();
-    h.app->update_check_in_flight = true;
-    h.app->download_note = "Opening download in your browser\u2026";
-    h.app->request_update_check();
-    EXPECT_TRUE(h.app->download_note);  // ignored while one is in flight
+    h.app->updates.check_in_flight = true;
+    h.app->updates.download_note = "Opening download in your browser\u2026";
+    h.app->updates.request_check();
+    EXPECT_TRUE(h.app->updates.download_note);  // ignored while one is in flight
     updates.send(update::UpToDate{});
     h.frame();
-    EXPECT_FALSE(h.app->update_check_in_flight);
+    EXPECT_FALSE(h.app->updates.check_in_flight);
 
-    h.app->request_update_check();
-    EXPECT_TRUE(h.app->update_check_in_flight);
-    EXPECT_FALSE(h.app->download_note);
+    h.app->updates.request_check();
+    EXPECT_TRUE(h.app->updates.check_in_flight);
+    EXPECT_FALSE(h.app->updates.download_note);
     // The old channel is replaced: a late result from it is not taken.
     updates.send(update::Failed{"late"});
     h.frame();
-    EXPECT_NE(h.app->update_status, update::UpdateCheckResult(update::Failed{"late"}));
+    EXPECT_NE(h.app->updates.status, update::UpdateCheckResult(update::Failed{"late"}));
 }
 
 TEST(PelmoraApp, ARideGoesOnWhenTheDeviceManagerIsGone) {

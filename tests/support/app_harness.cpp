@@ -57,7 +57,7 @@ std::vector<devices::BleCommand> AppHarness::take_commands() {
 
 core::Sender<update::UpdateCheckResult> AppHarness::take_over_update_results() {
     auto [tx, rx] = core::channel<update::UpdateCheckResult>();
-    app->update_rx = std::move(rx);
+    app->updates.results = std::move(rx);
     return tx;
 }
 
