@@ -30,8 +30,9 @@ void PelmoraApp::frame(Viewport& viewport, const FrameDrawing& drawing) {
     // 4. About window.
     draw(drawing.about_window);
 
-    // 5. Device events.
+    // 5. Device events (and the ride figures rebuilt meanwhile).
     drain_device_events();
+    analyses_->take_rebuilt();
 
     // 6. Companion commands and their replies.
     run_companion_commands();

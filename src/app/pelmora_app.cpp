@@ -28,6 +28,10 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     reload_workouts();
     // 4. Ride history; rides nobody owns yet go to the active rider.
     rides = storage::load_ride_history(env_.config_location, config.active_profile());
+    // Their figures, rebuilt from the ride files when they were lost.
+    analyses_.emplace(
+        env_.config_location, rides,
+        [this](const core::RideRecord& ride) { return rider_figures(ride.profile_id); }, wake_);
     // A ride the program never got to end (a crash, a kill, a power cut) joins them.
     recover_unfinished_ride();
     // 5. The companion link, when enabled; a change of the setting waits for the next start.

@@ -9,6 +9,7 @@
 #include "app/app_environment.hpp"
 #include "app/health_profile_update.hpp"
 #include "app/ride/ride_session.hpp"
+#include "app/ride_analyses.hpp"
 #include "app/sensor_view.hpp"
 #include "app/ui_state.hpp"
 #include "app/update_link.hpp"
@@ -144,6 +145,8 @@ class PelmoraApp final {
     storage::AppConfig config;
     std::vector<storage::WorkoutEntry> workouts;
     std::vector<core::RideRecord> rides;  // newest first
+    // The stored rides' figures (training stress, power curves), by ride id.
+    const RideAnalyses& analyses() const { return *analyses_; }
 
     // --- Devices and status lines
     SensorView sensors;
@@ -184,6 +187,8 @@ class PelmoraApp final {
     // on disk already). The reason when either failed: the caller keeps the checkpoint then.
     std::optional<std::string> store_ride(FinishedRide ride, bool file_on_disk = false);
     void recover_unfinished_ride();
+    // The FTP and maximum heart rate a ride of this rider is analysed with.
+    RideAnalyses::RiderFigures rider_figures(const std::string& profile_id) const;
     void write_checkpoint(storage::CheckpointBatch batch);
 
     // --- Start-up and glue
@@ -200,6 +205,7 @@ class PelmoraApp final {
     std::function<void()> wake_;
     UiState ui_;
     std::optional<RideSession> ride_;
+    std::optional<RideAnalyses> analyses_;
     core::MonotonicClock::time_point last_frame_at_;
     std::shared_ptr<storage::CheckpointWriter> checkpoints_;
     std::optional<std::filesystem::path> last_ride_file_;

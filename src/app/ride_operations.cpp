@@ -158,15 +158,19 @@ std::optional<std::string> PelmoraApp::finish_ride() {
 std::optional<std::string> PelmoraApp::store_ride(FinishedRide ride, bool file_on_disk) {
     std::optional<std::string> problem;
     // A recovered ride's file may have been written by a start that could not store the rest.
+    std::string file_name = storage::ride_file_name(ride.record);
     if (!file_on_disk) {
         if (const auto file = storage::save_ride_file(config_location(), ride.record, ride.track)) {
             last_ride_file_ = file.value();
+            file_name = file->filename().string();
             logging::info(kTarget, "Ride file saved: {}", file->string());
         } else {
             logging::warn(kTarget, "Could not save the ride file: {}", file.error());
             problem = file.error();
         }
     }
+    analyses_->add(ride.record, ride.track, std::move(file_name),
+                   rider_figures(ride.record.profile_id));
     storage::add_newest_ride(rides, std::move(ride.record));
     if (auto error = storage::save_ride_history(config_location(), rides)) {
         logging::warn(kTarget, "Could not save the ride history: {}", *error);
@@ -178,6 +182,14 @@ std::optional<std::string> PelmoraApp::store_ride(FinishedRide ride, bool file_o
 
 std::optional<std::string> PelmoraApp::export_ride_to_health(const core::RideRecord& ride) {
     return health::export_ride_to_health(health::HealthKit(env_.process.path.value_or("")), ride);
+}
+
+RideAnalyses::RiderFigures PelmoraApp::rider_figures(const std::string& profile_id) const {
+    const storage::RiderProfile* rider = &config.active_profile();
+    for (const auto& p : config.profiles) {
+        if (p.id == profile_id) rider = &p;
+    }
+    return {rider->ftp, rider->effective_max_hr_bpm(core::local_year_at(env_.wall_now()))};
 }
 
 void PelmoraApp::send_all(std::vector<devices::BleCommand> commands) {

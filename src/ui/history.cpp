@@ -41,7 +41,8 @@ void thumbnail(ImDrawList* dl, ImVec2 o, const core::RideRecord& ride, std::uint
     }
 }
 
-void ride_card(const core::RideRecord& ride, std::uint16_t ftp) {
+void ride_card(const core::RideRecord& ride, std::uint16_t ftp,
+               const core::RideAnalysis* analysis) {
     ImGui::PushID(ride.id.c_str());
     const ImVec2 o = ImGui::GetCursorScreenPos();
     ImGui::InvisibleButton("##card", ImVec2(kCardWidth, kCardHeight));
@@ -64,9 +65,11 @@ void ride_card(const core::RideRecord& ride, std::uint16_t ftp) {
     paint_text_left(dl, ImVec2(x, y + 76), fmt::format("{:.0f} m elev", ride.elevation_m), font(11),
                     TEXT_MUTED);
     const std::string hr = ride.avg_hr_bpm ? std::to_string(ride.avg_hr_bpm) : "--";
+    const auto stress = analysis ? analysis->metrics.training_stress : std::nullopt;
     paint_text_left(dl, ImVec2(x, y + 94),
-                    fmt::format("{} W avg  \u00b7  {} bpm", ride.avg_power_w, hr), font(11),
-                    CADENCE_CYAN);
+                    fmt::format("{} W avg  \u00b7  {}  \u00b7  {} bpm", ride.avg_power_w,
+                                training_stress_text(stress), hr),
+                    font(11), CADENCE_CYAN);
 
     const ImVec2 pill_max(end.x - 12, end.y - 8);
     const ImVec2 pill_min(pill_max.x - 72, pill_max.y - 22);
@@ -95,6 +98,11 @@ void draw_history_page(app::PelmoraApp& app) {
     }
 
     label("RECENT RIDES", font_black(13), TEXT_MUTED);
+    if (app.analyses().rebuilding()) {
+        ImGui::SameLine();
+        label("Working out the rides' figures from their ride files\u2026", font_medium(12),
+              TEXT_MUTED);
+    }
     gap(10);
     const float width = ImGui::GetContentRegionAvail().x;
     const int per_row = std::max(1, static_cast<int>((width + kCardGap) / (kCardWidth + kCardGap)));
@@ -105,7 +113,7 @@ void draw_history_page(app::PelmoraApp& app) {
         if (column > 0) ImGui::SameLine();
         // Cards outside the visible part of the page cost only their place in the layout.
         if (ImGui::IsRectVisible(ImVec2(kCardWidth, kCardHeight))) {
-            ride_card(ride, rider.ftp);
+            ride_card(ride, rider.ftp, app.analyses().find(ride.id));
         } else {
             ImGui::Dummy(ImVec2(kCardWidth, kCardHeight));
         }

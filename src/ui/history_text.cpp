@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pelmora::ui {
 
@@ -26,6 +27,11 @@ std::string ride_date_text(const core::LocalDateTime& started_at) {
 float ride_intensity(std::uint16_t avg_power_w, std::uint16_t ftp) {
     if (ftp == 0) return 0.5f;
     return std::clamp(static_cast<float>(avg_power_w) / ftp, 0.15f, 1.0f);
+}
+
+std::string training_stress_text(std::optional<float> stress) {
+    if (!stress) return "TSS --";
+    return fmt::format("TSS {}", std::lround(*stress));
 }
 
 }  // namespace pelmora::ui

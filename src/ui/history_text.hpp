@@ -4,12 +4,16 @@
 #include "core/local_date_time.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pelmora::ui {
 
 // "59s", "1m 01s", "1h 01m".
 std::string ride_duration_text(std::uint64_t secs);
+
+// "TSS 64"; "TSS --" for a ride without figures (no ride file, no FTP).
+std::string training_stress_text(std::optional<float> stress);
 // "12.3 km", or "--" below 0.1 km.
 std::string ride_distance_text(float km);
 // "Jun 05": the start's month and day on the clock of the place the ride was ridden.

@@ -39,7 +39,8 @@ TEST(HistoryPage, OnlyTheActiveRidersRidesAreShown) {
     EXPECT_TRUE(h.drawn("Mine"));
     EXPECT_TRUE(h.drawn("WORKOUT"));
     EXPECT_TRUE(h.drawn("1h 01m  \u00b7  21.5 km"));
-    EXPECT_TRUE(h.drawn("187 W avg  \u00b7  -- bpm"));
+    // No ride file to work its figures out from: no training stress.
+    EXPECT_TRUE(h.drawn("187 W avg  \u00b7  TSS --  \u00b7  -- bpm"));
     EXPECT_TRUE(h.drawn("612 kcal"));
     EXPECT_FALSE(h.drawn("Their Newest"));
     EXPECT_FALSE(h.drawn("Theirs"));
@@ -56,7 +57,8 @@ TEST(HistoryPage, AFinishedRideIsListedAtOnce) {
     h.frame();
     EXPECT_TRUE(h.drawn("Free Ride"));
     EXPECT_TRUE(h.drawn("40s  \u00b7  0.3 km"));
-    EXPECT_TRUE(h.drawn("180 W avg  \u00b7  150 bpm"));
+    // 40 s at 180 W for FTP 200: IF 0.9, TSS 40 × 180 × 0.9 / (200 × 3600) × 100 = 0.9.
+    EXPECT_TRUE(h.drawn("180 W avg  \u00b7  TSS 1  \u00b7  150 bpm"));
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// The figures of the stored rides (training stress, power curves, zones) as the history shows
+// them: loaded at start, added to as each ride is stored, and rebuilt from the ride files on
+// a thread of its own when the file was missing or unreadable. Main thread, but for the
+// rebuild's thread, which only reads ride files and sends what it found.
+#pragma once
+
+#include "core/channel.hpp"
+#include "core/ride_record.hpp"
+#include "core/ride_track.hpp"
+#include "storage/config_dir.hpp"
+#include "storage/ride_analysis_file.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmora::app {
+
+class RideAnalyses {
+  public:
+    // The FTP and maximum heart rate to analyse a ride of this rider with.
+    struct RiderFigures {
+        std::uint16_t ftp = 0;
+        std::uint16_t max_hr_bpm = 190;
+    };
+    using FiguresOf = std::function<RiderFigures(const core::RideRecord&)>;
+
+    // Loads the file; when it is missing or unreadable, rebuilds it from the ride files of
+    // `rides` on a thread of its own.
+    RideAnalyses(storage::ConfigLocation location, const std::vector<core::RideRecord>& rides,
+                 const FiguresOf& figures_of, std::function<void()> wake = {});
+
+    // A ride just stored, with its file's name.
+    void add(const core::RideRecord& ride, const core::RideTrack& track, std::string file,
+             RiderFigures figures);
+    // Takes the rebuild's results when it is done; true when they arrived this call.
+    bool take_rebuilt();
+    bool rebuilding() const { return rebuilding_; }
+
+    const core::RideAnalysis* find(const std::string& ride_id) const;
+    const storage::RideAnalyses& all() const { return rides_; }
+
+  private:
+    void save();
+
+    storage::ConfigLocation location_;
+    storage::RideAnalyses rides_;
+    bool rebuilding_ = false;
+    core::Receiver<storage::RideAnalyses> rebuilt_;
+};
+
+}  // namespace pelmora::app

@@ -1,0 +1,29 @@
+#include "core/analysis/ride_analysis.hpp"
+
+namespace pelmora::core {
+
+RideAnalysis analyse_ride(std::string ride_id, std::string file,
+                          std::span<const SecondSample> seconds, std::uint16_t ftp,
+                          std::uint16_t max_hr_bpm) {
+    RideAnalysis out;
+    out.ride_id = std::move(ride_id);
+    out.file = std::move(file);
+    out.ftp = ftp;
+    out.metrics = ride_metrics(seconds, ftp, max_hr_bpm);
+    std::vector<float> watts;
+    watts.reserve(seconds.size());
+    for (const SecondSample& s : seconds) watts.push_back(s.watts);
+    out.power_curve = power_curve(watts);
+    return out;
+}
+
+std::vector<SecondSample> riding_seconds_of(const RideTrack& track) {
+    std::vector<SecondSample> out;
+    out.reserve(track.samples.size());
+    for (const RideSample& s : track.samples) {
+        out.push_back({static_cast<float>(s.power_w.value_or(0)), s.heart_rate_bpm.value_or(0)});
+    }
+    return out;
+}
+
+}  // namespace pelmora::core

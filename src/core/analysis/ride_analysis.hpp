@@ -1,0 +1,31 @@
+// What is kept of one stored ride for the history's figures: its metrics and power curve, the
+// FTP they were worked out with, and the ride file they came from. Plain value; any thread.
+#pragma once
+
+#include "core/analysis/power_curve.hpp"
+#include "core/analysis/ride_metrics.hpp"
+#include "core/ride_track.hpp"
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pelmora::core {
+
+struct RideAnalysis {
+    std::string ride_id;
+    std::string file;  // the ride file's name in the rides folder
+    std::uint16_t ftp = 0;
+    RideMetrics metrics;
+    std::vector<CurvePoint> power_curve;
+};
+
+// The analysis of a ride's riding seconds at this FTP and maximum heart rate.
+RideAnalysis analyse_ride(std::string ride_id, std::string file,
+                          std::span<const SecondSample> seconds, std::uint16_t ftp,
+                          std::uint16_t max_hr_bpm);
+
+// A track's riding seconds: one per sample, 0 W and no heart rate where none was recorded.
+std::vector<SecondSample> riding_seconds_of(const RideTrack& track);
+
+}  // namespace pelmora::core

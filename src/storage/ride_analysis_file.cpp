@@ -1,0 +1,136 @@
+#include "storage/ride_analysis_file.hpp"
+
+#include "core/logging.hpp"
+#include "storage/atomic_file.hpp"
+#include "storage/json_reader.hpp"
+
+namespace pelmora::storage {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::string_view kTarget = "pelmora::storage::ride_analysis";
+constexpr std::uint32_t kVersion = 1;
+
+fs::path analysis_path(const ConfigLocation& location) {
+    return config_dir(location) / kRideAnalysisFileName;
+}
+
+template <class T>
+json::Json optional_number(const std::optional<T>& v) {
+    return v ? json::Json(*v) : json::Json(nullptr);
+}
+
+json::Json to_json(const core::RideAnalysis& a) {
+    const core::RideMetrics& m = a.metrics;
+    json::Json curve = json::Json::array();
+    for (const core::CurvePoint& p : a.power_curve) curve.push_back({p.secs, p.watts});
+    return json::Json{
+        {"file", a.file},
+        {"ftp", a.ftp},
+        {"riding_secs", m.riding_secs},
+        {"avg_power_w", m.avg_power_w},
+        {"normalized_power_w", m.normalized_power_w},
+        {"intensity_factor", optional_number(m.intensity_factor)},
+        {"training_stress", optional_number(m.training_stress)},
+        {"work_kj", m.work_kj},
+        {"variability_index", optional_number(m.variability_index)},
+        {"efficiency_factor", optional_number(m.efficiency_factor)},
+        {"power_zone_secs", m.secs_in_power_zone},
+        {"hr_zone_secs", m.secs_in_hr_zone},
+        {"power_curve", std::move(curve)},
+    };
+}
+
+template <std::size_t N>
+std::array<std::uint32_t, N> zone_secs(const json::Json& value) {
+    if (!value.is_array() || value.size() != N) throw json::ReadError("invalid zone list");
+    std::array<std::uint32_t, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = json::to_u32(value[i]);
+    return out;
+}
+
+core::RideAnalysis from_json(std::string id, const json::Json& value) {
+    const json::Json& o = json::object(value, "ride analysis");
+    core::RideAnalysis a;
+    a.ride_id = std::move(id);
+    a.file = json::to_string(json::required(o, "file"));
+    a.ftp = json::to_u16(json::required(o, "ftp"));
+    core::RideMetrics& m = a.metrics;
+    m.riding_secs = json::to_u32(json::required(o, "riding_secs"));
+    m.avg_power_w = json::to_f32(json::required(o, "avg_power_w"));
+    m.normalized_power_w = json::to_f32(json::required(o, "normalized_power_w"));
+    m.intensity_factor = json::optional_field(o, "intensity_factor", json::to_f32);
+    m.training_stress = json::optional_field(o, "training_stress", json::to_f32);
+    m.work_kj = json::to_f32(json::required(o, "work_kj"));
+    m.variability_index = json::optional_field(o, "variability_index", json::to_f32);
+    m.efficiency_factor = json::optional_field(o, "efficiency_factor", json::to_f32);
+    m.secs_in_power_zone = zone_secs<core::kPowerZones>(json::required(o, "power_zone_secs"));
+    m.secs_in_hr_zone = zone_secs<5>(json::required(o, "hr_zone_secs"));
+    const json::Json& curve = json::required(o, "power_curve");
+    if (!curve.is_array()) throw json::ReadError("invalid power curve");
+    for (const json::Json& p : curve) {
+        if (!p.is_array() || p.size() != 2) throw json::ReadError("invalid power curve point");
+        a.power_curve.push_back({json::to_u32(p[0]), json::to_f32(p[1])});
+    }
+    return a;
+}
+
+std::optional<RideAnalyses> parse(std::string_view text) {
+    const auto value = json::parse(text);
+    if (!value) return std::nullopt;
+    try {
+        const json::Json& root = json::object(*value, "ride analysis file");
+        if (json::to_u32(json::required(root, "version")) != kVersion) return std::nullopt;
+        const json::Json& rides = json::object(json::required(root, "rides"), "rides");
+        RideAnalyses out;
+        for (const auto& [id, entry] : rides.items()) out.emplace(id, from_json(id, entry));
+        return out;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+LoadedAnalyses load_ride_analyses(const ConfigLocation& location) {
+    const fs::path path = analysis_path(location);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return {{}, true};
+    const auto bytes = read_bytes(path);
+    auto parsed = bytes ? parse(*bytes) : std::nullopt;
+    if (!parsed) {
+        // Figures only: rebuilt from the ride files. The next save keeps a copy first.
+        logging::warn(kTarget, "Could not read {}; rebuilding it from the ride files",
+                      path.string());
+        return {{}, true};
+    }
+    return {std::move(*parsed), false};
+}
+
+std::optional<std::string> save_ride_analyses(const ConfigLocation& location,
+                                              const RideAnalyses& rides) {
+    const fs::path path = analysis_path(location);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    const ReplaceCheck check = keep_unusable_before_replacing(
+        path, location.hooks.now(), [](std::string_view text) { return parse(text).has_value(); });
+    if (check.refused) {
+        logging::warn(kTarget, "Not saving {}: could not keep a copy of the unusable file: {}",
+                      path.string(), *check.refused);
+        return "could not keep a copy of the unreadable " + std::string(kRideAnalysisFileName);
+    }
+    if (check.copy_made) {
+        logging::warn(kTarget, "Kept a copy of the unusable ride analysis at {}",
+                      check.copy_made->string());
+    }
+    try {
+        json::Json list = json::Json::object();
+        for (const auto& [id, a] : rides) list[id] = to_json(a);
+        const json::Json root{{"version", kVersion}, {"rides", std::move(list)}};
+        return write_file_atomically(path, json::dump_pretty(root), location.hooks);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+}  // namespace pelmora::storage

@@ -1,0 +1,69 @@
+// ride_analysis.json: what is written reads back the same; a missing or unreadable file asks
+// for a rebuild, and the unreadable one is kept aside before it is replaced.
+#include "storage/ride_analysis_file.hpp"
+#include "support/kept_copies.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::storage {
+namespace {
+
+core::RideAnalysis analysed(std::string id) {
+    std::vector<core::SecondSample> seconds;
+    for (int i = 0; i < 600; ++i) seconds.push_back({i < 300 ? 180.0f : 240.0f, 140});
+    return core::analyse_ride(std::move(id), "2026-06-05_1830_Ride.fit", seconds, 240, 190);
+}
+
+bool same(const core::RideAnalysis& a, const core::RideAnalysis& b) {
+    const auto& x = a.metrics;
+    const auto& y = b.metrics;
+    return a.ride_id == b.ride_id && a.file == b.file && a.ftp == b.ftp &&
+           x.riding_secs == y.riding_secs && x.avg_power_w == y.avg_power_w &&
+           x.normalized_power_w == y.normalized_power_w &&
+           x.intensity_factor == y.intensity_factor && x.training_stress == y.training_stress &&
+           x.work_kj == y.work_kj && x.variability_index == y.variability_index &&
+           x.efficiency_factor == y.efficiency_factor &&
+           x.secs_in_power_zone == y.secs_in_power_zone &&
+           x.secs_in_hr_zone == y.secs_in_hr_zone && a.power_curve == b.power_curve;
+}
+
+TEST(RideAnalysisFile, WhatIsWrittenReadsBackTheSame) {
+    testing::TempDir dir;
+    const auto location = ConfigLocation::at(dir / "config");
+    EXPECT_TRUE(load_ride_analyses(location).needs_rebuild);  // none yet
+    RideAnalyses rides;
+    rides.emplace("a", analysed("a"));
+    auto without_hr = analysed("b");
+    without_hr.metrics.efficiency_factor.reset();
+    without_hr.metrics.training_stress.reset();
+    rides.emplace("b", without_hr);
+    ASSERT_EQ(save_ride_analyses(location, rides), std::nullopt);
+    const LoadedAnalyses loaded = load_ride_analyses(location);
+    EXPECT_FALSE(loaded.needs_rebuild);
+    ASSERT_EQ(loaded.rides.size(), 2u);
+    EXPECT_TRUE(same(loaded.rides.at("a"), rides.at("a")));
+    EXPECT_TRUE(same(loaded.rides.at("b"), rides.at("b")));
+}
+
+TEST(RideAnalysisFile, AnUnreadableFileIsRebuiltAndKeptAside) {
+    for (const std::string text : {"{", "[]", R"({"version": 2, "rides": {}})",
+                                   R"({"version": 1, "rides": {"a": {"file": 3}}})"}) {
+        SCOPED_TRACE(text);
+        testing::TempDir dir;
+        const auto location = ConfigLocation::at(dir / "config");
+        const auto path = location.dir / kRideAnalysisFileName;
+        testing::write_file(path, text);
+        EXPECT_TRUE(load_ride_analyses(location).needs_rebuild);
+        RideAnalyses rides;
+        rides.emplace("a", analysed("a"));
+        ASSERT_EQ(save_ride_analyses(location, rides), std::nullopt);
+        const auto copies = testing::kept_copies(path);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(testing::read_file(copies[0]), text);
+        EXPECT_FALSE(load_ride_analyses(location).needs_rebuild);
+    }
+}
+
+}  // namespace
+}  // namespace pelmora::storage
