@@ -27,7 +27,8 @@ void check_row(app::PelmoraApp& app) {
 }
 
 void download_note_line(const app::PelmoraApp& app, float width) {
-    if (app.updates.download_note) wrapped_label(*app.updates.download_note, font_medium(12), TEXT_MUTED, width);
+    if (app.updates.download_note)
+        wrapped_label(*app.updates.download_note, font_medium(12), TEXT_MUTED, width);
 }
 
 void note_window_title(std::string_view title) {

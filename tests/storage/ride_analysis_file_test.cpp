@@ -24,8 +24,8 @@ bool same(const core::RideAnalysis& a, const core::RideAnalysis& b) {
            x.intensity_factor == y.intensity_factor && x.training_stress == y.training_stress &&
            x.work_kj == y.work_kj && x.variability_index == y.variability_index &&
            x.efficiency_factor == y.efficiency_factor &&
-           x.secs_in_power_zone == y.secs_in_power_zone &&
-           x.secs_in_hr_zone == y.secs_in_hr_zone && a.power_curve == b.power_curve;
+           x.secs_in_power_zone == y.secs_in_power_zone && x.secs_in_hr_zone == y.secs_in_hr_zone &&
+           a.power_curve == b.power_curve;
 }
 
 TEST(RideAnalysisFile, WhatIsWrittenReadsBackTheSame) {
