@@ -11,6 +11,7 @@ std::string_view page_id(Page page) {
         case Page::riding:
             return "riding";
         case Page::history:
+        case Page::ride_detail:
             return "history";
         case Page::profile:
             return "profile";

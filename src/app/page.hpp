@@ -5,9 +5,10 @@
 
 namespace pelmora::app {
 
-enum class Page { home, ride_setup, riding, history, profile, settings };
+enum class Page { home, ride_setup, riding, history, ride_detail, profile, settings };
 
-// The companion's name of the page; the phone knows the home page as "welcome".
+// The companion's name of the page; the phone knows the home page as "welcome", and an opened
+// ride as part of the history.
 std::string_view page_id(Page page);
 
 }  // namespace pelmora::app

@@ -6,6 +6,8 @@
 #include "storage/ride_files.hpp"
 #include "storage/ride_history.hpp"
 
+#include <algorithm>
+
 namespace pelmora::app {
 namespace {
 constexpr std::string_view kLogTarget = "pelmora::app";
@@ -57,6 +59,19 @@ void PelmoraApp::send_cmd(devices::BleCommand command) {
 
 void PelmoraApp::go_to(Page page) {
     ui_.page = page;
+}
+
+void PelmoraApp::open_ride(const std::string& ride_id) {
+    const auto ride = std::find_if(rides.begin(), rides.end(),
+                                   [&](const core::RideRecord& r) { return r.id == ride_id; });
+    if (ride == rides.end()) return;
+    ride_detail_ = open_ride_detail(env_.config_location, *ride, rides, analyses_->all());
+    ui_.page = Page::ride_detail;
+}
+
+void PelmoraApp::close_ride() {
+    ride_detail_.reset();
+    ui_.page = Page::history;
 }
 
 void PelmoraApp::open_about() {

@@ -10,6 +10,7 @@
 #include "app/health_profile_update.hpp"
 #include "app/ride/ride_session.hpp"
 #include "app/ride_analyses.hpp"
+#include "app/ride_detail.hpp"
 #include "app/sensor_view.hpp"
 #include "app/ui_state.hpp"
 #include "app/update_link.hpp"
@@ -147,6 +148,11 @@ class PelmoraApp final {
     std::vector<core::RideRecord> rides;  // newest first
     // The stored rides' figures (training stress, power curves), by ride id.
     const RideAnalyses& analyses() const { return *analyses_; }
+    // A history card opens its ride (read back from its ride file); Back (or Esc) returns to
+    // the history.
+    void open_ride(const std::string& ride_id);
+    void close_ride();
+    const std::optional<RideDetail>& ride_detail() const { return ride_detail_; }
 
     // --- Devices and status lines
     SensorView sensors;
@@ -206,6 +212,7 @@ class PelmoraApp final {
     UiState ui_;
     std::optional<RideSession> ride_;
     std::optional<RideAnalyses> analyses_;
+    std::optional<RideDetail> ride_detail_;
     core::MonotonicClock::time_point last_frame_at_;
     std::shared_ptr<storage::CheckpointWriter> checkpoints_;
     std::optional<std::filesystem::path> last_ride_file_;

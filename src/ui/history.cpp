@@ -41,11 +41,12 @@ void thumbnail(ImDrawList* dl, ImVec2 o, const core::RideRecord& ride, std::uint
     }
 }
 
-void ride_card(const core::RideRecord& ride, std::uint16_t ftp,
+// True when the card was clicked.
+bool ride_card(const core::RideRecord& ride, std::uint16_t ftp,
                const core::RideAnalysis* analysis) {
     ImGui::PushID(ride.id.c_str());
     const ImVec2 o = ImGui::GetCursorScreenPos();
-    ImGui::InvisibleButton("##card", ImVec2(kCardWidth, kCardHeight));
+    const bool clicked = ImGui::InvisibleButton("##card", ImVec2(kCardWidth, kCardHeight));
     const bool hovered = ImGui::IsItemHovered();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 end(o.x + kCardWidth, o.y + kCardHeight);
@@ -77,6 +78,7 @@ void ride_card(const core::RideRecord& ride, std::uint16_t ftp,
     paint_text_centred(dl, ImVec2((pill_min.x + pill_max.x) / 2, (pill_min.y + pill_max.y) / 2),
                        fmt::format("{} kcal", ride.calories_kcal), font(11), WHITE);
     ImGui::PopID();
+    return clicked;
 }
 
 }  // namespace
@@ -108,18 +110,21 @@ void draw_history_page(app::PelmoraApp& app) {
     const int per_row = std::max(1, static_cast<int>((width + kCardGap) / (kCardWidth + kCardGap)));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(kCardGap, kCardGap));
     int column = 0;
+    std::optional<std::string> opened;
     for (const auto& ride : app.rides) {
         if (ride.profile_id != rider.id) continue;
         if (column > 0) ImGui::SameLine();
         // Cards outside the visible part of the page cost only their place in the layout.
         if (ImGui::IsRectVisible(ImVec2(kCardWidth, kCardHeight))) {
-            ride_card(ride, rider.ftp, app.analyses().find(ride.id));
+            if (ride_card(ride, rider.ftp, app.analyses().find(ride.id))) opened = ride.id;
         } else {
             ImGui::Dummy(ImVec2(kCardWidth, kCardHeight));
         }
         column = (column + 1) % per_row;
     }
     ImGui::PopStyleVar();
+    // After the loop: opening a ride may change the list the loop walks.
+    if (opened) app.open_ride(*opened);
 }
 
 }  // namespace pelmora::ui

@@ -77,6 +77,10 @@ void scrolled_history(app::PelmoraApp& app) {
     nav_page("##history", 0, [&] { draw_history_page(app); });
 }
 
+void scrolled_ride_detail(app::PelmoraApp& app) {
+    nav_page("##ride_detail", 0, [&] { draw_ride_detail_page(app); });
+}
+
 void scrolled_profile(app::PelmoraApp& app) {
     nav_page("##profile", 560, [&] { draw_profile_page(app); });
 }
@@ -98,6 +102,7 @@ constexpr PageEntry kPages[] = {
     {app::Page::ride_setup, nullptr, draw_ride_setup_page},
     {app::Page::riding, nullptr, draw_riding_page},
     {app::Page::history, "History", scrolled_history},
+    {app::Page::ride_detail, nullptr, scrolled_ride_detail},
     {app::Page::profile, "Profile", scrolled_profile},
     {app::Page::settings, "Settings", scrolled_settings},
 };
@@ -112,7 +117,10 @@ void draw_tabs(app::PelmoraApp& app) {
         if (!entry.tab) continue;
         if (!first) ImGui::SameLine(0, 10);
         first = false;
-        if (nav_tab(entry.tab, app.ui().page == entry.page)) app.go_to(entry.page);
+        // An opened ride belongs to the history.
+        const app::Page shown =
+            app.ui().page == app::Page::ride_detail ? app::Page::history : app.ui().page;
+        if (nav_tab(entry.tab, shown == entry.page)) app.go_to(entry.page);
     }
 }
 

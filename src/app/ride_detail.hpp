@@ -1,0 +1,52 @@
+// One stored ride opened from the history: its seconds read back from its ride file, split
+// into the stretches between pauses for the charts, its laps, its figures, and the rider's best
+// power of the 90 days before it to hold its power curve against. Plain value, built on the
+// main thread when the ride is opened.
+#pragma once
+
+#include "core/analysis/ride_analysis.hpp"
+#include "core/ride_record.hpp"
+#include "storage/config_dir.hpp"
+#include "storage/ride_analysis_file.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmora::app {
+
+// One recorded second on the ride's clock: minutes since the start, pauses included, so a
+// pause is a gap in the charts.
+struct DetailPoint {
+    double minute = 0;
+    std::optional<float> power_w;
+    std::optional<float> heart_rate_bpm;
+    std::optional<float> cadence_rpm;
+    std::optional<float> speed_kmh;
+};
+
+struct LapFigures {
+    std::uint32_t riding_secs = 0;
+    float avg_power_w = 0;
+    float max_power_w = 0;
+    std::optional<float> avg_hr_bpm;
+    std::optional<float> avg_cadence_rpm;
+};
+
+struct RideDetail {
+    core::RideRecord record;
+    // Why the ride's seconds are not shown ("--" for what needs them).
+    std::optional<std::string> file_problem;
+    std::vector<std::vector<DetailPoint>> stretches;  // between pauses
+    std::vector<LapFigures> laps;
+    std::optional<core::RideAnalysis> analysis;
+    std::vector<core::CurvePoint> best_90_days;  // the rider's other rides of the 90 days before
+    std::string file;                            // the ride file's name, when known
+};
+
+// Reads the ride's file from the rides folder and works out what the page shows.
+RideDetail open_ride_detail(const storage::ConfigLocation& location, const core::RideRecord& ride,
+                            const std::vector<core::RideRecord>& rides,
+                            const storage::RideAnalyses& analyses);
+
+}  // namespace pelmora::app

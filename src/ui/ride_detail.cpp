@@ -1,0 +1,195 @@
+// An opened ride: its title and totals, its figures, its power, heart rate, cadence and speed
+// over the whole ride (pauses as gaps), its laps, its power curve against the rider's best of
+// the 90 days before, and the time it spent in each zone. It only reads the model; Back and
+// Esc return to the history.
+#include "app/pelmora_app.hpp"
+#include "ui/charts/line_plot.hpp"
+#include "ui/components.hpp"
+#include "ui/free_ride_card.hpp"
+#include "ui/history_text.hpp"
+#include "ui/pages.hpp"
+#include "ui/palette.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <cmath>
+
+namespace pelmora::ui {
+namespace {
+
+constexpr float kChartHeight = 150;
+const char* const kPowerZoneNames[] = {"Active recovery", "Endurance", "Tempo",        "Threshold",
+                                       "VO2 max",         "Anaerobic", "Neuromuscular"};
+const char* const kHrZoneNames[] = {"Recovery", "Endurance", "Tempo", "Threshold", "VO2 Max"};
+
+std::string figure(const std::optional<float>& v, const char* format) {
+    return v ? fmt::format(fmt::runtime(format), *v) : std::string("--");
+}
+
+void figures_row(const app::RideDetail& d) {
+    const core::RideMetrics* m = d.analysis ? &d.analysis->metrics : nullptr;
+    const auto from = [m](auto pick) -> std::optional<float> {
+        return m ? pick(*m) : std::nullopt;
+    };
+    const struct {
+        const char* name;
+        std::string value;
+    } figures[] = {
+        {"NORMALIZED POWER", m ? fmt::format("{:.0f} W", m->normalized_power_w) : "--"},
+        {"INTENSITY", figure(from([](auto& x) { return x.intensity_factor; }), "{:.2f}")},
+        {"TRAINING STRESS", figure(from([](auto& x) { return x.training_stress; }), "{:.0f}")},
+        {"WORK", m ? fmt::format("{:.0f} kJ", m->work_kj) : "--"},
+        {"VARIABILITY", figure(from([](auto& x) { return x.variability_index; }), "{:.2f}")},
+        {"EFFICIENCY", figure(from([](auto& x) { return x.efficiency_factor; }), "{:.2f}")},
+    };
+    if (!ImGui::BeginTable("##figures", 6, ImGuiTableFlags_SizingStretchSame)) return;
+    for (const auto& f : figures) {
+        ImGui::TableNextColumn();
+        framed(dashboard_card_frame(), [&] {
+            label(f.name, font_medium(11), TEXT_MUTED);
+            label(f.value, font_black(22), TEXT);
+        });
+    }
+    ImGui::EndTable();
+}
+
+// One chart of the ride: each stretch between pauses its own line.
+void ride_chart(const char* id, const char* title, Color32 colour, const app::RideDetail& d,
+                std::optional<float> app::DetailPoint::*value) {
+    framed(dashboard_card_frame(), [&] {
+        card_header(title, colour);
+        charts::LinePlot plot(id, kChartHeight);
+        plot.include_y(0);
+        for (const auto& stretch : d.stretches) {
+            charts::Points points;
+            for (const auto& p : stretch) {
+                if (const auto v = p.*value) points.emplace_back(p.minute, *v);
+            }
+            if (!points.empty()) plot.line(std::move(points), colour, 1.5f, true);
+        }
+        plot.draw();
+    });
+}
+
+void laps_table(const app::RideDetail& d) {
+    if (d.laps.empty()) return;
+    label("LAPS", font_black(13), TEXT_MUTED);
+    constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchSame;
+    if (!ImGui::BeginTable("##laps", 6, kFlags)) return;
+    for (const char* h : {"Lap", "Time", "Avg power", "Max power", "Avg HR", "Cadence"}) {
+        ImGui::TableSetupColumn(h);
+    }
+    ImGui::TableHeadersRow();
+    for (std::size_t i = 0; i < d.laps.size(); ++i) {
+        const app::LapFigures& lap = d.laps[i];
+        ImGui::TableNextRow();
+        const std::string cells[] = {
+            std::to_string(i + 1),
+            ride_duration_text(lap.riding_secs),
+            fmt::format("{:.0f} W", lap.avg_power_w),
+            fmt::format("{:.0f} W", lap.max_power_w),
+            lap.avg_hr_bpm ? fmt::format("{:.0f} bpm", *lap.avg_hr_bpm) : "--",
+            lap.avg_cadence_rpm ? fmt::format("{:.0f} rpm", *lap.avg_cadence_rpm) : "--",
+        };
+        for (const auto& c : cells) {
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(c.c_str());
+        }
+    }
+    ImGui::EndTable();
+}
+
+// Time on a log scale: 1 s to hours read evenly.
+charts::Points curve_points(const std::vector<core::CurvePoint>& curve) {
+    charts::Points out;
+    for (const auto& p : curve) out.emplace_back(std::log10(static_cast<double>(p.secs)), p.watts);
+    return out;
+}
+
+void power_curve_chart(const app::RideDetail& d) {
+    framed(dashboard_card_frame(), [&] {
+        card_header("POWER CURVE", POWER_ORANGE);
+        label(
+            "This ride against your best of the 90 days before it (log time: 1 s, 10 s, 1 min, "
+            "10 min, 1 h)",
+            font_medium(11), TEXT_MUTED);
+        charts::LinePlot plot("##power_curve", kChartHeight);
+        plot.include_y(0).include_x(0);
+        if (!d.best_90_days.empty()) {
+            plot.line(curve_points(d.best_90_days), TEXT_MUTED, 1.5f, false);
+        }
+        if (d.analysis && !d.analysis->power_curve.empty()) {
+            plot.line(curve_points(d.analysis->power_curve), POWER_ORANGE, 2.5f, true);
+        }
+        for (const double secs : {10.0, 60.0, 600.0, 3600.0}) {
+            plot.vline(std::log10(secs), BORDER, 1.0f);
+        }
+        plot.draw();
+    });
+}
+
+template <std::size_t N>
+void zone_bars(const char* title, const std::array<std::uint32_t, N>& secs,
+               const char* const (&names)[N]) {
+    framed(dashboard_card_frame(), [&] {
+        card_header(title, TEXT_MUTED);
+        std::uint32_t total = 0;
+        for (const auto s : secs) total += s;
+        for (std::size_t z = 0; z < N; ++z) {
+            const float share = total ? static_cast<float>(secs[z]) / total : 0.0f;
+            label(fmt::format("Z{} {}  \u00b7  {}  \u00b7  {:.0f}%", z + 1, names[z],
+                              ride_duration_text(secs[z]), 100 * share),
+                  font_medium(12), TEXT);
+            const Color32 colour = zone_color(static_cast<int>(std::min<std::size_t>(z + 1, 5)));
+            zone_bar(colour, colour, colour, share);
+        }
+    });
+}
+
+}  // namespace
+
+void draw_ride_detail_page(app::PelmoraApp& app) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (top_bar_button("Back") ||
+        (!io.WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))) {
+        app.close_ride();
+        return;
+    }
+    const auto& detail = app.ride_detail();
+    if (!detail) return;
+    const app::RideDetail& d = *detail;
+    ImGui::SameLine(0, 12);
+    label(d.record.title, font_black(22), TEXT);
+    ImGui::SameLine();
+    same_line_right(140);
+    if (top_bar_button("Open Ride File")) app.open_ride_files_folder();
+    label(fmt::format("{}  \u00b7  {}  \u00b7  {}", ride_date_text(d.record.started_at),
+                      ride_duration_text(d.record.duration_secs),
+                      ride_distance_text(d.record.distance_km)),
+          font_medium(13), TEXT_MUTED);
+    gap(8);
+    figures_row(d);
+    gap(8);
+    if (d.file_problem) {
+        label(fmt::format("No seconds to show: {}", *d.file_problem), font_medium(13),
+              WARNING_AMBER);
+    } else {
+        ride_chart("##detail_power", "POWER", POWER_ORANGE, d, &app::DetailPoint::power_w);
+        ride_chart("##detail_hr", "HEART RATE", HR_RED, d, &app::DetailPoint::heart_rate_bpm);
+        ride_chart("##detail_cadence", "CADENCE", CADENCE_CYAN, d, &app::DetailPoint::cadence_rpm);
+        ride_chart("##detail_speed", "SPEED", ACCENT, d, &app::DetailPoint::speed_kmh);
+        gap(8);
+        laps_table(d);
+    }
+    gap(8);
+    power_curve_chart(d);
+    if (d.analysis) {
+        gap(8);
+        zone_bars("TIME IN POWER ZONES", d.analysis->metrics.secs_in_power_zone, kPowerZoneNames);
+        gap(8);
+        zone_bars("TIME IN HEART-RATE ZONES", d.analysis->metrics.secs_in_hr_zone, kHrZoneNames);
+    }
+}
+
+}  // namespace pelmora::ui

@@ -1,0 +1,70 @@
+// A ride opened from the history: its figures, charts, laps and zones from its ride file, and
+// the way back.
+#include "support/ride_script.hpp"
+#include "support/ui_harness.hpp"
+
+#include "ui/free_ride_card.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::testing {
+namespace {
+
+using app::Page;
+namespace ev = devices::event;
+
+TEST(RideDetail, OpensFromTheHistoryAndGoesBack) {
+    UiHarness h;
+    set_up_rider(h, 200, {make_workout("Two Steps", {{60, 0.9f, 0.9f}, {60, 1.2f, 1.2f}})});
+    connect_devices(h);
+    h.frame();
+    h.app->select_workout(0);
+    h.app->start_workout_ride();
+    // 180 W then 240 W as the trainer holds the workout's steps (90 % and 120 % of 200).
+    ride_for(h, 60s, 250ms, {ev::TrainerData{180.0f, 90.0f, 30.0f, 0.0f}, 140});
+    ride_for(h, 61s, 250ms, {ev::TrainerData{240.0f, 92.0f, 33.0f, 0.0f}, 155});
+    ASSERT_FALSE(h.app->session_active());
+    h.app->go_to(Page::history);
+    h.frame();
+    ASSERT_TRUE(h.click("Two Steps"));
+    h.frame();
+    EXPECT_EQ(h.app->ui().page, Page::ride_detail);
+    ASSERT_TRUE(h.app->ride_detail());
+    const app::RideDetail& d = *h.app->ride_detail();
+    EXPECT_FALSE(d.file_problem);
+    // One lap per workout segment, from the ride file.
+    ASSERT_EQ(d.laps.size(), 2u);
+    EXPECT_EQ(d.laps[0].riding_secs, 60u);
+    EXPECT_NEAR(d.laps[0].avg_power_w, 180.0f, 0.01f);
+    EXPECT_NEAR(d.laps[1].avg_power_w, 240.0f, 0.01f);
+    EXPECT_NEAR(d.laps[1].avg_hr_bpm.value_or(0), 155.0f, 0.01f);
+    EXPECT_TRUE(h.drawn("POWER CURVE"));
+    EXPECT_TRUE(h.drawn("TIME IN POWER ZONES"));
+    // 60 s at 90 % of FTP (Tempo), 60 s at 120 % (VO2 max).
+    EXPECT_TRUE(h.drawn("Z3 Tempo  \u00b7  1m 00s  \u00b7  50%"));
+    EXPECT_TRUE(h.drawn("Z5 VO2 max  \u00b7  1m 00s  \u00b7  50%"));
+
+    h.press_key(kKeyEscape);
+    EXPECT_EQ(h.app->ui().page, Page::history);
+    EXPECT_FALSE(h.app->ride_detail());
+}
+
+TEST(RideDetail, ARideWithoutItsFileShowsItsTotalsOnly) {
+    UiHarness h;
+    core::RideRecord r;
+    r.id = "old-ride";
+    r.profile_id = h.app->config.active_profile().id;
+    r.title = "Before Ride Files";
+    r.duration_secs = 1800;
+    h.app->rides.push_back(r);
+    h.app->open_ride("old-ride");
+    h.frame();
+    ASSERT_TRUE(h.app->ride_detail());
+    EXPECT_TRUE(h.app->ride_detail()->file_problem);
+    EXPECT_TRUE(h.drawn("Before Ride Files"));
+    ASSERT_TRUE(h.click("Back"));
+    EXPECT_EQ(h.app->ui().page, Page::history);
+}
+
+}  // namespace
+}  // namespace pelmora::testing
