@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 namespace pelmora::app {
 namespace {
 constexpr std::string_view kLogTarget = "pelmora::app";
@@ -67,6 +69,28 @@ void PelmoraApp::open_ride(const std::string& ride_id) {
     if (ride == rides.end()) return;
     ride_detail_ = open_ride_detail(env_.config_location, *ride, rides, analyses_->all());
     ui_.page = Page::ride_detail;
+}
+
+const Progress& PelmoraApp::progress() {
+    const storage::RiderProfile& rider = config.active_profile();
+    const core::LocalDateTime now = core::to_local(env_.wall_now());
+    const auto today =
+        std::chrono::floor<std::chrono::days>(now.instant + std::chrono::seconds(now.offset_secs));
+    const std::string key =
+        fmt::format("{}/{}/{}/{}/{}/{}", rides.size(), rides.empty() ? "" : rides.front().id,
+                    analyses_->all().size(), rider.id, rider.ftp, today.time_since_epoch().count());
+    if (!progress_ || key != progress_key_) {
+        progress_ = progress_of(rides, analyses_->all(), rider.id, rider.ftp, today);
+        progress_key_ = key;
+    }
+    return *progress_;
+}
+
+void PelmoraApp::use_suggested_ftp() {
+    const auto& suggestion = progress().ftp;
+    if (!suggestion) return;
+    config.active_profile_mut().ftp = suggestion->ftp;
+    save_profile();
 }
 
 void PelmoraApp::close_ride() {

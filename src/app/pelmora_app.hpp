@@ -8,6 +8,7 @@
 
 #include "app/app_environment.hpp"
 #include "app/health_profile_update.hpp"
+#include "app/progress.hpp"
 #include "app/ride/ride_session.hpp"
 #include "app/ride_analyses.hpp"
 #include "app/ride_detail.hpp"
@@ -153,6 +154,11 @@ class PelmoraApp final {
     void open_ride(const std::string& ride_id);
     void close_ride();
     const std::optional<RideDetail>& ride_detail() const { return ride_detail_; }
+    // The active rider's progress (weeks, training load, power curves, the FTP the rides
+    // suggest), worked out again only when the rides, their figures or the day change.
+    const Progress& progress();
+    // "Use {} W": the suggested FTP becomes the rider's, saved and published like an edit.
+    void use_suggested_ftp();
 
     // --- Devices and status lines
     SensorView sensors;
@@ -213,6 +219,8 @@ class PelmoraApp final {
     std::optional<RideSession> ride_;
     std::optional<RideAnalyses> analyses_;
     std::optional<RideDetail> ride_detail_;
+    std::optional<Progress> progress_;
+    std::string progress_key_;  // what `progress_` was worked out from
     core::MonotonicClock::time_point last_frame_at_;
     std::shared_ptr<storage::CheckpointWriter> checkpoints_;
     std::optional<std::filesystem::path> last_ride_file_;

@@ -99,6 +99,8 @@ void draw_history_page(app::PelmoraApp& app) {
         return;
     }
 
+    draw_progress_section(app);
+    gap(16);
     label("RECENT RIDES", font_black(13), TEXT_MUTED);
     if (app.analyses().rebuilding()) {
         ImGui::SameLine();

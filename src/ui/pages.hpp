@@ -23,6 +23,8 @@ void draw_ride_setup_page(app::PelmoraApp& app);
 void draw_riding_page(app::PelmoraApp& app);
 void draw_history_page(app::PelmoraApp& app);
 void draw_ride_detail_page(app::PelmoraApp& app);
+// The history page's weekly bars, training load and power curves.
+void draw_progress_section(app::PelmoraApp& app);
 void draw_profile_page(app::PelmoraApp& app);
 void draw_settings_page(app::PelmoraApp& app);
 // The riding page's control bar at the foot of the window.

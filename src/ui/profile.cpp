@@ -14,6 +14,7 @@
 #include <imgui_stdlib.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 
 namespace pelmora::ui {
@@ -181,6 +182,22 @@ void health_section(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     }
 }
 
+// What the rider's last six weeks say their FTP is, when it is more than 3 % away.
+void ftp_suggestion(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    const auto& suggestion = app.progress().ftp;
+    if (!suggestion) return;
+    const std::chrono::year_month_day on{suggestion->on};
+    gap(10);
+    wrapped_label(
+        fmt::format("Your rides suggest an FTP of {} W (best 20 min on {} {}: {:.0f} W)",
+                    suggestion->ftp, core::month_abbreviation(static_cast<unsigned>(on.month())),
+                    static_cast<unsigned>(on.day()), suggestion->best_20min_w),
+        font_medium(13), ACCENT, ImGui::GetContentRegionAvail().x);
+    if (action_button(fmt::format("Use {} W", suggestion->ftp), false, metrics)) {
+        app.use_suggested_ftp();
+    }
+}
+
 void profile_form(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     RiderProfile& rider = app.config.active_profile_mut();
     name_row(rider);
@@ -190,6 +207,7 @@ void profile_form(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     sex_row(rider);
     gap(14);
     body_rows(rider);
+    ftp_suggestion(app, metrics);
     gap(14);
     birth_year_row(rider);
     gap(14);

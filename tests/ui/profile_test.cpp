@@ -245,3 +245,32 @@ TEST_F(ProfileHealth, EnablingSyncAsksForAccessOnce) {
 
 }  // namespace
 }  // namespace pelmora::testing
+
+namespace pelmora::testing {
+namespace {
+
+TEST(ProfileFtpSuggestion, OfferedFromTheRidesAndTakenWithOneClick) {
+    UiHarness h;
+    set_up_rider(h, 250, {});
+    connect_devices(h);
+    h.frame();
+    h.app->start_free_ride();
+    // 21 minutes held at 300 W: best 20 min 300 W, 95 % of it 285 W, 14 % above FTP 250.
+    for (int i = 0; i < 21 * 60 * 4; ++i) {
+        h.send(devices::event::TrainerData{300.0f, 90.0f, 34.0f, 0.0f});
+        h.advance(250ms);
+        h.AppHarness::frame();
+    }
+    h.app->end_workout_ride();
+    h.app->go_to(app::Page::profile);
+    h.frame();
+    EXPECT_TRUE(h.drawn("Your rides suggest an FTP of 285 W (best 20 min on Jun 15: 300 W)"));
+    ASSERT_TRUE(h.click("Use 285 W"));
+    EXPECT_EQ(h.app->config.active_profile().ftp, 285);
+    EXPECT_EQ(storage::AppConfig::load(h.app->config_location()).active_profile().ftp, 285);
+    h.frame();
+    EXPECT_FALSE(h.drawn("Use 285 W"));  // nothing more to suggest
+}
+
+}  // namespace
+}  // namespace pelmora::testing
