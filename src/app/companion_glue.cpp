@@ -66,9 +66,14 @@ std::optional<std::string> execute(PelmoraApp& app, const companion::CompanionCo
         app.skip_interval();
         return "Skipped interval";
     } else if (const auto* h = std::get_if<cmd::ImportHealthProfile>(&c)) {
-        if (!app.apply_health_profile(health_update(h->data)))
-            return "No usable Health profile data received from iPhone";
-        return "Profile updated from iPhone Health";
+        switch (app.apply_health_profile(health_update(h->data))) {
+            case HealthUpdateOutcome::Applied:
+                return "Profile updated from iPhone Health";
+            case HealthUpdateOutcome::Empty:
+                return "No usable Health profile data received from iPhone";
+            case HealthUpdateOutcome::Impossible:
+                return std::string(kImpossibleProfileImport);
+        }
     }
     return std::nullopt;
 }

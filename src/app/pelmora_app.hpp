@@ -109,9 +109,10 @@ class PelmoraApp final {
     // "Import from Health": asks for access, reads the rider's values from Health and applies
     // them to the active rider. Nothing on success, else the message.
     std::optional<std::string> import_profile_from_health();
-    // Applies values from a health database to the active rider, saves and publishes; false
-    // (and nothing changes) when the update holds no value.
-    bool apply_health_profile(const HealthProfileUpdate& update);
+    // Applies values from a health database to the active rider, saves and publishes. Nothing
+    // changes when the update holds no value, or holds an impossible one (then it is logged and
+    // shown on the status line).
+    HealthUpdateOutcome apply_health_profile(const HealthProfileUpdate& update);
     // The folder of the ride files, and "Open Folder" on it (created first if need be).
     std::filesystem::path ride_files_folder() const;
     void open_ride_files_folder();
