@@ -71,7 +71,7 @@ void avatar_row(RiderProfile& rider) {
         paint_avatar(dl, min, max, initials, i);
         const bool selected = rider.avatar_id == i;
         if (selected) {
-            dl->AddCircle(ImVec2(min.x + 20, min.y + 20), 22, ACCENT.to_imgui(), 48, 2.0f);
+            stroke_circle(dl, ImVec2(min.x + 20, min.y + 20), 22, ACCENT, 48, 2.0f);
         }
         if (hovered) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

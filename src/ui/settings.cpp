@@ -114,7 +114,7 @@ void scanner_card(app::PelmoraApp& app) {
             const float t = static_cast<float>(ImGui::GetTime());
             ImDrawList* dl = ImGui::GetWindowDrawList();
             dl->PathArcTo(ImVec2(p.x + 8, p.y + 14), 6.5f, t * 6.0f, t * 6.0f + 4.5f, 20);
-            dl->PathStroke(TEXT_MUTED.to_imgui(), 0, 2.0f);
+            stroke_path(dl, TEXT_MUTED, 0, 2.0f);
             ImGui::SameLine(0, 10);
             ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6);
             label("Scanning\u2026", font_medium(13), TEXT_MUTED);

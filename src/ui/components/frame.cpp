@@ -39,12 +39,12 @@ void framed(const FrameStyle& style, const std::function<void()>& body) {
                      std::max(inner_max.y, origin.y + style.margin_top + style.min_content.y) +
                          style.margin_bottom);
     splitter.SetCurrentChannel(dl, 0);
-    dl->AddRectFilled(origin, max, style.fill.to_imgui(), style.rounding);
+    fill_rect(dl, origin, max, style.fill, style.rounding);
     if (style.border_width > 0) {
         // Strokes are centred on the path: inset by half the width to stay inside the frame.
         const float h = style.border_width / 2;
-        dl->AddRect(ImVec2(origin.x + h, origin.y + h), ImVec2(max.x - h, max.y - h),
-                    style.border.to_imgui(), style.rounding, 0, style.border_width);
+        stroke_rect(dl, ImVec2(origin.x + h, origin.y + h), ImVec2(max.x - h, max.y - h),
+                    style.border, style.rounding, style.border_width);
     }
     splitter.Merge(dl);
     ImGui::SetCursorScreenPos(origin);
