@@ -81,14 +81,8 @@ void zone_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
 
 void workout_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     const float content_height = std::clamp(metrics.profile_height, 280.0f, 420.0f);
-    FrameStyle style;
-    style.fill = PANEL_BG;
-    style.border_width = 1;
-    style.border = BORDER;
-    style.rounding = 14;
-    style.margin_left = style.margin_right = style.margin_top = style.margin_bottom = 12;
-    style.min_content =
-        ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 24), content_height);
+    const FrameStyle style =
+        card_frame({.margin_x = 12, .margin_y = 12, .min_height = content_height});
     framed(style, [&] {
         label("STRUCTURED WORKOUT", font_black(16), POWER_ORANGE);
         gap(12);

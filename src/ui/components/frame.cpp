@@ -52,6 +52,21 @@ void framed(const FrameStyle& style, const std::function<void()>& body) {
     ImGui::EndGroup();
 }
 
+FrameStyle card_frame(const CardLook& look) {
+    FrameStyle s;
+    s.fill = look.fill;
+    s.rounding = look.rounding;
+    s.margin_left = s.margin_right = look.margin_x;
+    s.margin_top = s.margin_bottom = look.margin_y;
+    s.border_width = look.border_width;
+    s.border = look.border;
+    const float width = look.full_width
+                            ? std::max(1.0f, ImGui::GetContentRegionAvail().x - 2 * look.margin_x)
+                            : look.min_width;
+    s.min_content = ImVec2(width, look.min_height);
+    return s;
+}
+
 void same_line_right(float width) {
     ImGui::SameLine();
     const float x = ImGui::GetContentRegionMax().x - width;

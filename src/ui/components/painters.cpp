@@ -110,13 +110,12 @@ void profile_header_bar(std::string_view workout_name) {
 }
 
 void connection_badge(std::string_view device_label, bool connected) {
-    FrameStyle style;
-    style.fill = WINDOW_BG;
-    style.rounding = 6;
-    style.margin_left = style.margin_right = 8;
-    style.margin_top = style.margin_bottom = 4;
-    style.border_width = 1;
-    style.border = Color32{42, 46, 54, 153};
+    const FrameStyle style = card_frame({.fill = WINDOW_BG,
+                                         .rounding = 6,
+                                         .margin_x = 8,
+                                         .margin_y = 4,
+                                         .border = Color32{42, 46, 54, 153},
+                                         .full_width = false});
     framed(style, [&] {
         status_dot(connected, true);
         const float dot_top = ImGui::GetItemRectMin().y;
