@@ -50,45 +50,41 @@ TEST_F(ProfilePage, ARiderWithoutABirthYearGets1990AndItsAge) {
 }
 
 TEST_F(ProfilePage, StoredValuesOutOfRangeAreShownAndKeptWithinTheFieldsRanges) {
+    using storage::RiderProfile;
     struct Case {
         const char* what;
-        void (*stored)(storage::RiderProfile&);
-        void (*check)(const storage::RiderProfile&);
+        void (*stored)(RiderProfile&);
+        void (*kept)(RiderProfile&);
     };
     const Case cases[] = {
-        {"FTP 0", [](storage::RiderProfile& r) { r.ftp = 0; },
-         [](const storage::RiderProfile& r) { EXPECT_EQ(r.ftp, 50); }},
-        {"FTP 2000", [](storage::RiderProfile& r) { r.ftp = 2000; },
-         [](const storage::RiderProfile& r) { EXPECT_EQ(r.ftp, 600); }},
-        {"birth year 2020", [](storage::RiderProfile& r) { r.birth_year = 2020; },
-         [](const storage::RiderProfile& r) {
-             EXPECT_EQ(r.birth_year, std::optional<std::uint16_t>(2015));
-         }},
-        {"birth year 1900", [](storage::RiderProfile& r) { r.birth_year = 1900; },
-         [](const storage::RiderProfile& r) {
-             EXPECT_EQ(r.birth_year, std::optional<std::uint16_t>(1940));
-         }},
-        {"weight 0", [](storage::RiderProfile& r) { r.weight_kg = 0.0f; },
-         [](const storage::RiderProfile& r) { EXPECT_EQ(r.weight_kg, 30.0f); }},
-        {"weight 250", [](storage::RiderProfile& r) { r.weight_kg = 250.0f; },
-         [](const storage::RiderProfile& r) { EXPECT_EQ(r.weight_kg, 200.0f); }},
-        {"height 90", [](storage::RiderProfile& r) { r.height_cm = 90; },
-         [](const storage::RiderProfile& r) { EXPECT_EQ(r.height_cm, 120); }},
-        {"maximum 250", [](storage::RiderProfile& r) { r.max_hr_bpm = 250; },
-         [](const storage::RiderProfile& r) {
-             EXPECT_EQ(r.max_hr_bpm, std::optional<std::uint16_t>(220));
-         }},
+        {"FTP 0", [](RiderProfile& r) { r.ftp = 0; }, [](RiderProfile& r) { r.ftp = 50; }},
+        {"FTP 2000", [](RiderProfile& r) { r.ftp = 2000; }, [](RiderProfile& r) { r.ftp = 600; }},
+        {"birth year 2020", [](RiderProfile& r) { r.birth_year = 2020; },
+         [](RiderProfile& r) { r.birth_year = 2015; }},
+        {"birth year 1900", [](RiderProfile& r) { r.birth_year = 1900; },
+         [](RiderProfile& r) { r.birth_year = 1940; }},
+        {"weight 0", [](RiderProfile& r) { r.weight_kg = 0.0f; },
+         [](RiderProfile& r) { r.weight_kg = 30.0f; }},
+        {"weight 250", [](RiderProfile& r) { r.weight_kg = 250.0f; },
+         [](RiderProfile& r) { r.weight_kg = 200.0f; }},
+        {"height 90", [](RiderProfile& r) { r.height_cm = 90; },
+         [](RiderProfile& r) { r.height_cm = 120; }},
+        {"maximum 250", [](RiderProfile& r) { r.max_hr_bpm = 250; },
+         [](RiderProfile& r) { r.max_hr_bpm = 220; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         h.app->page = Page::welcome;
         h.frame();
+        rider().birth_year = 1990;  // else the page would store one of its own
+        RiderProfile kept = rider();
         c.stored(rider());
+        c.kept(kept);
         open();
-        c.check(rider());
+        EXPECT_EQ(rider(), kept);
         h.app->page = Page::welcome;
         h.frame();
-        c.check(storage::AppConfig::load(h.app->config_location()).active_profile());
+        EXPECT_EQ(storage::AppConfig::load(h.app->config_location()).active_profile(), kept);
     }
 }
 
