@@ -176,19 +176,7 @@ std::optional<std::string> PelmoraApp::import_profile_from_health() {
     if (!profile) return profile.error();
     HealthProfileUpdate update;
     update.birth_year = profile->birth_year;
-    if (profile->sex) {
-        switch (*profile->sex) {
-            case health::ProfileSex::Male:
-                update.sex = storage::Sex::Male;
-                break;
-            case health::ProfileSex::Female:
-                update.sex = storage::Sex::Female;
-                break;
-            case health::ProfileSex::Other:
-                update.sex = storage::Sex::Other;
-                break;
-        }
-    }
+    update.sex = profile->sex;
     update.weight_kg = profile->weight_kg;
     update.height_cm = profile->height_cm;
     update.resting_hr_bpm = profile->resting_hr_bpm;
