@@ -23,7 +23,7 @@ namespace {
 using pelmora::ui::Color32;
 namespace ui = pelmora::ui;
 
-constexpr int kWidth = 640, kHeight = 420;
+constexpr int kWidth = 640, kHeight = 490;
 
 struct Pixel {
     int r, g, b;
@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
         {"Z2 tile hover fill (ACCENT faded by 0.18)", ui::ACCENT.faded(0.18f), black},
         {"WORKOUT badge (POWER_ORANGE faded by 0.35)", ui::POWER_ORANGE.faded(0.35f), black},
         {"WORKOUT badge on the thumbnail", ui::POWER_ORANGE.faded(0.35f), thumb},
-        {"selection (ACCENT at alpha 77)", ui::ACCENT.at_alpha(77), black},
+        {"hero-card border (ACCENT at alpha 140)", ui::ACCENT.at_alpha(140), black},
+        {"ACCENT at alpha 77 (selection colour)", ui::ACCENT.at_alpha(77), black},
         {"coach cue text (HR_RED faded by 0.5)", ui::HR_RED.faded(0.5f), black, true},
     };
 
