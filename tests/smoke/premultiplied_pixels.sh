@@ -9,6 +9,9 @@ trap stop_xvfb EXIT
 start_xvfb
 mkdir -p "$out"
 status=0
-"$probe" "$out/premultiplied_pixels.ppm" || status=$?
+# Under the sanitizers, leak checking stays with the unit tests: the OpenGL driver stack keeps
+# a few allocations at exit that cannot be traced to us.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "$probe" "$out/premultiplied_pixels.ppm" || status=$?
 convert "$out/premultiplied_pixels.ppm" "$out/premultiplied_pixels.png" 2>/dev/null || true
 exit "$status"
