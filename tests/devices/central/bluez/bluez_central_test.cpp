@@ -159,6 +159,17 @@ void rename(BluezMock& mock, const std::string& device, const std::string& name)
     mock.update(device, kDevice1, {{"Name", sdbus::Variant(name)}});
 }
 
+// A connected trainer's link drops and comes back by itself; then the rider lets it go.
+void drop_then_let_go(BluezMock& mock, const MockTrainer& trainer, BluezRun& run) {
+    mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
+    EXPECT_THAT(run.until("TrainerStatus(Connected)"),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
+                            "TrainerStatus(Connected)"));
+    run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
+    run.send(command::DisconnectTrainer{});
+    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+}
+
 // Replaces a method of one of the mock's objects with Python code that dbusmock runs.
 void override_method(const std::string& path, const char* interface, const char* method,
                      const char* in_signature, const std::string& code) {
@@ -449,13 +460,7 @@ TEST(BluezDiscovery, SavedDeviceOutsideTheServicesIsStillReconnected) {
     // comes back, the rider lets it go, and a later reconnect still takes it for what it
     // advertised.
     mock.set_uuids(trainer.device, {vendor, full("1826"), full("180d")});
-    mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
-    EXPECT_THAT(run.until("TrainerStatus(Connected)"),
-                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
-                            "TrainerStatus(Connected)"));
-    run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
-    run.send(command::DisconnectTrainer{});
-    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    drop_then_let_go(mock, trainer, run);
     run.send(command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -61);
@@ -486,13 +491,7 @@ TEST(BluezDiscovery, ServicesFoundOnConnectionDoNotChangeTheKind) {
 
     // The link drops and comes back, the rider lets the trainer go; a later reconnect still
     // finds it.
-    mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
-    EXPECT_THAT(run.until("TrainerStatus(Connected)"),
-                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
-                            "TrainerStatus(Connected)"));
-    run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
-    run.send(command::DisconnectTrainer{});
-    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    drop_then_let_go(mock, trainer, run);
     run.send(command::ReconnectSaved{{saved, std::nullopt}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -61);
