@@ -9,11 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb.sh"
 . "$here/ride.sh"
 
-begin_ride_check "$out/kill_recovery.log"
-
-start_xvfb
-launch_torvel "$home" "$log" || fail "no window"
-pid=$TORVEL_PID
+start_ride_check "$out/kill_recovery.log"
 start_free_ride
 sleep 95
 kill -9 "$pid"

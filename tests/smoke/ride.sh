@@ -3,15 +3,18 @@
 # Needs xvfb.sh sourced and DISPLAY set.
 
 # The start both riding checks share: the log $1 (emptied), a home with the simulated riders
-# ($home), a `fail` that prints the log, and on exit the program ($pid, when set) killed, Xvfb
-# stopped and the home removed.
-begin_ride_check() {
+# ($home), a `fail` that prints the log, Xvfb, and the program started in that home ($pid). On
+# exit the program (while $pid is set) is killed, Xvfb stopped and the home removed.
+start_ride_check() {
   log=$1
   mkdir -p "$(dirname "$log")"
   : >"$log"
   home=$(make_sim_home)
   pid=""
   trap end_ride_check EXIT
+  start_xvfb
+  launch_torvel "$home" "$log" || fail "no window"
+  pid=$TORVEL_PID
 }
 end_ride_check() { [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; true; }
 fail() { echo "FAIL: $*"; cat "$log"; exit 1; }

@@ -9,11 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb.sh"
 . "$here/ride.sh"
 
-begin_ride_check "$out/stop_signal.log"
-
-start_xvfb
-launch_torvel "$home" "$log" || fail "no window"
-pid=$TORVEL_PID
+start_ride_check "$out/stop_signal.log"
 start_free_ride
 sleep 36
 kill -TERM "$pid"
