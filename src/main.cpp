@@ -4,7 +4,9 @@
 #include "core/logging.hpp"
 #include "devices/device_thread.hpp"
 #include "ui/frame.hpp"
+#include "ui/premultiplied.hpp"
 #include "ui/theme.hpp"
+#include "window/blend_modes.hpp"
 #include "window/stop_signals.hpp"
 #include "window/window_runner.hpp"
 
@@ -47,6 +49,7 @@ std::optional<std::string> run() {
         "Torvel", options, [&](app::Viewport& viewport) -> std::unique_ptr<window::WindowApp> {
             // Theme and fonts come first: the model's start-up order begins with them.
             ui::setup_theme();
+            ui::set_additive_blend_callback(window::additive_blend);
             return std::make_unique<TorvelWindow>(std::make_unique<app::PelmoraApp>(
                 std::move(env), std::move(cmd_tx), std::move(event_rx), viewport.waker()));
         });

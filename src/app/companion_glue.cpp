@@ -15,39 +15,12 @@ namespace pelmora::app {
 namespace {
 
 companion::ProfileJson profile_json(const storage::RiderProfile& p) {
-    companion::ProfileJson out{p.id,        p.name,      p.avatar_id,          p.ftp,
-                               p.weight_kg, p.height_cm, companion::Sex::Male, p.birth_year,
-                               p.max_hr_bpm};
-    switch (p.sex) {
-        case storage::Sex::Male:
-            out.sex = companion::Sex::Male;
-            break;
-        case storage::Sex::Female:
-            out.sex = companion::Sex::Female;
-            break;
-        case storage::Sex::Other:
-            out.sex = companion::Sex::Other;
-            break;
-    }
-    return out;
+    return {p.id,        p.name, p.avatar_id,  p.ftp,       p.weight_kg,
+            p.height_cm, p.sex,  p.birth_year, p.max_hr_bpm};
 }
 
 HealthProfileUpdate health_update(const companion::HealthProfilePayload& p) {
-    HealthProfileUpdate out{p.birth_year, std::nullopt, p.weight_kg, p.height_cm, p.resting_hr_bpm};
-    if (p.sex) {
-        switch (*p.sex) {
-            case companion::Sex::Male:
-                out.sex = storage::Sex::Male;
-                break;
-            case companion::Sex::Female:
-                out.sex = storage::Sex::Female;
-                break;
-            case companion::Sex::Other:
-                out.sex = storage::Sex::Other;
-                break;
-        }
-    }
-    return out;
+    return {p.birth_year, p.sex, p.weight_kg, p.height_cm, p.resting_hr_bpm};
 }
 
 // The reply to one command, none when it changed nothing worth saying.
@@ -66,9 +39,14 @@ std::optional<std::string> execute(PelmoraApp& app, const companion::CompanionCo
         app.skip_interval();
         return "Skipped interval";
     } else if (const auto* h = std::get_if<cmd::ImportHealthProfile>(&c)) {
-        if (!app.apply_health_profile(health_update(h->data)))
-            return "No usable Health profile data received from iPhone";
-        return "Profile updated from iPhone Health";
+        switch (app.apply_health_profile(health_update(h->data))) {
+            case HealthUpdateOutcome::Applied:
+                return "Profile updated from iPhone Health";
+            case HealthUpdateOutcome::Empty:
+                return "No usable Health profile data received from iPhone";
+            case HealthUpdateOutcome::Impossible:
+                return std::string(kImpossibleProfileImport);
+        }
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace pelmora::app {
 
@@ -21,9 +22,22 @@ struct HealthProfileUpdate {
     }
 };
 
-// Applies the values present: birth year and sex as they are, weight within 30-200 kg, height
-// within 120-220 cm, and from a resting heart rate a maximum estimate ((220 - age) x 0.85, or
-// 161 without an age) when the rider has no maximum of their own and rests below it.
+// What became of an update offered to the active rider.
+enum class HealthUpdateOutcome { Applied, Empty, Impossible };
+
+inline constexpr std::string_view kImpossibleProfileImport =
+    "Ignored a profile import with impossible values";
+
+// False when a value cannot belong to anyone: a birth year before 1900 or after this year (when
+// the year is known), a weight that is not a finite number above 0, a height of 0. Such an
+// update is refused as a whole rather than clamped into the profile.
+bool plausible_health_update(const HealthProfileUpdate& update,
+                             std::optional<std::uint16_t> current_year);
+
+// Applies the values present within the profile page's ranges: sex as it is, birth year, weight
+// and height clamped, and from a resting heart rate a maximum estimate ((220 - age) x 0.85, or
+// 161 without an age, kept within the maximum's range) when the rider has no maximum of their
+// own and rests below it.
 void apply_health_update(storage::RiderProfile& rider, const HealthProfileUpdate& update,
                          std::optional<std::uint16_t> current_year);
 

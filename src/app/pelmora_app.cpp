@@ -240,33 +240,33 @@ std::optional<std::string> PelmoraApp::import_profile_from_health() {
     if (!profile) return profile.error();
     HealthProfileUpdate update;
     update.birth_year = profile->birth_year;
-    if (profile->sex) {
-        switch (*profile->sex) {
-            case health::ProfileSex::Male:
-                update.sex = storage::Sex::Male;
-                break;
-            case health::ProfileSex::Female:
-                update.sex = storage::Sex::Female;
-                break;
-            case health::ProfileSex::Other:
-                update.sex = storage::Sex::Other;
-                break;
-        }
-    }
+    update.sex = profile->sex;
     update.weight_kg = profile->weight_kg;
     update.height_cm = profile->height_cm;
     update.resting_hr_bpm = profile->resting_hr_bpm;
-    if (!apply_health_profile(update)) return std::string("No profile data found in Apple Health");
-    return std::nullopt;
+    switch (apply_health_profile(update)) {
+        case HealthUpdateOutcome::Applied:
+            return std::nullopt;
+        case HealthUpdateOutcome::Empty:
+            return std::string("No profile data found in Apple Health");
+        case HealthUpdateOutcome::Impossible:
+            break;
+    }
+    return std::string(kImpossibleProfileImport);
 }
 
-bool PelmoraApp::apply_health_profile(const HealthProfileUpdate& update) {
-    if (update.empty()) return false;
+HealthUpdateOutcome PelmoraApp::apply_health_profile(const HealthProfileUpdate& update) {
+    if (update.empty()) return HealthUpdateOutcome::Empty;
     const auto year = core::local_year_at(env_.wall_now());
+    if (!plausible_health_update(update, year)) {
+        logging::warn(kLogTarget, "{}", kImpossibleProfileImport);
+        status_message = std::string(kImpossibleProfileImport);
+        return HealthUpdateOutcome::Impossible;
+    }
     apply_health_update(config.active_profile_mut(), update, year);
     save_config();
     publish_companion_sync();
-    return true;
+    return HealthUpdateOutcome::Applied;
 }
 
 const std::string& PelmoraApp::companion_connection_hint() {

@@ -87,9 +87,9 @@ class PelmoraApp final {
     void connect_health();
     // "Import from Health": nothing on success, else the message.
     std::optional<std::string> import_profile_from_health();
-    // Applies a health database's values to the active rider, saves and publishes; false
-    // (and nothing changes) when the update holds no value.
-    bool apply_health_profile(const HealthProfileUpdate& update);
+    // Applies a health database's values to the active rider, saves and publishes. Nothing
+    // changes when the update holds no value, or an impossible one (logged and shown).
+    HealthUpdateOutcome apply_health_profile(const HealthProfileUpdate& update);
     std::filesystem::path ride_files_folder() const;
     void open_ride_files_folder();
     bool health_available() const { return health_available_; }

@@ -70,7 +70,10 @@ std::vector<std::string> local_ipv4_addresses() {
 }
 
 std::string connection_hint_for(const std::vector<std::string>& addresses) {
-    if (addresses.empty()) return fmt::format("ws://<mac-ip>:{}", kCompanionPort);
+    // Without a network only this computer can reach the server; say so rather than leave
+    // a placeholder the rider cannot fill in.
+    if (addresses.empty())
+        return fmt::format("ws://127.0.0.1:{} (no network is up)", kCompanionPort);
     std::string hint;
     for (const auto& a : addresses) {
         if (!hint.empty()) hint += "  \u00b7  ";

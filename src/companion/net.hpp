@@ -14,7 +14,8 @@ inline constexpr std::uint16_t kCompanionPort = 9377;
 // duplicates. Never fails; may be empty.
 std::vector<std::string> local_ipv4_addresses();
 
-// "ws://{address}:9377" for each address joined by "  ·  ", or "ws://<mac-ip>:9377".
+// "ws://{address}:9377" for each address joined by "  ·  "; without an address the loopback
+// one with the note "(no network is up)".
 std::string companion_connection_hint();
 std::string connection_hint_for(const std::vector<std::string>& addresses);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/ride_record.hpp"
+#include "core/sex.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -21,9 +22,7 @@ inline constexpr std::string_view kAppVersion = "0.1.3";
 
 enum class CompanionAction { Pause, Resume, Stop, SkipInterval };
 
-// Written "male", "female", "other", as in the rider profiles.
-enum class Sex { Male, Female, Other };
-std::string_view sex_text(Sex sex);
+using core::Sex;
 
 // What the phone read from Health; every value may be missing.
 struct HealthProfilePayload {

@@ -48,10 +48,7 @@ std::optional<Sex> read_sex(const Json& obj, bool& ok) {
     const auto it = obj.find("sex");
     if (it == obj.end() || it->is_null()) return std::nullopt;
     if (it->is_string()) {
-        const auto& s = it->get_ref<const std::string&>();
-        if (s == "male") return Sex::Male;
-        if (s == "female") return Sex::Female;
-        if (s == "other") return Sex::Other;
+        if (auto sex = core::sex_from_name(it->get_ref<const std::string&>())) return sex;
     }
     ok = false;
     return std::nullopt;

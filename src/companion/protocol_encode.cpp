@@ -42,7 +42,7 @@ void write(JsonText& j, const ProfileJson& p) {
     j.key("ftp"), j.value(p.ftp);
     j.key("weight_kg"), j.value(p.weight_kg);
     j.key("height_cm"), j.value(p.height_cm);
-    j.key("sex"), j.value(sex_text(p.sex));
+    j.key("sex"), j.value(core::sex_name(p.sex));
     j.key("birth_year"), j.value(p.birth_year);
     j.key("max_hr_bpm"), j.value(p.max_hr_bpm);
     j.end_object();
@@ -118,18 +118,6 @@ void write_body(JsonText& j, const server::Status& m) {
 }
 
 }  // namespace
-
-std::string_view sex_text(Sex sex) {
-    switch (sex) {
-        case Sex::Male:
-            return "male";
-        case Sex::Female:
-            return "female";
-        case Sex::Other:
-            return "other";
-    }
-    return "male";
-}
 
 std::optional<std::string> ServerMessage::to_json() const {
     try {

@@ -1,7 +1,5 @@
 #include "core/uuid.hpp"
 
-#include <array>
-#include <cstdint>
 #include <random>
 
 namespace pelmora::core {
@@ -16,7 +14,10 @@ std::string new_uuid_v4() {
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return uuid_text(bytes);
+}
 
+std::string uuid_text(const std::array<std::uint8_t, 16>& bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
     text.reserve(36);

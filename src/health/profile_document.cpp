@@ -63,9 +63,8 @@ HealthProfile to_health_profile(const RawProfile& raw) {
     HealthProfile p;
     p.birth_year = raw.birth_year;
     if (raw.sex) {
-        p.sex = *raw.sex == "male"     ? ProfileSex::Male
-                : *raw.sex == "female" ? ProfileSex::Female
-                                       : ProfileSex::Other;
+        // Health's own words beyond these (a sex not set, say) count as other.
+        p.sex = core::sex_from_name(*raw.sex).value_or(core::Sex::Other);
     }
     if (raw.weight_kg) p.weight_kg = static_cast<float>(*raw.weight_kg);
     p.height_cm = raw.height_cm;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/result.hpp"
+#include "core/sex.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -19,12 +20,10 @@ struct RawProfile {
     std::optional<std::uint16_t> resting_hr_bpm;
 };
 
-enum class ProfileSex { Male, Female, Other };
-
 // What the import applies; ranges are the importer's business.
 struct HealthProfile {
     std::optional<std::uint16_t> birth_year;
-    std::optional<ProfileSex> sex;
+    std::optional<core::Sex> sex;
     std::optional<float> weight_kg;
     std::optional<std::uint16_t> height_cm;
     std::optional<std::uint16_t> resting_hr_bpm;

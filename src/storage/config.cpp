@@ -2,6 +2,7 @@
 
 #include "core/logging.hpp"
 #include "storage/atomic_file.hpp"
+#include "storage/careful_save.hpp"
 #include "storage/config_json.hpp"
 
 #include <algorithm>
@@ -18,18 +19,7 @@ namespace {
 
 constexpr std::string_view kTarget = "pelmora::storage::config";
 
-// Before the defaults take over, the rider's file is kept where the next save cannot reach it.
-void keep_unusable_file(const ConfigLocation& location, const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return;  // a folder, say: no save can replace it
-    const KeptCopy copy = keep_copy_aside(path, location.hooks.now());
-    if (copy.path) {
-        logging::warn(kTarget, "Kept a copy of the unusable config at {}", copy.path->string());
-    } else {
-        logging::warn(kTarget, "Could not keep a copy of the config at {}: {}", path.string(),
-                      copy.error);
-    }
-}
+constexpr FileKind kConfigFile{kTarget, "config"};
 
 auto find_profile(auto& profiles, std::string_view id) {
     return std::find_if(profiles.begin(), profiles.end(),
@@ -56,7 +46,9 @@ AppConfig AppConfig::load(const ConfigLocation& location) {
     if (read.status == ReadStatus::Missing) return defaults();
     if (read.status == ReadStatus::Failed) {
         logging::warn(kTarget, "Could not read config at {}", path.string());
-        keep_unusable_file(location, path);
+        // Before the defaults take over, the rider's file is kept where the next save cannot
+        // reach it.
+        (void)keep_unusable_file(path, location.hooks, kConfigFile);
         return defaults();
     }
     if (auto config = parse_app_config(read.bytes)) return std::move(*config).normalized();
@@ -64,7 +56,7 @@ AppConfig AppConfig::load(const ConfigLocation& location) {
         return migrate_legacy(std::move(*legacy)).normalized();
     }
     logging::warn(kTarget, "Could not parse config at {}", path.string());
-    keep_unusable_file(location, path);
+    (void)keep_unusable_file(path, location.hooks, kConfigFile);
     return defaults();
 }
 
@@ -84,24 +76,12 @@ void AppConfig::save(const ConfigLocation& location) const {
         return;
     }
     const fs::path path = dir / kConfigFileName;
-    // The rider's file may have been unusable at start with no copy kept then (or broken
-    // since): it is replaced only once a copy of it exists.
-    const ReplaceCheck check = keep_unusable_before_replacing(
-        path, location.hooks.now(),
-        [](std::string_view text) { return parse_app_config(text) || parse_legacy_config(text); });
-    if (check.refused) {
-        logging::warn(kTarget,
-                      "Not saving config to {}: could not keep a copy of the unusable file "
-                      "there: {}",
-                      path.string(), *check.refused);
-        return;
-    }
-    if (check.copy_made) {
-        logging::warn(kTarget, "Kept a copy of the unusable config at {}",
-                      check.copy_made->string());
-    }
-    if (auto error = write_file_atomically(path, bytes, location.hooks)) {
-        logging::warn(kTarget, "Could not write config to {}: {}", path.string(), *error);
+    const CarefulSave saved = save_keeping_unusable(
+        path, location.hooks, kConfigFile,
+        [](std::string_view text) { return parse_app_config(text) || parse_legacy_config(text); },
+        [&bytes] { return bytes; });
+    if (saved.outcome == SaveOutcome::WriteFailed) {
+        logging::warn(kTarget, "Could not write config to {}: {}", path.string(), saved.error);
     }
 }
 

@@ -1,11 +1,10 @@
 #include "storage/json_reader.hpp"
 
+#include "json_reading/json_reading.hpp"
 #include "storage/unicode_text.hpp"
 
 #include <cmath>
 #include <limits>
-#include <set>
-#include <vector>
 
 namespace pelmora::storage::json {
 
@@ -15,22 +14,7 @@ namespace {
 constexpr const char* kDuplicateMark = "\x01duplicate key";
 
 std::string type_name(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return "boolean";
-        case Json::value_t::string:
-            return "string";
-        case Json::value_t::array:
-            return "sequence";
-        case Json::value_t::object:
-            return "map";
-        case Json::value_t::number_float:
-            return "floating point";
-        default:
-            return "integer";
-    }
+    return json_reading::type_word(value.type_name(), value.is_number_float());
 }
 
 [[noreturn]] void invalid_type(const Json& value, std::string_view expected) {
@@ -61,37 +45,10 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 std::optional<Json> parse(std::string_view text, std::string* error) {
-    // One set of keys per open object; a repeat marks that object when it closes.
-    struct Open {
-        std::set<std::string> keys;
-        std::optional<std::string> repeated;
-    };
-    std::vector<Open> open;
-    const Json::parser_callback_t track = [&open](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-                open.emplace_back();
-                break;
-            case Json::parse_event_t::key:
-                if (!open.empty()) {
-                    const auto& key = parsed.get_ref<const std::string&>();
-                    if (!open.back().keys.insert(key).second && !open.back().repeated) {
-                        open.back().repeated = key;
-                    }
-                }
-                break;
-            case Json::parse_event_t::object_end:
-                if (!open.empty()) {
-                    if (open.back().repeated && parsed.is_object()) {
-                        parsed[kDuplicateMark] = *open.back().repeated;
-                    }
-                    open.pop_back();
-                }
-                break;
-            default:
-                break;
-        }
-        return true;
+    // A repeat marks its object when it closes.
+    json_reading::RepeatedKeys keys;
+    const Json::parser_callback_t track = [&keys](int, Json::parse_event_t event, Json& parsed) {
+        return keys.track(event, parsed, kDuplicateMark);
     };
     try {
         Json value = Json::parse(text.begin(), text.end(), track, true, false);

@@ -2,6 +2,7 @@
 
 #include "core/logging.hpp"
 #include "storage/atomic_file.hpp"
+#include "storage/careful_save.hpp"
 #include "storage/json_reader.hpp"
 
 namespace pelmora::storage {
@@ -112,25 +113,17 @@ std::optional<std::string> save_ride_analyses(const ConfigLocation& location,
     const fs::path path = analysis_path(location);
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    const ReplaceCheck check = keep_unusable_before_replacing(
-        path, location.hooks.now(), [](std::string_view text) { return parse(text).has_value(); });
-    if (check.refused) {
-        logging::warn(kTarget, "Not saving {}: could not keep a copy of the unusable file: {}",
-                      path.string(), *check.refused);
-        return "could not keep a copy of the unreadable " + std::string(kRideAnalysisFileName);
-    }
-    if (check.copy_made) {
-        logging::warn(kTarget, "Kept a copy of the unusable ride analysis at {}",
-                      check.copy_made->string());
-    }
-    try {
-        json::Json list = json::Json::object();
-        for (const auto& [id, a] : rides) list[id] = to_json(a);
-        const json::Json root{{"version", kVersion}, {"rides", std::move(list)}};
-        return write_file_atomically(path, json::dump_pretty(root), location.hooks);
-    } catch (const std::exception& e) {
-        return std::string(e.what());
-    }
+    const CarefulSave saved = save_keeping_unusable(
+        path, location.hooks, {kTarget, "ride analysis"},
+        [](std::string_view text) { return parse(text).has_value(); },
+        [&rides] {
+            json::Json list = json::Json::object();
+            for (const auto& [id, a] : rides) list[id] = to_json(a);
+            const json::Json root{{"version", kVersion}, {"rides", std::move(list)}};
+            return json::dump_pretty(root);
+        });
+    if (saved.outcome == SaveOutcome::Written) return std::nullopt;
+    return saved.error;
 }
 
 }  // namespace pelmora::storage

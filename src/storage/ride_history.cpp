@@ -2,6 +2,7 @@
 
 #include "core/logging.hpp"
 #include "storage/atomic_file.hpp"
+#include "storage/careful_save.hpp"
 #include "storage/json_reader.hpp"
 #include "storage/ride_record_json.hpp"
 
@@ -21,20 +22,7 @@ fs::path history_path(const ConfigLocation& location) {
     return config_dir(location) / kRideHistoryFileName;
 }
 
-// Keeps the rider's file before a later save could replace it. False when no copy exists.
-bool keep_unusable_file(const ConfigLocation& location, const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return true;  // nothing a save could replace
-    const KeptCopy copy = keep_copy_aside(path, location.hooks.now());
-    if (copy.path) {
-        logging::warn(kTarget, "Kept a copy of the unusable ride history at {}",
-                      copy.path->string());
-        return true;
-    }
-    logging::warn(kTarget, "Could not keep a copy of the ride history at {}: {}", path.string(),
-                  copy.error);
-    return false;
-}
+constexpr FileKind kHistoryFile{kTarget, "ride history"};
 
 // The records of a history file's text: none when it is not a JSON list; records that cannot
 // be read are counted, not kept.
@@ -67,31 +55,28 @@ std::optional<std::string> save_ride_history(const ConfigLocation& location,
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     // A file with rides that could not be read (or none at all) is replaced only once a copy of
-    // it exists: the copy is all that is left of those rides.
-    const ReplaceCheck check =
-        keep_unusable_before_replacing(path, location.hooks.now(), [](std::string_view text) {
+    // it exists: the copy is all that is left of those rides. On failure the rides stay in
+    // memory for this run, and the caller says so.
+    const CarefulSave saved = save_keeping_unusable(
+        path, location.hooks, kHistoryFile,
+        [](std::string_view text) {
             const ParsedHistory parsed = parse_history(text);
             return parsed.rides && parsed.skipped == 0;
+        },
+        [&rides] {
+            json::Json list = json::Json::array();
+            for (const core::RideRecord& ride : rides) list.push_back(to_json(ride));
+            return json::dump_pretty(list);
         });
-    if (check.refused) {
-        logging::warn(kTarget,
-                      "Not saving ride history to {}: could not keep a copy of the unusable file "
-                      "there: {}",
-                      path.string(), *check.refused);
-        return "could not keep a copy of the unreadable ride history: " + *check.refused;
+    switch (saved.outcome) {
+        case SaveOutcome::Written:
+            return std::nullopt;
+        case SaveOutcome::Refused:
+            return "could not keep a copy of the unreadable ride history: " + saved.error;
+        case SaveOutcome::WriteFailed:
+            break;
     }
-    if (check.copy_made) {
-        logging::warn(kTarget, "Kept a copy of the unusable ride history at {}",
-                      check.copy_made->string());
-    }
-    try {
-        json::Json list = json::Json::array();
-        for (const core::RideRecord& ride : rides) list.push_back(to_json(ride));
-        // The rides stay in memory for this run either way; the caller says so.
-        return write_file_atomically(path, json::dump_pretty(list), location.hooks);
-    } catch (const std::exception& e) {
-        return std::string(e.what());
-    }
+    return saved.error;
 }
 
 std::vector<core::RideRecord> load_ride_history(const ConfigLocation& location,
@@ -101,13 +86,13 @@ std::vector<core::RideRecord> load_ride_history(const ConfigLocation& location,
     if (read.status == ReadStatus::Missing) return {};
     if (read.status == ReadStatus::Failed) {
         logging::warn(kTarget, "Could not read ride history at {}: {}", path.string(), read.error);
-        keep_unusable_file(location, path);
+        (void)keep_unusable_file(path, location.hooks, kHistoryFile);
         return {};
     }
     ParsedHistory parsed = parse_history(read.bytes);
     if (!parsed.rides) {
         logging::warn(kTarget, "Could not parse ride history at {}", path.string());
-        keep_unusable_file(location, path);
+        (void)keep_unusable_file(path, location.hooks, kHistoryFile);
         return {};
     }
 
@@ -115,7 +100,7 @@ std::vector<core::RideRecord> load_ride_history(const ConfigLocation& location,
     bool may_rewrite = true;
     if (parsed.skipped > 0) {
         logging::warn(kTarget, "Skipped {} unreadable rides in {}", parsed.skipped, path.string());
-        may_rewrite = keep_unusable_file(location, path);
+        may_rewrite = keep_unusable_file(path, location.hooks, kHistoryFile);
     }
 
     bool changed = false;

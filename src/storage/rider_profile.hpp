@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/local_date_time.hpp"
+#include "core/sex.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -12,11 +13,9 @@
 
 namespace pelmora::storage {
 
-// Serialised as "male", "female", "other".
-enum class Sex { Male, Female, Other };
-
-std::string_view sex_name(Sex sex);
-std::optional<Sex> sex_from_name(std::string_view name);
+using core::Sex;
+using core::sex_from_name;
+using core::sex_name;
 
 // Field order is the key order of the configuration file. No validation of its own: the
 // editors keep values in range.

@@ -56,13 +56,10 @@ void update_status(app::PelmoraApp& app) {
 }
 
 void status_card(app::PelmoraApp& app) {
-    FrameStyle card;
-    card.fill = PANEL_BG;
-    card.rounding = 14;
-    card.margin_left = card.margin_right = card.margin_top = card.margin_bottom = kCardMargin;
-    card.border_width = 1;
-    card.border = BORDER;
-    card.min_content = ImVec2(kCardText, 0);
+    const FrameStyle card = card_frame({.margin_x = kCardMargin,
+                                        .margin_y = kCardMargin,
+                                        .full_width = false,
+                                        .min_width = kCardText});
     framed(card, [&] {
         update_status(app);
         gap(12);

@@ -37,6 +37,13 @@ Color32 Color32::faded(float f) const {
             srgb_from_linear(linear_from_srgb(b) * f), scale(a, f)};
 }
 
+Color32 Color32::over(Color32 background) const {
+    auto channel = [&](std::uint8_t c, std::uint8_t below) {
+        return static_cast<std::uint8_t>(std::min(255, c + (below * (255 - a) + 127) / 255));
+    };
+    return {channel(r, background.r), channel(g, background.g), channel(b, background.b), 255};
+}
+
 std::uint32_t Color32::to_imgui() const {
     if (a == 0) return 0;
     auto straight = [&](std::uint8_t c) {

@@ -20,6 +20,9 @@ struct Color32 {
     // Linear channels and alpha multiplied by f (0-1), premultiplied.
     Color32 faded(float f) const;
 
+    // This colour composited over an opaque background: the opaque colour it shows there.
+    Color32 over(Color32 background) const;
+
     // The straight (not premultiplied) colour the toolkit blends with; composites to the
     // stored premultiplied colour wherever a channel fits.
     std::uint32_t to_imgui() const;

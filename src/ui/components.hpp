@@ -7,6 +7,7 @@
 #include "ui/components/frame.hpp"
 #include "ui/fonts.hpp"
 #include "ui/layout_metrics.hpp"
+#include "ui/premultiplied.hpp"
 
 #include <imgui.h>
 

@@ -21,21 +21,21 @@ constexpr float kCardGap = 14;
 constexpr Color32 kThumbFill = Color32::rgb(0x10, 0x14, 0x1C);
 
 void thumbnail(ImDrawList* dl, ImVec2 o, const core::RideRecord& ride, std::uint16_t ftp) {
-    dl->AddRectFilled(o, ImVec2(o.x + kCardWidth, o.y + kThumbHeight), kThumbFill.to_imgui(), 10);
+    fill_rect(dl, o, ImVec2(o.x + kCardWidth, o.y + kThumbHeight), kThumbFill, 10);
     const float m = ride_intensity(ride.avg_power_w, ftp);
     const float w = (kCardWidth - 24 - 52) / 14;
     const float baseline = o.y + kThumbHeight - 14;
     for (int i = 0; i < 14; ++i) {
         const float h = m * (0.75f + 0.25f * std::sin(5.0f * static_cast<float>(i) / 14.0f));
         const float x = o.x + 12 + (w + 4) * static_cast<float>(i);
-        dl->AddRectFilled(ImVec2(x, baseline - 90 * h), ImVec2(x + w, baseline),
-                          CADENCE_CYAN.faded(0.5f + 0.5f * h).to_imgui(), 2);
+        fill_rect(dl, ImVec2(x, baseline - 90 * h), ImVec2(x + w, baseline),
+                  CADENCE_CYAN.faded(0.5f + 0.5f * h), 2);
     }
     if (ride.kind == core::RideKind::Workout) {
         const ImVec2 b(o.x + 12, o.y + 12);
         // The badge is translucent: on its own it would let the tallest bars cross its text.
-        dl->AddRectFilled(b, ImVec2(b.x + 64, b.y + 18), kThumbFill.to_imgui(), 4);
-        dl->AddRectFilled(b, ImVec2(b.x + 64, b.y + 18), POWER_ORANGE.faded(0.35f).to_imgui(), 4);
+        fill_rect(dl, b, ImVec2(b.x + 64, b.y + 18), kThumbFill, 4);
+        fill_rect(dl, b, ImVec2(b.x + 64, b.y + 18), POWER_ORANGE.faded(0.35f), 4);
         paint_text_centred(dl, ImVec2(b.x + 32, b.y + 9), "WORKOUT",
                            FontChoice{FontFamily::Proportional, 9}, POWER_ORANGE);
     }
@@ -50,9 +50,9 @@ bool ride_card(const core::RideRecord& ride, std::uint16_t ftp,
     const bool hovered = ImGui::IsItemHovered();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 end(o.x + kCardWidth, o.y + kCardHeight);
-    dl->AddRectFilled(o, end, PANEL_BG.to_imgui(), 10);
+    fill_rect(dl, o, end, PANEL_BG, 10);
     thumbnail(dl, o, ride, ftp);
-    dl->AddRect(o, end, (hovered ? ACCENT : BORDER).to_imgui(), 10, 0, hovered ? 1.5f : 1.0f);
+    stroke_rect(dl, o, end, (hovered ? ACCENT : BORDER), 10, hovered ? 1.5f : 1.0f);
 
     const float x = o.x + 12;
     const float y = o.y + kThumbHeight;
@@ -74,7 +74,7 @@ bool ride_card(const core::RideRecord& ride, std::uint16_t ftp,
 
     const ImVec2 pill_max(end.x - 12, end.y - 8);
     const ImVec2 pill_min(pill_max.x - 72, pill_max.y - 22);
-    dl->AddRectFilled(pill_min, pill_max, ACCENT.faded(0.75f).to_imgui(), 6);
+    fill_rect(dl, pill_min, pill_max, ACCENT.faded(0.75f), 6);
     paint_text_centred(dl, ImVec2((pill_min.x + pill_max.x) / 2, (pill_min.y + pill_max.y) / 2),
                        fmt::format("{} kcal", ride.calories_kcal), font(11), WHITE);
     ImGui::PopID();

@@ -2,6 +2,7 @@
 // land on the active profile at once; the model saves them on "Save Profile" and when the page
 // is left.
 #include "app/pelmora_app.hpp"
+#include "app/profile_ranges.hpp"
 #include "core/hr_zones.hpp"
 #include "ui/components.hpp"
 #include "ui/item_probe.hpp"
@@ -37,11 +38,11 @@ void unit(std::string_view text) {
 }
 
 // A whole-number drag field; true when the rider changed it this frame.
-bool drag_u16(const char* id, std::string_view probe_label, std::uint16_t* value, std::uint16_t min,
-              std::uint16_t max) {
+bool drag_u16(const char* id, std::string_view probe_label, std::uint16_t* value,
+              app::ValueRange<std::uint16_t> range) {
     ImGui::SetNextItemWidth(kFieldWidth);
-    const bool changed = ImGui::DragScalar(id, ImGuiDataType_U16, value, 1.0f, &min, &max, "%u",
-                                           ImGuiSliderFlags_AlwaysClamp);
+    const bool changed = ImGui::DragScalar(id, ImGuiDataType_U16, value, 1.0f, &range.min,
+                                           &range.max, "%u", ImGuiSliderFlags_AlwaysClamp);
     note_item(probe_label);
     return changed;
 }
@@ -71,7 +72,7 @@ void avatar_row(RiderProfile& rider) {
         paint_avatar(dl, min, max, initials, i);
         const bool selected = rider.avatar_id == i;
         if (selected) {
-            dl->AddCircle(ImVec2(min.x + 20, min.y + 20), 22, ACCENT.to_imgui(), 48, 2.0f);
+            stroke_circle(dl, ImVec2(min.x + 20, min.y + 20), 22, ACCENT, 48, 2.0f);
         }
         if (hovered) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -106,15 +107,15 @@ void sex_row(RiderProfile& rider) {
 
 void body_rows(RiderProfile& rider) {
     profile_row("Height");
-    drag_u16("##height", "Height field", &rider.height_cm, 120, 220);
+    drag_u16("##height", "Height field", &rider.height_cm, app::kHeightRangeCm);
     unit("cm");
     gap(14);
 
     profile_row("Weight");
     ImGui::SetNextItemWidth(kFieldWidth);
     float weight = rider.weight_kg;
-    if (ImGui::DragFloat("##weight", &weight, 0.5f, 30.0f, 200.0f, "%.1f",
-                         ImGuiSliderFlags_AlwaysClamp)) {
+    if (ImGui::DragFloat("##weight", &weight, 0.5f, app::kWeightRangeKg.min,
+                         app::kWeightRangeKg.max, "%.1f", ImGuiSliderFlags_AlwaysClamp)) {
         rider.weight_kg = weight_step(weight);
     }
     note_item("Weight field");
@@ -122,7 +123,7 @@ void body_rows(RiderProfile& rider) {
     gap(14);
 
     profile_row("FTP");
-    drag_u16("##ftp", "FTP field", &rider.ftp, 50, 600);
+    drag_u16("##ftp", "FTP field", &rider.ftp, app::kFtpRangeW);
     unit("watts");
     label("Functional Threshold Power \u2014 used for workout targets and zones", kSmall,
           TEXT_MUTED);
@@ -133,7 +134,7 @@ void birth_year_row(RiderProfile& rider) {
     // The shown year is the stored one from the first frame on, so the age and the zones
     // below always follow what the rider sees.
     std::uint16_t year = rider.birth_year.value_or(kDefaultBirthYear);
-    drag_u16("##birth_year", "Birth Year field", &year, 1940, 2015);
+    drag_u16("##birth_year", "Birth Year field", &year, app::kBirthYearRange);
     rider.birth_year = year;
     if (const auto age = rider.age()) {
         unit(fmt::format("({} yrs)", *age));
@@ -145,7 +146,9 @@ void max_hr_row(RiderProfile& rider) {
     const std::uint16_t effective = rider.effective_max_hr_bpm();
     // Only a value the rider chose is stored; until then the estimate follows the age.
     std::uint16_t shown = rider.max_hr_bpm.value_or(effective);
-    if (drag_u16("##max_hr", "Max Heart Rate field", &shown, 120, 220)) rider.max_hr_bpm = shown;
+    if (drag_u16("##max_hr", "Max Heart Rate field", &shown, app::kMaxHrRangeBpm)) {
+        rider.max_hr_bpm = shown;
+    }
     unit("bpm");
     const std::uint16_t max_hr = rider.effective_max_hr_bpm();
     label(fmt::format("Estimated from age if not set \u00b7 current zones based on {} bpm max",
@@ -200,6 +203,9 @@ void ftp_suggestion(app::PelmoraApp& app, const LayoutMetrics& metrics) {
 
 void profile_form(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     RiderProfile& rider = app.config.active_profile_mut();
+    // The fields clamp only what is typed: a value stored out of range (an older file, another
+    // editor) is brought into range before it is shown, so what is shown is what is kept.
+    app::keep_within_profile_ranges(rider);
     name_row(rider);
     gap(14);
     avatar_row(rider);

@@ -27,10 +27,10 @@ std::pair<bool, bool> tile_button(const char* id, std::string_view probe_label, 
 
 void paint_tile(ImVec2 min, ImVec2 max, const TileLook& look) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(min, max, look.fill.to_imgui(), 10);
+    fill_rect(dl, min, max, look.fill, 10);
     const float h = look.border_width / 2;
-    dl->AddRect(ImVec2(min.x + h, min.y + h), ImVec2(max.x - h, max.y - h), look.border.to_imgui(),
-                10, 0, look.border_width);
+    stroke_rect(dl, ImVec2(min.x + h, min.y + h), ImVec2(max.x - h, max.y - h), look.border, 10,
+                look.border_width);
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ void draw_profile_switcher(app::PelmoraApp& app, const ProfileSwitcherOptions& o
         const ImVec2 a_max(cx + o.avatar_size / 2, min.y + 10 + o.avatar_size);
         paint_avatar(dl, a_min, a_max, rider.initial(), rider.avatar_id);
         if (active) {
-            dl->AddCircle(ImVec2(cx, a_min.y + o.avatar_size / 2), o.avatar_size / 2 + 1,
-                          ACCENT.to_imgui(), 48, 1.5f);
+            stroke_circle(dl, ImVec2(cx, a_min.y + o.avatar_size / 2), o.avatar_size / 2 + 1,
+                          ACCENT, 48, 1.5f);
         }
         const FontChoice name_font = font_black(12);
         paint_text_centred(dl, ImVec2(cx, a_max.y + 6 + name_font.size / 2), rider.name, name_font,

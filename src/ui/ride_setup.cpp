@@ -27,10 +27,9 @@ bool zone_tile(int zone, float width, std::uint16_t max_hr) {
     const ImVec2 max(min.x + width, min.y + 88);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float border = hovered ? 2.0f : 1.5f;
-    dl->AddRectFilled(min, max, (hovered ? colour.faded(0.18f) : SURFACE).to_imgui(), 8);
-    dl->AddRect(ImVec2(min.x + border / 2, min.y + border / 2),
-                ImVec2(max.x - border / 2, max.y - border / 2), colour.faded(0.9f).to_imgui(), 8, 0,
-                border);
+    fill_rect(dl, min, max, (hovered ? colour.faded(0.18f) : SURFACE), 8);
+    stroke_rect(dl, ImVec2(min.x + border / 2, min.y + border / 2),
+                ImVec2(max.x - border / 2, max.y - border / 2), colour.faded(0.9f), 8, border);
     const float cx = (min.x + max.x) / 2;
     float y = min.y + 10;
     const FontChoice big = font_black(22), name = font_medium(11), range = font_medium(10);
@@ -82,14 +81,8 @@ void zone_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
 
 void workout_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     const float content_height = std::clamp(metrics.profile_height, 280.0f, 420.0f);
-    FrameStyle style;
-    style.fill = PANEL_BG;
-    style.border_width = 1;
-    style.border = BORDER;
-    style.rounding = 14;
-    style.margin_left = style.margin_right = style.margin_top = style.margin_bottom = 12;
-    style.min_content =
-        ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 24), content_height);
+    const FrameStyle style =
+        card_frame({.margin_x = 12, .margin_y = 12, .min_height = content_height});
     framed(style, [&] {
         label("STRUCTURED WORKOUT", font_black(16), POWER_ORANGE);
         gap(12);

@@ -15,15 +15,7 @@ using devices::DeviceKind;
 namespace {
 
 FrameStyle card_style() {
-    FrameStyle s;
-    s.fill = PANEL_BG;
-    s.rounding = 14;
-    s.margin_left = s.margin_right = 18;
-    s.margin_top = s.margin_bottom = 16;
-    s.border_width = 1.0f;
-    s.border = BORDER;
-    s.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 36), 0);
-    return s;
+    return card_frame({});
 }
 
 void card(const std::function<void()>& body) {
@@ -114,7 +106,7 @@ void scanner_card(app::PelmoraApp& app) {
             const float t = static_cast<float>(ImGui::GetTime());
             ImDrawList* dl = ImGui::GetWindowDrawList();
             dl->PathArcTo(ImVec2(p.x + 8, p.y + 14), 6.5f, t * 6.0f, t * 6.0f + 4.5f, 20);
-            dl->PathStroke(TEXT_MUTED.to_imgui(), 0, 2.0f);
+            stroke_path(dl, TEXT_MUTED, 0, 2.0f);
             ImGui::SameLine(0, 10);
             ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6);
             label("Scanning\u2026", font_medium(13), TEXT_MUTED);
@@ -129,14 +121,8 @@ void scanner_card(app::PelmoraApp& app) {
 }
 
 void discovered_row(app::PelmoraApp& app, const devices::ScannedDevice& d) {
-    FrameStyle row;
-    row.fill = Color32{0, 0, 0, 0};
-    row.rounding = 6;
-    row.margin_left = row.margin_right = 10;
-    row.margin_top = row.margin_bottom = 6;
-    row.border_width = 1;
-    row.border = BORDER;
-    row.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 20), 0);
+    const FrameStyle row =
+        card_frame({.fill = Color32{0, 0, 0, 0}, .rounding = 6, .margin_x = 10, .margin_y = 6});
     framed(row, [&] {
         ImGui::BeginGroup();
         label(d.name, font_medium(14), TEXT);

@@ -41,7 +41,9 @@ void install_colours(ImGuiStyle& style) {
     c[ImGuiCol_ScrollbarGrab] = SURFACE.to_imvec4();
     c[ImGuiCol_ScrollbarGrabHovered] = HOVER_BG.to_imvec4();
     c[ImGuiCol_ScrollbarGrabActive] = PRESSED_BG.to_imvec4();
-    c[ImGuiCol_TextSelectedBg] = ACCENT.at_alpha(77).to_imvec4();
+    // The toolkit paints the selection itself, straight, and only inside text fields, whose
+    // fill is WINDOW_BG: the stored colour composited over that fill shows the same pixels.
+    c[ImGuiCol_TextSelectedBg] = ACCENT.at_alpha(77).over(WINDOW_BG).to_imvec4();
     c[ImGuiCol_NavHighlight] = ImGui::ColorConvertU32ToFloat4(IM_COL32(192, 222, 255, 255));
     c[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 0.6f);
     c[ImGuiCol_TitleBg] = PANEL_BG.to_imvec4();

@@ -70,8 +70,8 @@ void devices_panel(app::PelmoraApp& app, const LayoutMetrics& metrics) {
         device_slot("Smart Trainer", app.config.saved_trainer, app.sensors.trainer_state());
         ImGui::SameLine(0, 16);
         const ImVec2 p = ImGui::GetCursorScreenPos();
-        ImGui::GetWindowDrawList()->AddLine(ImVec2(p.x + 6, p.y), ImVec2(p.x + 6, p.y + 96),
-                                            BORDER.to_imgui());
+        stroke_line(ImGui::GetWindowDrawList(), ImVec2(p.x + 6, p.y), ImVec2(p.x + 6, p.y + 96),
+                    BORDER, 1.0f);
         ImGui::Dummy(ImVec2(12, 96));
         ImGui::SameLine(0, 16);
         device_slot("Heart Rate", app.config.saved_hr, app.sensors.hr_state());

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pelmora::window {
@@ -91,68 +92,79 @@ class GlfwViewport final : public app::Viewport {
     int saved_x_ = 0, saved_y_ = 0, saved_w_ = 0, saved_h_ = 0;
 };
 
-std::atomic<int> g_input_frames{0};
-// The window's content was lost: the next frame is drawn whole.
-std::atomic<bool> g_redraw_whole{false};
+// What input did since the last frame, for the loop to decide whether to draw. One per
+// window, reached from GLFW's callbacks through the window's user pointer; main thread.
+struct InputState {
+    // Frames still to draw after the last input.
+    int frames_left = 0;
+    // The window's content was lost: the next frame is drawn whole.
+    bool redraw_whole = false;
+    // A key pressed and released between two frames (a quick tap, or keys a tool sends) would
+    // never be seen down by the toolkit, which reads key state once per frame: it is held down
+    // through the next frame instead.
+    std::array<bool, 512> pressed_since_frame{};
+    std::vector<int> tapped_keys;
 
-void note_input() {
-    g_input_frames = kFramesAfterInput;
+    void note() { frames_left = kFramesAfterInput; }
+
+    // Before the frame: the taps since the last one count as held.
+    void hold_tapped_keys() {
+        for (int key : tapped_keys) ImGui::GetIO().KeysDown[key] = true;
+        pressed_since_frame.fill(false);
+    }
+
+    // After the frame: they are released, and the next frame sees that.
+    void release_tapped_keys() {
+        if (tapped_keys.empty()) return;
+        for (int key : tapped_keys) ImGui::GetIO().KeysDown[key] = false;
+        tapped_keys.clear();
+        note();
+    }
+};
+
+InputState& input_of(GLFWwindow* window) {
+    return *static_cast<InputState*>(glfwGetWindowUserPointer(window));
 }
 
-void on_window_refresh(GLFWwindow*) {
-    g_redraw_whole = true;
-    note_input();
+void note_input(GLFWwindow* window) {
+    input_of(window).note();
 }
-void on_window_size(GLFWwindow*, int, int) {
-    g_redraw_whole = true;
-    note_input();
-}
-void on_cursor_pos(GLFWwindow*, double, double) {
-    note_input();
-}
-void on_mouse_button(GLFWwindow*, int, int, int) {
-    note_input();
-}
-void on_scroll(GLFWwindow*, double, double) {
-    note_input();
-}
-// A key pressed and released between two frames (a quick tap, or keys a tool sends) would
-// never be seen down by the toolkit, which reads key state once per frame: it is held down
-// through the next frame instead.
-std::array<bool, 512> g_pressed_since_frame{};
-std::vector<int> g_tapped_keys;
 
-void on_key(GLFWwindow*, int key, int, int action, int) {
-    note_input();
-    if (key < 0 || key >= static_cast<int>(g_pressed_since_frame.size())) return;
+void on_window_refresh(GLFWwindow* window) {
+    input_of(window).redraw_whole = true;
+    note_input(window);
+}
+void on_window_size(GLFWwindow* window, int, int) {
+    input_of(window).redraw_whole = true;
+    note_input(window);
+}
+void on_cursor_pos(GLFWwindow* window, double, double) {
+    note_input(window);
+}
+void on_mouse_button(GLFWwindow* window, int, int, int) {
+    note_input(window);
+}
+void on_scroll(GLFWwindow* window, double, double) {
+    note_input(window);
+}
+void on_key(GLFWwindow* window, int key, int, int action, int) {
+    InputState& input = input_of(window);
+    input.note();
+    if (key < 0 || key >= static_cast<int>(input.pressed_since_frame.size())) return;
     if (action == GLFW_PRESS) {
-        g_pressed_since_frame[static_cast<std::size_t>(key)] = true;
-    } else if (action == GLFW_RELEASE && g_pressed_since_frame[static_cast<std::size_t>(key)]) {
-        g_tapped_keys.push_back(key);
+        input.pressed_since_frame[static_cast<std::size_t>(key)] = true;
+    } else if (action == GLFW_RELEASE && input.pressed_since_frame[static_cast<std::size_t>(key)]) {
+        input.tapped_keys.push_back(key);
     }
 }
-
-// Before the frame: the taps since the last one count as held.
-void hold_tapped_keys() {
-    for (int key : g_tapped_keys) ImGui::GetIO().KeysDown[key] = true;
-    g_pressed_since_frame.fill(false);
+void on_char(GLFWwindow* window, unsigned int) {
+    note_input(window);
 }
-
-// After the frame: they are released, and the next frame sees that.
-void release_tapped_keys() {
-    if (g_tapped_keys.empty()) return;
-    for (int key : g_tapped_keys) ImGui::GetIO().KeysDown[key] = false;
-    g_tapped_keys.clear();
-    note_input();
+void on_cursor_enter(GLFWwindow* window, int) {
+    note_input(window);
 }
-void on_char(GLFWwindow*, unsigned int) {
-    note_input();
-}
-void on_cursor_enter(GLFWwindow*, int) {
-    note_input();
-}
-void on_focus(GLFWwindow*, int) {
-    note_input();
+void on_focus(GLFWwindow* window, int) {
+    note_input(window);
 }
 
 const char* glfw_error_text() {
@@ -183,6 +195,8 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
+    InputState input;
+    glfwSetWindowUserPointer(window, &input);
     // Our callbacks first: ImGui's backend chains to them.
     glfwSetWindowRefreshCallback(window, on_window_refresh);
     glfwSetWindowSizeCallback(window, on_window_size);
@@ -216,7 +230,7 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
     while (running) {
         // Sleep until there is a reason to draw (a close asked for by the last frame, or a stop
         // signal, is one).
-        if (!first && !viewport.repaint_now() && g_input_frames <= 0 && !g_woken && !g_stop &&
+        if (!first && !viewport.repaint_now() && input.frames_left <= 0 && !g_woken && !g_stop &&
             !glfwWindowShouldClose(window)) {
             if (auto at = viewport.repaint_at()) {
                 double wait = std::chrono::duration<double>(*at - Clock::now()).count();
@@ -234,13 +248,13 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
         // Messages wait for a repaint already scheduled (the ride's quarter-second tick):
         // a trainer at 4 Hz and a strap at 1 Hz then cost no frames of their own.
         const bool for_messages = pending_messages && !viewport.repaint_at();
-        if (!(first || viewport.repaint_now() || g_input_frames > 0 || for_messages || due ||
+        if (!(first || viewport.repaint_now() || input.frames_left > 0 || for_messages || due ||
               close)) {
             continue;
         }
         first = false;
         pending_messages = false;
-        if (g_input_frames > 0) --g_input_frames;
+        if (input.frames_left > 0) --input.frames_left;
         if (presenter->needs_pacing()) {
             std::this_thread::sleep_until(last_frame + kMinFrameInterval);
             last_frame = Clock::now();
@@ -249,15 +263,15 @@ std::optional<std::string> run_native(const std::string& app_name, const WindowO
         viewport.begin_frame(close);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
-        hold_tapped_keys();
+        input.hold_tapped_keys();
         ImGui::NewFrame();
         app->update(viewport);
         ImGui::Render();
-        release_tapped_keys();
+        input.release_tapped_keys();
 
         int fb_w = 0, fb_h = 0;
         glfwGetFramebufferSize(window, &fb_w, &fb_h);
-        if (g_redraw_whole.exchange(false)) presenter->invalidate();
+        if (std::exchange(input.redraw_whole, false)) presenter->invalidate();
         presenter->present(*ImGui::GetDrawData(), fb_w, fb_h);
         release_font_pixels();  // the font texture exists from the first frame on
 

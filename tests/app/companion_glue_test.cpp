@@ -226,6 +226,33 @@ TEST(CompanionGlue, HealthProfileFromThePhone) {
     EXPECT_EQ(h.app->config.active_profile().height_cm, 120);
 }
 
+TEST(CompanionGlue, AnImpossibleHealthProfileFromThePhoneIsIgnoredWhole) {
+    AppHarness h;
+    auto phone = connect_phone(h);
+    ASSERT_TRUE(phone.ws);
+    const storage::RiderProfile before = h.app->config.active_profile();
+    send_then_frame(
+        h, phone,
+        {R"({"type":"import_health_profile","data":{"birth_year":65535,"weight_kg":80}})",
+         R"({"type":"import_health_profile","data":{"birth_year":1899}})",
+         R"({"type":"import_health_profile","data":{"weight_kg":0,"height_cm":180}})",
+         R"({"type":"import_health_profile","data":{"weight_kg":-3}})",
+         R"({"type":"import_health_profile","data":{"height_cm":0}})"});
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(phone.next_event(), status("Ignored a profile import with impossible values"));
+    }
+    EXPECT_EQ(h.app->config.active_profile(), before);
+    EXPECT_EQ(h.app->status_message, "Ignored a profile import with impossible values");
+
+    // Unlikely but possible values are still taken, within the profile page's ranges.
+    send_then_frame(
+        h, phone,
+        {R"({"type":"import_health_profile","data":{"birth_year":1901,"weight_kg":0.5}})"});
+    EXPECT_EQ(phone.next_event(), status("Profile updated from iPhone Health"));
+    EXPECT_EQ(h.app->config.active_profile().birth_year, std::optional<std::uint16_t>(1940));
+    EXPECT_EQ(h.app->config.active_profile().weight_kg, 30.0f);
+}
+
 TEST(CompanionGlue, TheLastWorkoutStaysNamedAfterTheRide) {
     AppHarness h;
     auto phone = connect_phone(h);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace pelmora::testing {
 namespace {
@@ -65,6 +66,15 @@ TEST(HealthProfileUpdate, ValuesAreClampedAndTheMaximumEstimated) {
          rider([](RiderProfile& r) { r.weight_kg = 30.0f, r.height_cm = 220; })},
         {"sex as it is", [](HealthProfileUpdate& u) { u.sex = storage::Sex::Female; }, std::nullopt,
          std::nullopt, rider([](RiderProfile& r) { r.sex = storage::Sex::Female; })},
+        {"a birth year after the page's last one is its last one",
+         [](HealthProfileUpdate& u) { u.birth_year = 2020; }, std::nullopt, std::nullopt,
+         rider([](RiderProfile& r) { r.birth_year = 2015; })},
+        {"a birth year before the page's first one is its first one",
+         [](HealthProfileUpdate& u) { u.birth_year = 1920; }, std::nullopt, std::nullopt,
+         rider([](RiderProfile& r) { r.birth_year = 1940; })},
+        {"an estimate below the lowest maximum is the lowest: age 86 gives 113",
+         [](HealthProfileUpdate& u) { u.resting_hr_bpm = 50; }, 1940, std::nullopt,
+         rider([](RiderProfile& r) { r.birth_year = 1940, r.max_hr_bpm = 120; })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,6 +90,32 @@ TEST(HealthProfileUpdate, ValuesAreClampedAndTheMaximumEstimated) {
         EXPECT_EQ(r.height_cm, c.expected.height_cm);
         EXPECT_EQ(r.sex, c.expected.sex);
     }
+}
+
+TEST(HealthProfileUpdate, ImpossibleValuesAreToldFromUnlikelyOnes) {
+    const auto plausible = [](auto&& change) {
+        HealthProfileUpdate u;
+        change(u);
+        return app::plausible_health_update(u, kYear);
+    };
+    EXPECT_TRUE(plausible([](HealthProfileUpdate& u) { u.birth_year = 1900; }));
+    EXPECT_TRUE(plausible([](HealthProfileUpdate& u) { u.birth_year = kYear; }));
+    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.birth_year = 1899; }));
+    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.birth_year = kYear + 1; }));
+    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.birth_year = 65535; }));
+    EXPECT_TRUE(plausible([](HealthProfileUpdate& u) { u.weight_kg = 0.5f; }));
+    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.weight_kg = 0.0f; }));
+    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.weight_kg = -70.0f; }));
+    EXPECT_FALSE(plausible(
+        [](HealthProfileUpdate& u) { u.weight_kg = std::numeric_limits<float>::infinity(); }));
+    EXPECT_FALSE(plausible(
+        [](HealthProfileUpdate& u) { u.weight_kg = std::numeric_limits<float>::quiet_NaN(); }));
+    EXPECT_TRUE(plausible([](HealthProfileUpdate& u) { u.height_cm = 1; }));
+    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.height_cm = 0; }));
+    // Without a known year only the lower bound can be checked.
+    HealthProfileUpdate future;
+    future.birth_year = 2400;
+    EXPECT_TRUE(app::plausible_health_update(future, std::nullopt));
 }
 
 struct HealthImport : ::testing::Test {
@@ -105,6 +141,17 @@ TEST_F(HealthImport, AppliesSavesAndPublishes) {
     EXPECT_EQ(h.app->companion_syncs(), syncs + 1);
     EXPECT_NE(read_file(h.home / "config" / "config.json").find("\"birth_year\": 1980"),
               std::string::npos);
+}
+
+TEST_F(HealthImport, AnImpossibleValueRefusesTheWholeImport) {
+    store.birth_year = 1850;
+    store.latest = {{health::QuantityType::BodyMassKilograms, 70.0}};
+    const RiderProfile before = h.app->config.active_profile();
+    const auto saves = h.app->config_saves();
+    EXPECT_EQ(h.app->import_profile_from_health(),
+              std::optional<std::string>("Ignored a profile import with impossible values"));
+    EXPECT_EQ(h.app->config.active_profile(), before);
+    EXPECT_EQ(h.app->config_saves(), saves);
 }
 
 TEST_F(HealthImport, FailuresChangeNothing) {

@@ -16,7 +16,10 @@ namespace {
 TEST(ConnectionHint, JoinsAddressesWithTheMiddleDotSeparator) {
     EXPECT_EQ(connection_hint_for({"192.168.1.20", "10.0.0.5"}),
               "ws://192.168.1.20:9377  \u00b7  ws://10.0.0.5:9377");
-    EXPECT_EQ(connection_hint_for({}), "ws://<mac-ip>:9377");
+}
+
+TEST(ConnectionHint, WithoutANetworkNamesTheLoopbackAddressAndSaysWhy) {
+    EXPECT_EQ(connection_hint_for({}), "ws://127.0.0.1:9377 (no network is up)");
 }
 
 // The machine's own IPv4 addresses as the system lists them, loopback left out.

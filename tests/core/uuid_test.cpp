@@ -18,5 +18,11 @@ TEST(NewUuidV4, LowerCaseVersion4AndFreshEachTime) {
     }
 }
 
+TEST(UuidText, LowerCaseHyphenatedBytes) {
+    EXPECT_EQ(uuid_text({0x00, 0x00, 0x2A, 0xD9, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0x80,
+                         0x5F, 0x9B, 0x34, 0xFB}),
+              "00002ad9-0000-1000-8000-00805f9b34fb");
+}
+
 }  // namespace
 }  // namespace pelmora::core

@@ -11,8 +11,8 @@
 namespace pelmora::testing {
 namespace {
 
+using core::Sex;
 using health::HealthKit;
-using health::ProfileSex;
 using namespace std::chrono;
 
 TEST(HealthAvailability, UnavailableWithoutTheSigningTool) {
@@ -61,7 +61,7 @@ TEST(HealthProfileRead, ValuesComeThroughConverted) {
     const auto profile = HealthKit(signed_build.path()).read_profile();
     ASSERT_TRUE(profile) << profile.error();
     EXPECT_EQ(profile->birth_year, std::optional<std::uint16_t>(1986));
-    EXPECT_EQ(profile->sex, std::optional<ProfileSex>(ProfileSex::Male));
+    EXPECT_EQ(profile->sex, std::optional<Sex>(Sex::Male));
     EXPECT_EQ(profile->weight_kg, std::optional<float>(72.34f));
     EXPECT_EQ(profile->height_cm, std::optional<std::uint16_t>(179));
     EXPECT_FALSE(profile->resting_hr_bpm);
@@ -75,7 +75,7 @@ TEST(HealthProfileDocument, Readings) {
     const auto sex_only = health::parse_profile_json(R"({"sex":"intersex","shoe":44})");
     ASSERT_TRUE(sex_only);
     health::HealthProfile expected;
-    expected.sex = ProfileSex::Other;
+    expected.sex = Sex::Other;
     EXPECT_EQ(health::to_health_profile(*sex_only), expected);
 
     const auto nulls = health::parse_profile_json(R"({"birth_year":null,"weight_kg":null})");

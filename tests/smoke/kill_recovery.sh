@@ -9,18 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb.sh"
 . "$here/ride.sh"
 
-mkdir -p "$out"
-log="$out/kill_recovery.log"
-: >"$log"
-home=$(make_sim_home)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; true; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; cat "$log"; exit 1; }
-
-start_xvfb
-launch_torvel "$home" "$log" || fail "no window"
-pid=$TORVEL_PID
+start_ride_check "$out/kill_recovery.log"
 start_free_ride
 sleep 95
 kill -9 "$pid"
@@ -53,6 +42,5 @@ assert len(fits) == 1 and fits[0].endswith("_Free_Ride.fit"), fits
 assert not os.path.exists(os.path.join(d, "ride_in_progress.jsonl")), "checkpoint left behind"
 print("recovered:", rides[0]["duration_secs"], "s,", rides[0]["avg_power_w"], "W avg,", fits[0])
 PY
-secs=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["duration_secs"])' "$dir/ride_history.json")
-check_fit_files "$secs" "$dir"/rides/*.fit || fail "the FIT file does not decode"
+check_stored_ride_file "$dir"
 echo "ok"

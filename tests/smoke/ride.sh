@@ -2,6 +2,31 @@
 # strap in a home of the caller's, a free ride started by clicks, and the FIT check.
 # Needs xvfb.sh sourced and DISPLAY set.
 
+# The start both riding checks share: the log $1 (emptied), a home with the simulated riders
+# ($home), a `fail` that prints the log, Xvfb, and the program started in that home ($pid). On
+# exit the program (while $pid is set) is killed, Xvfb stopped and the home removed.
+start_ride_check() {
+  log=$1
+  mkdir -p "$(dirname "$log")"
+  : >"$log"
+  home=$(make_sim_home)
+  pid=""
+  trap end_ride_check EXIT
+  start_xvfb
+  launch_torvel "$home" "$log" || fail "no window"
+  pid=$TORVEL_PID
+}
+end_ride_check() { [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; true; }
+fail() { echo "FAIL: $*"; cat "$log"; exit 1; }
+
+# The one stored ride's FIT file in the configuration folder $1 decodes, with a record for
+# each of the ride's seconds.
+check_stored_ride_file() {
+  local dir=$1 secs
+  secs=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["duration_secs"])' "$dir/ride_history.json")
+  check_fit_files "$secs" "$dir"/rides/*.fit || fail "the FIT file does not decode"
+}
+
 # Starts the program in $1 (a home holding the simulated riders' configuration) with its log
 # in $2; sets TORVEL_PID.
 launch_torvel() {

@@ -9,17 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb.sh"
 . "$here/ride.sh"
 
-mkdir -p "$out"
-home=$(make_sim_home)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; true; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; cat "$out/stop_signal.log"; exit 1; }
-
-start_xvfb
-: >"$out/stop_signal.log"
-launch_torvel "$home" "$out/stop_signal.log" || fail "no window"
-pid=$TORVEL_PID
+start_ride_check "$out/stop_signal.log"
 start_free_ride
 sleep 36
 kill -TERM "$pid"
@@ -44,7 +34,6 @@ assert len(fits) == 1 and fits[0].endswith("_Free_Ride.fit"), fits
 assert not os.path.exists(os.path.join(d, "ride_in_progress.jsonl")), "checkpoint left behind"
 print("stored:", rides[0]["duration_secs"], "s,", rides[0]["avg_power_w"], "W avg,", fits[0])
 PY
-secs=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["duration_secs"])' "$dir/ride_history.json")
-check_fit_files "$secs" "$dir"/rides/*.fit || fail "the FIT file does not decode"
-grep -q "Ride file saved" "$out/stop_signal.log" || fail "no ride file in the log"
+check_stored_ride_file "$dir"
+grep -q "Ride file saved" "$log" || fail "no ride file in the log"
 echo "ok"

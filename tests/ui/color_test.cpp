@@ -29,6 +29,14 @@ TEST(Colors, PremultipliedVectors) {
     }
 }
 
+TEST(Colors, OverAnOpaqueBackground) {
+    // Over black a premultiplied colour shows its stored channels, even those above its alpha.
+    EXPECT_EQ(ACCENT.at_alpha(77).over(Color32::rgb(0, 0, 0)), Color32::rgb(38, 128, 79));
+    // (38, 128, 79) + (8, 10, 14) x (1 - 77/255)
+    EXPECT_EQ(ACCENT.at_alpha(77).over(WINDOW_BG), Color32::rgb(44, 135, 89));
+    EXPECT_EQ(TEXT.over(WINDOW_BG), TEXT);
+}
+
 TEST(Colors, ToolkitColourCompositesToTheStoredOne) {
     // Straight colour × alpha must give the premultiplied value back where it fits.
     const Color32 faded = SURFACE.faded(0.92f);

@@ -49,6 +49,45 @@ TEST_F(ProfilePage, ARiderWithoutABirthYearGets1990AndItsAge) {
     EXPECT_NE(saved_config().find("\"birth_year\": 1990"), std::string::npos);
 }
 
+TEST_F(ProfilePage, StoredValuesOutOfRangeAreShownAndKeptWithinTheFieldsRanges) {
+    using storage::RiderProfile;
+    struct Case {
+        const char* what;
+        void (*stored)(RiderProfile&);
+        void (*kept)(RiderProfile&);
+    };
+    const Case cases[] = {
+        {"FTP 0", [](RiderProfile& r) { r.ftp = 0; }, [](RiderProfile& r) { r.ftp = 50; }},
+        {"FTP 2000", [](RiderProfile& r) { r.ftp = 2000; }, [](RiderProfile& r) { r.ftp = 600; }},
+        {"birth year 2020", [](RiderProfile& r) { r.birth_year = 2020; },
+         [](RiderProfile& r) { r.birth_year = 2015; }},
+        {"birth year 1900", [](RiderProfile& r) { r.birth_year = 1900; },
+         [](RiderProfile& r) { r.birth_year = 1940; }},
+        {"weight 0", [](RiderProfile& r) { r.weight_kg = 0.0f; },
+         [](RiderProfile& r) { r.weight_kg = 30.0f; }},
+        {"weight 250", [](RiderProfile& r) { r.weight_kg = 250.0f; },
+         [](RiderProfile& r) { r.weight_kg = 200.0f; }},
+        {"height 90", [](RiderProfile& r) { r.height_cm = 90; },
+         [](RiderProfile& r) { r.height_cm = 120; }},
+        {"maximum 250", [](RiderProfile& r) { r.max_hr_bpm = 250; },
+         [](RiderProfile& r) { r.max_hr_bpm = 220; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.app->go_to(Page::home);
+        h.frame();
+        rider().birth_year = 1990;  // else the page would store one of its own
+        RiderProfile kept = rider();
+        c.stored(rider());
+        c.kept(kept);
+        open();
+        EXPECT_EQ(rider(), kept);
+        h.app->go_to(Page::home);
+        h.frame();
+        EXPECT_EQ(storage::AppConfig::load(h.app->config_location()).active_profile(), kept);
+    }
+}
+
 TEST_F(ProfilePage, AnUntouchedMaximumStaysUnstoredAndTheZonesFollowTheAge) {
     rider().birth_year = static_cast<std::uint16_t>(year - 40);  // estimate 220 - 40 = 180
     open();

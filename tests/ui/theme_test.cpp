@@ -12,6 +12,14 @@
 namespace pelmora::ui {
 namespace {
 
+TEST(Theme, TheTextSelectionShowsTheStoredColourOverTheTextField) {
+    testing::HeadlessUi ui;
+    setup_theme();
+    // The toolkit blends it straight; opaque, it shows ACCENT at alpha 77 over the field's
+    // WINDOW_BG: (38, 128, 79) + (8, 10, 14) x (1 - 77/255).
+    EXPECT_EQ(ImGui::GetColorU32(ImGuiCol_TextSelectedBg), IM_COL32(44, 135, 89, 255));
+}
+
 TEST(Theme, InstallsFontsColoursAndSpacing) {
     testing::HeadlessUi ui;
     testing::LogCapture log;

@@ -1,5 +1,7 @@
 #include "devices/central/uuid.hpp"
 
+#include "core/uuid.hpp"
+
 namespace pelmora::devices::central {
 
 namespace {
@@ -46,15 +48,7 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
 }
 
 std::string Uuid::to_string() const {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(36);
-    for (std::size_t i = 0; i < bytes_.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-        text.push_back(kDigits[bytes_[i] >> 4]);
-        text.push_back(kDigits[bytes_[i] & 0x0F]);
-    }
-    return text;
+    return core::uuid_text(bytes_);
 }
 
 }  // namespace pelmora::devices::central

@@ -3,6 +3,7 @@
 #include "ui/fonts.hpp"
 #include "ui/item_probe.hpp"
 #include "ui/palette.hpp"
+#include "ui/premultiplied.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -38,28 +39,26 @@ void draw_grid(ImDrawList* dl, const Mapping& m) {
     ImFont* font = resolve_font(FontChoice{FontFamily::Proportional, kLabelSize});
     const float w = m.max.x - m.min.x, h = m.max.y - m.min.y;
     for (const GridLevel& level : grid_levels(m.x, w)) {
-        const ImU32 c = grid.faded(level.strength).to_imgui();
+        const Color32 c = grid.faded(level.strength);
         for (double v = std::ceil(m.x.min / level.step) * level.step; v <= m.x.max;
              v += level.step) {
             const float sx = m(v, 0).x;
-            dl->AddLine(ImVec2(sx, m.min.y), ImVec2(sx, m.max.y), c, 1.0f);
+            stroke_line(dl, ImVec2(sx, m.min.y), ImVec2(sx, m.max.y), c, 1.0f);
             if (level.strength >= 0.25f) {
-                const std::string t = tick_text(v, level.step);
-                dl->AddText(font, kLabelSize, ImVec2(sx + 2, m.max.y - kLabelSize - 2), c,
-                            t.c_str());
+                paint_text(dl, font, kLabelSize, ImVec2(sx + 2, m.max.y - kLabelSize - 2), c,
+                           tick_text(v, level.step));
             }
         }
     }
     for (const GridLevel& level : grid_levels(m.y, h)) {
-        const ImU32 c = grid.faded(level.strength).to_imgui();
+        const Color32 c = grid.faded(level.strength);
         for (double v = std::ceil(m.y.min / level.step) * level.step; v <= m.y.max;
              v += level.step) {
             const float sy = m(0, v).y;
-            dl->AddLine(ImVec2(m.min.x, sy), ImVec2(m.max.x, sy), c, 1.0f);
+            stroke_line(dl, ImVec2(m.min.x, sy), ImVec2(m.max.x, sy), c, 1.0f);
             if (level.strength >= 0.25f) {
-                const std::string t = tick_text(v, level.step);
-                dl->AddText(font, kLabelSize, ImVec2(m.min.x + 3, sy - kLabelSize - 1), c,
-                            t.c_str());
+                paint_text(dl, font, kLabelSize, ImVec2(m.min.x + 3, sy - kLabelSize - 1), c,
+                           tick_text(v, level.step));
             }
         }
     }
@@ -83,14 +82,16 @@ std::vector<ImVec2> screen_points(const Points& points, const Mapping& m) {
     return out;
 }
 
-void shade_below(ImDrawList* dl, const std::vector<ImVec2>& pts, float base, ImU32 colour) {
+void shade_below(ImDrawList* dl, const std::vector<ImVec2>& pts, float base, Color32 colour) {
     // Trapezoids meet edge to edge; anti-aliased edges would show as seams between them.
     const ImDrawListFlags flags = dl->Flags;
     dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-        dl->AddQuadFilled(ImVec2(pts[i].x, base), pts[i], pts[i + 1], ImVec2(pts[i + 1].x, base),
-                          colour);
-    }
+    paint(dl, colour, [&](ImU32 c) {
+        for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+            dl->AddQuadFilled(ImVec2(pts[i].x, base), pts[i], pts[i + 1],
+                              ImVec2(pts[i + 1].x, base), c);
+        }
+    });
     dl->Flags = flags;
 }
 
@@ -145,7 +146,7 @@ void LinePlot::draw() {
     note_item(id_);
     const ImVec2 max(min.x + width, min.y + height_);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(min, max, WINDOW_BG.to_imgui(), 4);
+    fill_rect(dl, min, max, WINDOW_BG, 4);
     dl->PushClipRect(min, max, true);
 
     const Mapping m{with_margin(x_, kMargin), with_margin(y_, kMargin), min, max};
@@ -155,26 +156,27 @@ void LinePlot::draw() {
         if (pts.size() < 2) continue;
         if (l.shade) {
             const float base = std::clamp(m(0, 0).y, min.y, max.y);
-            shade_below(dl, pts, base, l.color.faded(0.18f).to_imgui());
+            shade_below(dl, pts, base, l.color.faded(0.18f));
         }
-        dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), l.color.to_imgui(), 0, l.width);
+        paint(dl, l.color, [&](ImU32 c) {
+            dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), c, 0, l.width);
+        });
     }
     ImFont* font = resolve_font(FontChoice{FontFamily::Proportional, kLabelSize});
     for (const HLine& h : hlines_) {
         const float sy = m(0, h.y).y;
-        dl->AddLine(ImVec2(min.x, sy), ImVec2(max.x, sy), h.color.to_imgui(), h.width);
-        dl->AddText(
-            font, kLabelSize,
-            ImVec2(max.x - 6 - font->CalcTextSizeA(kLabelSize, FLT_MAX, 0, h.name.c_str()).x,
-                   sy - kLabelSize - 2),
-            h.color.to_imgui(), h.name.c_str());
+        stroke_line(dl, ImVec2(min.x, sy), ImVec2(max.x, sy), h.color, h.width);
+        paint_text(dl, font, kLabelSize,
+                   ImVec2(max.x - 6 - font->CalcTextSizeA(kLabelSize, FLT_MAX, 0, h.name.c_str()).x,
+                          sy - kLabelSize - 2),
+                   h.color, h.name);
     }
     for (const VLine& v : vlines_) {
         const float sx = m(v.x, 0).x;
-        dl->AddLine(ImVec2(sx, min.y), ImVec2(sx, max.y), v.color.to_imgui(), v.width);
+        stroke_line(dl, ImVec2(sx, min.y), ImVec2(sx, max.y), v.color, v.width);
     }
     for (const Point& p : points_) {
-        dl->AddCircleFilled(m(p.x, p.y), p.radius, p.color.to_imgui(), 16);
+        fill_circle(dl, m(p.x, p.y), p.radius, p.color, 16);
     }
     dl->PopClipRect();
 }

@@ -39,17 +39,32 @@ void framed(const FrameStyle& style, const std::function<void()>& body) {
                      std::max(inner_max.y, origin.y + style.margin_top + style.min_content.y) +
                          style.margin_bottom);
     splitter.SetCurrentChannel(dl, 0);
-    dl->AddRectFilled(origin, max, style.fill.to_imgui(), style.rounding);
+    fill_rect(dl, origin, max, style.fill, style.rounding);
     if (style.border_width > 0) {
         // Strokes are centred on the path: inset by half the width to stay inside the frame.
         const float h = style.border_width / 2;
-        dl->AddRect(ImVec2(origin.x + h, origin.y + h), ImVec2(max.x - h, max.y - h),
-                    style.border.to_imgui(), style.rounding, 0, style.border_width);
+        stroke_rect(dl, ImVec2(origin.x + h, origin.y + h), ImVec2(max.x - h, max.y - h),
+                    style.border, style.rounding, style.border_width);
     }
     splitter.Merge(dl);
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(ImVec2(max.x - origin.x, max.y - origin.y));
     ImGui::EndGroup();
+}
+
+FrameStyle card_frame(const CardLook& look) {
+    FrameStyle s;
+    s.fill = look.fill;
+    s.rounding = look.rounding;
+    s.margin_left = s.margin_right = look.margin_x;
+    s.margin_top = s.margin_bottom = look.margin_y;
+    s.border_width = look.border_width;
+    s.border = look.border;
+    const float width = look.full_width
+                            ? std::max(1.0f, ImGui::GetContentRegionAvail().x - 2 * look.margin_x)
+                            : look.min_width;
+    s.min_content = ImVec2(width, look.min_height);
+    return s;
 }
 
 void same_line_right(float width) {

@@ -35,30 +35,17 @@ void cadence_card_content(const LayoutMetrics& m, std::optional<float> cadence_r
                           std::optional<float> target_power_w, float power_w, bool target_limited);
 
 FrameStyle hero_card_frame(const LayoutMetrics& metrics) {
-    FrameStyle style;
-    style.fill = PANEL_BG;
-    style.rounding = 14;
-    style.margin_left = style.margin_right = 18;
-    style.margin_top = style.margin_bottom = 16;
-    style.border_width = 1.5f;
-    style.border = ACCENT.at_alpha(140);
-    style.min_content =
-        ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 36), metrics.hero_card_height);
-    return style;
+    return card_frame({.border_width = 1.5f,
+                       .border = ACCENT.at_alpha(140),
+                       .min_height = metrics.hero_card_height});
 }
 
 FrameStyle dashboard_card_frame(float height) {
-    FrameStyle s;
-    s.fill = PANEL_BG;
-    s.border_width = 1;
-    s.border = BORDER;
-    s.rounding = 12;
-    s.margin_left = s.margin_right = 16;
-    s.margin_top = s.margin_bottom = 12;
-    const float content_height =
-        height > 0 ? std::max(1.0f, height - s.margin_top - s.margin_bottom) : 0.0f;
-    s.min_content = ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 32), content_height);
-    return s;
+    constexpr float kMarginY = 12;
+    return card_frame({.rounding = 12,
+                       .margin_x = 16,
+                       .margin_y = kMarginY,
+                       .min_height = height > 0 ? std::max(1.0f, height - 2 * kMarginY) : 0.0f});
 }
 
 void hr_hero_card(std::uint16_t heart_rate, std::uint16_t max_hr, const LayoutMetrics& m) {

@@ -41,17 +41,17 @@ void status_dot(bool connected, bool pulse) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 c((min.x + max.x) / 2, (min.y + max.y) / 2);
     if (connected && pulse) {
-        dl->AddCircleFilled(c, 6.5f, ACCENT.faded(0.25f).to_imgui(), 24);
-        dl->AddCircle(c, 5.5f, ACCENT.faded(0.5f).to_imgui(), 24, 1.0f);
+        fill_circle(dl, c, 6.5f, ACCENT.faded(0.25f), 24);
+        stroke_circle(dl, c, 5.5f, ACCENT.faded(0.5f), 24, 1.0f);
     }
-    dl->AddCircleFilled(c, 3.5f, (connected ? ACCENT : TEXT_MUTED).to_imgui(), 16);
+    fill_circle(dl, c, 3.5f, (connected ? ACCENT : TEXT_MUTED), 16);
 }
 
 void paint_avatar(ImDrawList* painter, ImVec2 min, ImVec2 max, std::string_view initials,
                   unsigned avatar) {
     const float w = max.x - min.x;
     const ImVec2 c((min.x + max.x) / 2, (min.y + max.y) / 2);
-    painter->AddCircleFilled(c, w / 2, avatar_color(avatar).to_imgui(), 48);
+    fill_circle(painter, c, w / 2, avatar_color(avatar), 48);
     paint_text_centred(painter, c, initials, font_black(0.42f * w), WHITE);
 }
 
@@ -59,14 +59,13 @@ void paint_hr_ring(ImDrawList* painter, ImVec2 min, ImVec2 max, bool show_zone, 
                    float percent) {
     const ImVec2 c((min.x + max.x) / 2, (min.y + max.y) / 2);
     const float r = 0.42f * (max.x - min.x);
-    painter->AddCircle(c, r, SURFACE.to_imgui(), 64, 6.0f);
+    stroke_circle(painter, c, r, SURFACE, 64, 6.0f);
     const RingSweep ring = hr_ring_sweep(percent);
     auto at = [&](int k) {
         const float a = -std::numbers::pi_v<float> / 2 + ring.sweep * k / ring.segments;
         return ImVec2(c.x + r * std::cos(a), c.y + r * std::sin(a));
     };
-    for (int i = 0; i < ring.segments; ++i)
-        painter->AddLine(at(i), at(i + 1), color.to_imgui(), 6.0f);
+    for (int i = 0; i < ring.segments; ++i) stroke_line(painter, at(i), at(i + 1), color, 6.0f);
     if (show_zone) {
         paint_text_centred(painter, c, fmt::format("Z{}", hr_ring_zone(percent)), font_medium(16),
                            color);
@@ -77,11 +76,10 @@ void zone_bar(Color32 a, Color32 b, Color32 c, float fraction) {
     const float width = ImGui::GetContentRegionAvail().x;
     auto [min, max] = allocate(width, 6);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(min, max, SURFACE.to_imgui(), 3);
+    fill_rect(dl, min, max, SURFACE, 3);
     const ZoneBarRuns runs = zone_bar_runs(fraction, width);
     auto run = [&](float from, Color32 colour) {
-        dl->AddRectFilled(ImVec2(min.x + from, min.y), ImVec2(min.x + runs.end, max.y),
-                          colour.to_imgui(), 3);
+        fill_rect(dl, ImVec2(min.x + from, min.y), ImVec2(min.x + runs.end, max.y), colour, 3);
     };
     if (runs.end > 0) run(0, a);
     if (runs.has_b) run(runs.b_start, b);
@@ -94,8 +92,8 @@ void coach_flash(std::string_view message, core::CueTone tone, float age_secs) {
     const Color32 colour = tone_color(tone);
     auto [min, max] = allocate(ImGui::GetContentRegionAvail().x, 52);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(min, max, SURFACE.faded(0.92f * e).to_imgui(), 10);
-    dl->AddRect(min, max, colour.faded(0.85f * e).to_imgui(), 10, 0, 1.5f);
+    fill_rect(dl, min, max, SURFACE.faded(0.92f * e), 10);
+    stroke_rect(dl, min, max, colour.faded(0.85f * e), 10, 1.5f);
     paint_text_centred(dl, ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2), message,
                        font_black(22), colour.faded(e));
 }
@@ -103,23 +101,21 @@ void coach_flash(std::string_view message, core::CueTone tone, float age_secs) {
 void profile_header_bar(std::string_view workout_name) {
     auto [min, max] = allocate(ImGui::GetContentRegionAvail().x, 36);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(min, max, ACCENT.to_imgui(), 8);
+    fill_rect(dl, min, max, ACCENT, 8);
     const std::string text = fmt::format("POWER PROFILE  \u2022  {}", workout_name);
     const FontChoice font = font_medium(14);
     ImFont* baked = resolve_font(font);
     const ImVec2 size = baked->CalcTextSizeA(font.size, FLT_MAX, 0, text.c_str());
-    dl->AddText(baked, font.size, ImVec2(min.x + 16, (min.y + max.y - size.y) / 2),
-                WHITE.to_imgui(), text.c_str());
+    paint_text(dl, baked, font.size, ImVec2(min.x + 16, (min.y + max.y - size.y) / 2), WHITE, text);
 }
 
 void connection_badge(std::string_view device_label, bool connected) {
-    FrameStyle style;
-    style.fill = WINDOW_BG;
-    style.rounding = 6;
-    style.margin_left = style.margin_right = 8;
-    style.margin_top = style.margin_bottom = 4;
-    style.border_width = 1;
-    style.border = Color32{42, 46, 54, 153};
+    const FrameStyle style = card_frame({.fill = WINDOW_BG,
+                                         .rounding = 6,
+                                         .margin_x = 8,
+                                         .margin_y = 4,
+                                         .border = Color32{42, 46, 54, 153},
+                                         .full_width = false});
     framed(style, [&] {
         status_dot(connected, true);
         const float dot_top = ImGui::GetItemRectMin().y;
@@ -158,7 +154,7 @@ void spinner(float radius, Color32 colour) {
     const ImVec2 c(p.x + radius, p.y + radius);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->PathArcTo(c, radius - 1.5f, t * 6.0f, t * 6.0f + 4.5f, 24);
-    dl->PathStroke(colour.to_imgui(), 0, 2.0f);
+    stroke_path(dl, colour, 0, 2.0f);
 }
 
 void limit_width(float max_width, const std::function<void()>& body) {

@@ -1,26 +1,59 @@
 #include "ui/components.hpp"
 
 #include "ui/item_probe.hpp"
+#include "ui/premultiplied.hpp"
+
+#include <imgui_internal.h>
 
 #include <string>
 
 namespace pelmora::ui {
+namespace {
+
+// The toolkit draws its own texts in straight colours; a translucent stored colour takes the
+// text's place in the layout as the toolkit would and is painted premultiplied.
+void laid_out_text(std::string_view text, Color32 color, float wrap_width) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 at(window->DC.CursorPos.x,
+                    window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset);
+    const ImVec2 size =
+        ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap_width);
+    const ImRect bounds(at, ImVec2(at.x + size.x, at.y + size.y));
+    ImGui::ItemSize(size, 0.0f);
+    if (!ImGui::ItemAdd(bounds, 0)) return;
+    paint_text(window->DrawList, ImGui::GetFont(), ImGui::GetFontSize(), at, color, text,
+               wrap_width);
+}
+
+bool toolkit_text(Color32 color) {
+    return color.a == 255 || !premultiplied_painting();
+}
+
+}  // namespace
 
 void label(std::string_view text, const FontChoice& font, Color32 color) {
     ScopedFont f(font);
-    ImGui::PushStyleColor(ImGuiCol_Text, color.to_imvec4());
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopStyleColor();
+    if (toolkit_text(color)) {
+        ImGui::PushStyleColor(ImGuiCol_Text, color.to_imvec4());
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        ImGui::PopStyleColor();
+    } else {
+        laid_out_text(text, color, -1.0f);
+    }
     note_item(text);
 }
 
 void wrapped_label(std::string_view text, const FontChoice& font, Color32 color, float width) {
     ScopedFont f(font);
-    ImGui::PushStyleColor(ImGuiCol_Text, color.to_imvec4());
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
+    if (toolkit_text(color)) {
+        ImGui::PushStyleColor(ImGuiCol_Text, color.to_imvec4());
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+    } else {
+        laid_out_text(text, color, std::max(width, 1.0f));
+    }
     note_item(text);
 }
 
@@ -39,8 +72,7 @@ void paint_text_centred(ImDrawList* painter, ImVec2 centre, std::string_view tex
     const ImVec2 size =
         baked->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(), text.data() + text.size());
     const ImVec2 min(centre.x - size.x / 2, centre.y - size.y / 2);
-    painter->AddText(baked, font.size, min, color.to_imgui(), text.data(),
-                     text.data() + text.size());
+    paint_text(painter, baked, font.size, min, color, text);
     note_painted(text, min, ImVec2(min.x + size.x, min.y + size.y));
 }
 
@@ -50,8 +82,7 @@ void paint_text_left(ImDrawList* painter, ImVec2 left_middle, std::string_view t
     const ImVec2 size =
         baked->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(), text.data() + text.size());
     const ImVec2 min(left_middle.x, left_middle.y - size.y / 2);
-    painter->AddText(baked, font.size, min, color.to_imgui(), text.data(),
-                     text.data() + text.size());
+    paint_text(painter, baked, font.size, min, color, text);
     note_painted(text, min, ImVec2(min.x + size.x, min.y + size.y));
 }
 

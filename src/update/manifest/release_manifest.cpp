@@ -1,9 +1,10 @@
 #include "update/manifest/release_manifest.hpp"
 
+#include "json_reading/json_reading.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
-#include <set>
 #include <stdexcept>
 
 namespace pelmora::update {
@@ -21,22 +22,7 @@ class ReadError : public std::runtime_error {
 };
 
 std::string type_name(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return "boolean";
-        case Json::value_t::string:
-            return "string";
-        case Json::value_t::array:
-            return "sequence";
-        case Json::value_t::object:
-            return "map";
-        case Json::value_t::number_float:
-            return "floating point";
-        default:
-            return "integer";
-    }
+    return json_reading::type_word(value.type_name(), value.is_number_float());
 }
 
 // Where in the document a value sits, for the error text ("latest.version").
@@ -140,32 +126,9 @@ std::vector<ReleaseEntry> read_releases(const Json& doc) {
 
 // The whole body as one JSON value; an object that repeats a key is marked with the key.
 Json parse(std::string_view body) {
-    std::vector<std::set<std::string>> open;
-    std::vector<std::optional<std::string>> repeated;
-    const Json::parser_callback_t track = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-                open.emplace_back();
-                repeated.emplace_back();
-                break;
-            case Json::parse_event_t::key:
-                if (!open.empty()) {
-                    const auto& key = parsed.get_ref<const std::string&>();
-                    if (!open.back().insert(key).second && !repeated.back()) repeated.back() = key;
-                }
-                break;
-            case Json::parse_event_t::object_end:
-                if (!open.empty()) {
-                    if (repeated.back() && parsed.is_object())
-                        parsed[kRepeatedKey] = *repeated.back();
-                    open.pop_back();
-                    repeated.pop_back();
-                }
-                break;
-            default:
-                break;
-        }
-        return true;
+    json_reading::RepeatedKeys keys;
+    const Json::parser_callback_t track = [&keys](int, Json::parse_event_t event, Json& parsed) {
+        return keys.track(event, parsed, kRepeatedKey);
     };
     try {
         return Json::parse(body.begin(), body.end(), track);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace pelmora::devices {
 namespace {
@@ -116,8 +117,57 @@ MockTrainer add_trainer(BluezMock& mock, const char* address, const char* name,
     return trainer;
 }
 
+// The opening of the tests around a connected trainer: the mock with an adapter and a trainer
+// that lists the Fitness Machine service; `connect` starts the manager and connects it.
+struct ConnectedTrainer {
+    static constexpr const char* kConnected = "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)";
+
+    BluezMock mock;
+    std::string adapter = mock.failure() ? std::string() : mock.add_adapter("hci0");
+    MockTrainer trainer = mock.failure()
+                              ? MockTrainer{}
+                              : add_trainer(mock, kTrainerAddress, "Mock Trainer", {full("1826")});
+    std::optional<BluezRun> run;
+
+    ::testing::AssertionResult connect() {
+        if (const auto failure = mock.failure()) return ::testing::AssertionFailure() << *failure;
+        run.emplace();
+        const auto ready = run->wait_for(1);
+        if (ready != std::vector<std::string>{"AdapterReady"}) {
+            return ::testing::AssertionFailure() << "no AdapterReady";
+        }
+        run->send(command::ConnectTrainer{kTrainerAddress});
+        const auto events = run->until(kConnected);
+        if (events.empty() || events.back() != kConnected) {
+            return ::testing::AssertionFailure() << "the trainer did not connect";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // BlueZ forgets the trainer's object (its cache cleared, or out of reach for long).
+    void remove_trainer_object() {
+        auto bus =
+            sdbus::createSessionBusConnectionWithAddress(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+        sdbus::createProxy(*bus, "org.bluez", adapter)
+            ->callMethod("RemoveDevice")
+            .onInterface("org.bluez.Adapter1")
+            .withArguments(sdbus::ObjectPath(trainer.device));
+    }
+};
+
 void rename(BluezMock& mock, const std::string& device, const std::string& name) {
     mock.update(device, kDevice1, {{"Name", sdbus::Variant(name)}});
+}
+
+// A connected trainer's link drops and comes back by itself; then the rider lets it go.
+void drop_then_let_go(BluezMock& mock, const MockTrainer& trainer, BluezRun& run) {
+    mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
+    EXPECT_THAT(run.until("TrainerStatus(Connected)"),
+                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
+                            "TrainerStatus(Connected)"));
+    run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
+    run.send(command::DisconnectTrainer{});
+    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
 }
 
 // Replaces a method of one of the mock's objects with Python code that dbusmock runs.
@@ -234,21 +284,12 @@ TEST(BluezBackend, ScanConnectNotifyAndWrite) {
 // BlueZ forgets a connected device (its cache cleared, say), or leaves the bus altogether:
 // the link is as good as dropped.
 TEST(BluezBackend, ARemovedDeviceOrAVanishedBluezIsADrop) {
-    BluezMock mock;
-    ASSERT_FALSE(mock.failure()) << *mock.failure();
-    const std::string adapter = mock.add_adapter("hci0");
-    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {full("1826")});
-    BluezRun run;
-    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
-    run.send(command::ConnectTrainer{kTrainerAddress});
-    ASSERT_THAT(run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)").back(),
-                "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
+    ConnectedTrainer t;
+    ASSERT_TRUE(t.connect());
+    auto& [mock, adapter, trainer, run_slot] = t;
+    BluezRun& run = *run_slot;
 
-    auto bus = sdbus::createSessionBusConnectionWithAddress(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
-    sdbus::createProxy(*bus, "org.bluez", adapter)
-        ->callMethod("RemoveDevice")
-        .onInterface("org.bluez.Adapter1")
-        .withArguments(sdbus::ObjectPath(trainer.device));
+    t.remove_trainer_object();
     EXPECT_THAT(run.wait_for(2),
                 ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)"));
     // Heard again by the scan for it (its GATT objects never left the mock): connected.
@@ -268,25 +309,16 @@ TEST(BluezBackend, ARemovedDeviceOrAVanishedBluezIsADrop) {
 // until it is heard again, so the manager runs a discovery of its own, connects the trainer
 // as soon as it advertises, stops that discovery and brings the trainer back to the ride.
 TEST(BluezReconnect, ARemovedTrainerIsHeardAgainByOurDiscoveryAndBackOnTarget) {
-    BluezMock mock;
-    ASSERT_FALSE(mock.failure()) << *mock.failure();
-    const std::string adapter = mock.add_adapter("hci0");
-    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {full("1826")});
-    BluezRun run;
-    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
-    run.send(command::ConnectTrainer{kTrainerAddress});
-    ASSERT_EQ(run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)").back(),
-              "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
+    ConnectedTrainer t;
+    ASSERT_TRUE(t.connect());
+    auto& [mock, adapter, trainer, run_slot] = t;
+    BluezRun& run = *run_slot;
     run.send(command::SetTargetPower{250});
     ASSERT_TRUE(
         run.run_until([&] { return written_bytes(mock, trainer.control_point).size() == 3; }));
     EXPECT_TRUE(mock.calls(adapter, "StartDiscovery").empty());
 
-    auto bus = sdbus::createSessionBusConnectionWithAddress(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
-    sdbus::createProxy(*bus, "org.bluez", adapter)
-        ->callMethod("RemoveDevice")
-        .onInterface("org.bluez.Adapter1")
-        .withArguments(sdbus::ObjectPath(trainer.device));
+    t.remove_trainer_object();
     EXPECT_THAT(run.wait_for(2),
                 ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)"));
     EXPECT_TRUE(run.run_until([&] { return mock.calls(adapter, "StartDiscovery").size() == 1; }));
@@ -312,22 +344,14 @@ TEST(BluezReconnect, ARemovedTrainerIsHeardAgainByOurDiscoveryAndBackOnTarget) {
 
 // The rider's own scan in Settings finds the trainer just as well, and is left running.
 TEST(BluezReconnect, TheRidersScanIsNotStoppedWhenTheRemovedTrainerIsBack) {
-    BluezMock mock;
-    ASSERT_FALSE(mock.failure()) << *mock.failure();
-    const std::string adapter = mock.add_adapter("hci0");
-    const MockTrainer trainer = add_trainer(mock, kTrainerAddress, "Mock Trainer", {full("1826")});
-    BluezRun run;
-    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
-    run.send(command::ConnectTrainer{kTrainerAddress});
-    run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
+    ConnectedTrainer t;
+    ASSERT_TRUE(t.connect());
+    auto& [mock, adapter, trainer, run_slot] = t;
+    BluezRun& run = *run_slot;
     run.send(command::StartScan{});
     ASSERT_THAT(run.until("ScanStarted"), ElementsAre("ScanStarted"));
 
-    auto bus = sdbus::createSessionBusConnectionWithAddress(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
-    sdbus::createProxy(*bus, "org.bluez", adapter)
-        ->callMethod("RemoveDevice")
-        .onInterface("org.bluez.Adapter1")
-        .withArguments(sdbus::ObjectPath(trainer.device));
+    t.remove_trainer_object();
     EXPECT_THAT(run.wait_for(2),
                 ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)"));
     mock.add_device("hci0", kTrainerAddress, "Mock Trainer");
@@ -436,13 +460,7 @@ TEST(BluezDiscovery, SavedDeviceOutsideTheServicesIsStillReconnected) {
     // comes back, the rider lets it go, and a later reconnect still takes it for what it
     // advertised.
     mock.set_uuids(trainer.device, {vendor, full("1826"), full("180d")});
-    mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
-    EXPECT_THAT(run.until("TrainerStatus(Connected)"),
-                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
-                            "TrainerStatus(Connected)"));
-    run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
-    run.send(command::DisconnectTrainer{});
-    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    drop_then_let_go(mock, trainer, run);
     run.send(command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -61);
@@ -473,13 +491,7 @@ TEST(BluezDiscovery, ServicesFoundOnConnectionDoNotChangeTheKind) {
 
     // The link drops and comes back, the rider lets the trainer go; a later reconnect still
     // finds it.
-    mock.update(trainer.device, kDevice1, {{"Connected", sdbus::Variant(false)}});
-    EXPECT_THAT(run.until("TrainerStatus(Connected)"),
-                ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
-                            "TrainerStatus(Connected)"));
-    run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
-    run.send(command::DisconnectTrainer{});
-    EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
+    drop_then_let_go(mock, trainer, run);
     run.send(command::ReconnectSaved{{saved, std::nullopt}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -61);

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The translucent palette colours on real pixels: runs the pixel probe on a private Xvfb and
+# keeps its picture (PNG) under the build tree.
+set -euo pipefail
+probe=$1 out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xvfb.sh"
+trap stop_xvfb EXIT
+start_xvfb
+mkdir -p "$out"
+status=0
+# Under the sanitizers, leak checking stays with the unit tests: the OpenGL driver stack keeps
+# a few allocations at exit that cannot be traced to us.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "$probe" "$out/premultiplied_pixels.ppm" || status=$?
+convert "$out/premultiplied_pixels.ppm" "$out/premultiplied_pixels.png" 2>/dev/null || true
+exit "$status"
