@@ -1,7 +1,10 @@
-// The figures of a 3-hour ride (10 800 riding seconds): the power curve alone, and every
-// figure of the ride (normalized power, stress, zones) with it.
+// The figures of a 3-hour ride (10 800 riding seconds): the power curve alone, every figure
+// of the ride (normalized power, stress, zones) with it, and all of that from its FIT file.
 #include "core/analysis/power_curve.hpp"
+#include "core/analysis/ride_analysis.hpp"
 #include "core/analysis/ride_metrics.hpp"
+#include "storage/fit/activity_file.hpp"
+#include "storage/fit/activity_reader.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +43,34 @@ void BM_RideFigures(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RideFigures)->Unit(benchmark::kMillisecond);
+
+// Reading the ride file back and working out its figures, as a rebuild does for each ride.
+void BM_RideFileToFigures(benchmark::State& state) {
+    core::RideRecord record;
+    record.duration_secs = 3 * 3600;
+    core::RideTrack track;
+    track.started_at = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
+    std::uint32_t k = 0;
+    for (const auto& s : three_hours()) {
+        core::RideSample r;
+        r.second = ++k;
+        r.at = track.started_at + std::chrono::seconds(k);
+        r.power_w = static_cast<std::uint16_t>(s.watts);
+        r.heart_rate_bpm = static_cast<std::uint8_t>(s.heart_rate_bpm);
+        r.cadence_rpm = 90;
+        r.speed_mps = 9;
+        r.distance_m = 9.0f * static_cast<float>(k);
+        track.samples.push_back(r);
+    }
+    const std::string file = storage::fit::encode_activity(record, track);
+    for (auto _ : state) {
+        const auto activity = storage::fit::read_activity(file);
+        const auto seconds = storage::fit::riding_seconds(*activity);
+        benchmark::DoNotOptimize(core::analyse_ride("id", "f.fit", seconds, 250, 185));
+    }
+    state.counters["file_kb"] = static_cast<double>(file.size()) / 1024;
+}
+BENCHMARK(BM_RideFileToFigures)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
