@@ -10,13 +10,7 @@ out=${1:-$root/build/companion-demo}
 torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
 . "$root/scripts/sim-session.sh"
 # The saved riders' configuration with the companion on (its default for a new rider).
-python3 - "$home/.config/Torvel/config.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-config = json.load(open(path))
-config["companion_enabled"] = True
-json.dump(config, open(path, "w"), indent=2)
-PY
+enable_companion
 
 start_xvfb
 : >"$out/torvel.log"

@@ -9,13 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/phone-resume-demo}
 torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
 . "$root/scripts/sim-session.sh"
-python3 - "$home/.config/Torvel/config.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-config = json.load(open(path))
-config["companion_enabled"] = True
-json.dump(config, open(path, "w"), indent=2)
-PY
+enable_companion
 
 start_xvfb
 : >"$out/torvel.log"

@@ -17,3 +17,14 @@ trap cleanup EXIT
 # The window sits at the screen's top-left corner; full-screen pictures take the whole screen.
 shot() { sleep "${2:-1}"; import -window root ${CROP:--crop 1440x900+0+0} "$out/$1.png"; echo "$out/$1.png"; }
 click() { xdotool mousemove "$1" "$2" click 1; }
+
+# Turns the companion server on in the home's configuration.
+enable_companion() {
+  python3 - "$home/.config/Torvel/config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+config = json.load(open(path))
+config["companion_enabled"] = True
+json.dump(config, open(path, "w"), indent=2)
+PY
+}

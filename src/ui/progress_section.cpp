@@ -3,6 +3,7 @@
 // 90 before. It only reads the model.
 #include "app/pelmora_app.hpp"
 #include "ui/charts/line_plot.hpp"
+#include "ui/charts/power_curve_points.hpp"
 #include "ui/components.hpp"
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
@@ -72,12 +73,6 @@ void training_load_chart(const std::vector<core::DayLoad>& load) {
     });
 }
 
-charts::Points log_time(const std::vector<core::CurvePoint>& curve) {
-    charts::Points out;
-    for (const auto& p : curve) out.emplace_back(std::log10(static_cast<double>(p.secs)), p.watts);
-    return out;
-}
-
 void power_curves(const app::Progress& p) {
     framed(dashboard_card_frame(), [&] {
         card_header("POWER CURVE", POWER_ORANGE);
@@ -86,10 +81,10 @@ void power_curves(const app::Progress& p) {
         charts::LinePlot plot("##progress_curve", kChartHeight);
         plot.include_y(0).include_x(0);
         if (!p.curve_prior_90.empty()) {
-            plot.line(log_time(p.curve_prior_90), TEXT_MUTED, 1.5f, false);
+            plot.line(charts::power_curve_points(p.curve_prior_90), TEXT_MUTED, 1.5f, false);
         }
         if (!p.curve_last_90.empty()) {
-            plot.line(log_time(p.curve_last_90), POWER_ORANGE, 2.5f, true);
+            plot.line(charts::power_curve_points(p.curve_last_90), POWER_ORANGE, 2.5f, true);
         }
         plot.draw();
     });

@@ -4,6 +4,7 @@
 // Esc return to the history.
 #include "app/pelmora_app.hpp"
 #include "ui/charts/line_plot.hpp"
+#include "ui/charts/power_curve_points.hpp"
 #include "ui/components.hpp"
 #include "ui/free_ride_card.hpp"
 #include "ui/history_text.hpp"
@@ -100,13 +101,6 @@ void laps_table(const app::RideDetail& d) {
     ImGui::EndTable();
 }
 
-// Time on a log scale: 1 s to hours read evenly.
-charts::Points curve_points(const std::vector<core::CurvePoint>& curve) {
-    charts::Points out;
-    for (const auto& p : curve) out.emplace_back(std::log10(static_cast<double>(p.secs)), p.watts);
-    return out;
-}
-
 void power_curve_chart(const app::RideDetail& d) {
     framed(dashboard_card_frame(), [&] {
         card_header("POWER CURVE", POWER_ORANGE);
@@ -117,10 +111,11 @@ void power_curve_chart(const app::RideDetail& d) {
         charts::LinePlot plot("##power_curve", kChartHeight);
         plot.include_y(0).include_x(0);
         if (!d.best_90_days.empty()) {
-            plot.line(curve_points(d.best_90_days), TEXT_MUTED, 1.5f, false);
+            plot.line(charts::power_curve_points(d.best_90_days), TEXT_MUTED, 1.5f, false);
         }
         if (d.analysis && !d.analysis->power_curve.empty()) {
-            plot.line(curve_points(d.analysis->power_curve), POWER_ORANGE, 2.5f, true);
+            plot.line(charts::power_curve_points(d.analysis->power_curve), POWER_ORANGE, 2.5f,
+                      true);
         }
         for (const double secs : {10.0, 60.0, 600.0, 3600.0}) {
             plot.vline(std::log10(secs), BORDER, 1.0f);

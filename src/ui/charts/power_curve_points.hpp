@@ -1,0 +1,14 @@
+// A power curve as chart points: time on a log scale (log10 of seconds), so 1 s to hours read
+// evenly across the chart. Pure; main thread like the charts.
+#pragma once
+
+#include "core/analysis/power_curve.hpp"
+#include "ui/charts/line_plot.hpp"
+
+#include <vector>
+
+namespace pelmora::ui::charts {
+
+Points power_curve_points(const std::vector<core::CurvePoint>& curve);
+
+}  // namespace pelmora::ui::charts
