@@ -217,7 +217,7 @@ std::uint16_t target_watts_at(const Workout& workout, std::uint32_t elapsed_secs
         const float progress = static_cast<float>(into) / static_cast<float>(s.duration_secs);
         fraction = s.power_start + progress * (s.power_end - s.power_start);
     }
-    const float watts = fraction * static_cast<float>(ftp);
+    const float watts = s.absolute_watts ? fraction : fraction * static_cast<float>(ftp);
     // Clamp before converting: NaN, negatives and huge values have no integer form.
     if (!(watts > 0.0f)) return 0;
     if (watts >= 65535.0f) return 65535;
@@ -227,8 +227,8 @@ std::uint16_t target_watts_at(const Workout& workout, std::uint32_t elapsed_secs
 std::vector<std::pair<double, double>> profile_samples(const Workout& workout, std::uint16_t ftp) {
     std::vector<std::pair<double, double>> points;
     points.reserve(workout.segments.size() * 2);
-    const auto f = static_cast<float>(ftp);
     for (const auto& s : workout.segments) {
+        const float f = s.absolute_watts ? 1.0f : static_cast<float>(ftp);
         const double start = s.start_secs;
         const double end = start + s.duration_secs;
         points.emplace_back(start / 60.0, static_cast<double>(s.power_start * f));

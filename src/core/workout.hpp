@@ -1,5 +1,6 @@
 // A structured workout: a timed sequence of power targets given as fractions of the rider's
-// FTP, laid out as a flat list of segments on one timeline. Also the block-to-segment
+// FTP (or as plain watts), laid out as a flat list of segments on one timeline, with the
+// messages its file gives at set times. Also the block-to-segment
 // expansion used by the workout file reader, the target lookup the ride engine performs
 // every tick, and the points of the power-profile chart.
 //
@@ -24,8 +25,19 @@ struct WorkoutSegment {
     std::uint32_t duration_secs = 0;  // never 0
     float power_start = 0.0f;         // fraction of FTP at the segment's start
     float power_end = 0.0f;           // equal to power_start for flat segments
+    // The powers are watts that hold whatever the rider's FTP (an .erg file's).
+    bool absolute_watts = false;
 
     bool operator==(const WorkoutSegment&) const = default;
+};
+
+// A message the workout shows at a riding second, for a few seconds.
+struct WorkoutText {
+    std::uint32_t at_secs = 0;
+    std::string text;
+    std::uint32_t duration_secs = 10;
+
+    bool operator==(const WorkoutText&) const = default;
 };
 
 struct Workout {
@@ -36,6 +48,7 @@ struct Workout {
     std::filesystem::path path;
     std::vector<WorkoutSegment> segments;  // in time order, each starting where the last ended
     std::uint32_t total_secs = 0;          // sum of the segment durations
+    std::vector<WorkoutText> texts;        // in time order
 
     bool operator==(const Workout&) const = default;
 };

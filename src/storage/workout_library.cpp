@@ -1,6 +1,7 @@
 #include "storage/workout_library.hpp"
 
 #include "core/logging.hpp"
+#include "storage/erg_reader.hpp"
 #include "storage/unicode_text.hpp"
 #include "storage/zwo_plain_reader.hpp"
 #include "storage/zwo_reader.hpp"
@@ -70,14 +71,33 @@ std::optional<std::string> utf8_error(std::string_view text) {
     return "stream did not contain valid UTF-8 (at byte " + std::to_string(at) + ")";
 }
 
-// The extension test of the platform's path type ("a.zwo" and "..zwo" have it, ".zwo"
-// does not), without building path objects for every directory entry.
-bool has_zwo_extension(const fs::path& path) {
+enum class WorkoutFormat { None, Zwo, Erg };
+
+// The file's name without its folder, without building path objects for every entry.
+std::string_view file_name_of(const fs::path& path) {
     std::string_view name = path.native();
     if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
         name.remove_prefix(slash + 1);
     }
-    return name.size() > 4 && name.ends_with(".zwo");
+    return name;
+}
+
+// By extension ("a.zwo" and "..zwo" have one, ".zwo" does not); .erg and .mrc share a reader.
+WorkoutFormat format_of(const fs::path& path) {
+    const std::string_view name = file_name_of(path);
+    if (name.size() <= 4) return WorkoutFormat::None;
+    if (name.ends_with(".zwo")) return WorkoutFormat::Zwo;
+    if (name.ends_with(".erg") || name.ends_with(".mrc")) return WorkoutFormat::Erg;
+    return WorkoutFormat::None;
+}
+
+std::variant<core::Workout, std::string> read_erg_file(const fs::path& path, std::string& text) {
+    auto error = read_text(path, text);
+    if (!error) error = utf8_error(text);
+    if (error) return "Failed to read " + path.string() + ": " + *error;
+    auto read = read_erg_workout(text, file_name_of(path));
+    if (auto* workout = std::get_if<core::Workout>(&read)) workout->path = path;
+    return read;
 }
 
 std::variant<core::Workout, std::string> read_workout_file(const fs::path& path, ZwoReader& reader,
@@ -214,8 +234,10 @@ std::vector<WorkoutEntry> load_workouts_from(const std::vector<fs::path>& direct
             }
             failures_in_a_row = 0;
             const auto& path = listed->path;
-            if (!has_zwo_extension(path)) continue;
-            auto result = read_workout_file(path, reader, text);
+            const WorkoutFormat format = format_of(path);
+            if (format == WorkoutFormat::None) continue;
+            auto result = format == WorkoutFormat::Zwo ? read_workout_file(path, reader, text)
+                                                       : read_erg_file(path, text);
             if (auto* error = std::get_if<std::string>(&result)) {
                 logging::warn(kLogTarget, "Skipping {}: {}", path.string(), *error);
                 continue;

@@ -145,6 +145,7 @@ class RideSession {
     Readings readings_;
     std::uint64_t elapsed_secs_ = 0;
     bool complete_ = false;
+    std::size_t next_text_ = 0;  // the workout's next message
     bool ended_ = false;
 
     // What the ride asks the trainer to hold, and what was last sent of it. A pause from the

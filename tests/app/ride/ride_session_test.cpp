@@ -244,3 +244,21 @@ TEST(RideSessionAlone, CheckpointsCarryOnlyWhatIsNew) {
 
 }  // namespace
 }  // namespace pelmora::app
+
+namespace pelmora::app {
+namespace {
+
+TEST(RideSessionAlone, AWorkoutFilesMessagesComeAtTheirSeconds) {
+    core::Workout w = steady_blocks({{120, 0.6f}});
+    w.texts = {{10, "Settle in", 10}, {60, "Half way", 10}};
+    Ride r(WorkoutRide{w});
+    r.ride(9s);
+    EXPECT_FALSE(r.session.coach().message);
+    r.ride(1s);
+    EXPECT_EQ(r.session.coach().message, "Settle in");
+    r.ride(50s);
+    EXPECT_EQ(r.session.coach().message, "Half way");
+}
+
+}  // namespace
+}  // namespace pelmora::app
