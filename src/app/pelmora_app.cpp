@@ -1,12 +1,14 @@
 #include "app/pelmora_app.hpp"
 
 #include "core/local_date_time.hpp"
+#include "core/ramp_test.hpp"
 #include "core/logging.hpp"
 #include "health/platform.hpp"
 #include "storage/ride_files.hpp"
 #include "storage/ride_history.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -127,6 +129,15 @@ void PelmoraApp::save_config() {
 void PelmoraApp::reload_workouts() {
     workouts = storage::load_workouts_from(
         env_.workout_directories(storage::config_dir(env_.config_location)));
+    // The built-in ramp test joins the files in the picker's order (category, then name).
+    core::Workout ramp = core::ramp_test_workout();
+    const auto place = std::find_if(workouts.begin(), workouts.end(), [&](const auto& e) {
+        return std::tie(e.workout.category, e.workout.name) > std::tie(ramp.category, ramp.name);
+    });
+    if (std::none_of(workouts.begin(), workouts.end(),
+                     [&](const auto& e) { return e.workout.name == ramp.name; })) {
+        workouts.insert(place, storage::WorkoutEntry{std::move(ramp)});
+    }
     logging::info(kLogTarget, "Workout library: {} workouts", workouts.size());
 }
 

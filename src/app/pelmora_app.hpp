@@ -159,6 +159,16 @@ class PelmoraApp final {
     const Progress& progress();
     // "Use {} W": the suggested FTP becomes the rider's, saved and published like an edit.
     void use_suggested_ftp();
+    // After a ramp test: its best minute and the FTP it gives, until the rider answers "Save
+    // FTP" (saved and published like an edit) or "Keep {} W".
+    struct RampResult {
+        float best_minute_w = 0;
+        std::uint16_t ftp = 0;
+        std::uint16_t current_ftp = 0;
+    };
+    const std::optional<RampResult>& ramp_result() const { return ramp_result_; }
+    void save_ramp_ftp();
+    void keep_ftp();
 
     // --- Devices and status lines
     SensorView sensors;
@@ -199,6 +209,8 @@ class PelmoraApp final {
     // on disk already). The reason when either failed: the caller keeps the checkpoint then.
     std::optional<std::string> store_ride(FinishedRide ride, bool file_on_disk = false);
     void recover_unfinished_ride();
+    // A ramp test just stored: its result waits for the rider's answer.
+    void offer_ramp_result(const std::string& ride_id);
     // The FTP and maximum heart rate a ride of this rider is analysed with.
     RideAnalyses::RiderFigures rider_figures(const std::string& profile_id) const;
     void write_checkpoint(storage::CheckpointBatch batch);
@@ -220,6 +232,7 @@ class PelmoraApp final {
     std::optional<RideAnalyses> analyses_;
     std::optional<RideDetail> ride_detail_;
     std::optional<Progress> progress_;
+    std::optional<RampResult> ramp_result_;
     std::string progress_key_;  // what `progress_` was worked out from
     core::MonotonicClock::time_point last_frame_at_;
     std::shared_ptr<storage::CheckpointWriter> checkpoints_;

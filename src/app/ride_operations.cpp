@@ -3,6 +3,7 @@
 // `RideSession`; this file hands it the moments and sends the trainer what it answers.
 // Main thread only.
 #include "app/pelmora_app.hpp"
+#include "core/analysis/ftp_estimate.hpp"
 #include "core/logging.hpp"
 #include "core/uuid.hpp"
 #include "health/ride_export.hpp"
@@ -125,7 +126,9 @@ void PelmoraApp::step_free_ride(int steps, bool big) {
 std::optional<std::string> PelmoraApp::finish_ride() {
     if (!session_active()) return std::nullopt;
     std::optional<std::string> problem;
+    const bool ramp_test = ride_->workout() && ride_->workout()->until_failure;
     if (auto finished = ride_->finish(env_.monotonic_now(), config.active_profile())) {
+        const std::string id = finished->record.id;
         // The whole ride into the crash-safety copy first: should storing it fail, the next
         // start recovers all of it.
         write_checkpoint(ride_->checkpoint(config.active_profile()));
@@ -140,12 +143,13 @@ std::optional<std::string> PelmoraApp::finish_ride() {
         }
         announce_ride_saved(finished->record);
         if (auto error = store_ride(std::move(*finished))) {
+            // The crash-safety copy is all there is of the ride until both are on disk: it
+            // stays, and the next start recovers the ride from it.
             problem = fmt::format("Could not save the ride: {}", *error);
         } else if (checkpoints_) {
-            // The crash-safety copy is all there is of the ride until both are on disk: on
-            // failure it stays, and the next start recovers the ride from it.
             checkpoints_->discard();
         }
+        if (ramp_test) offer_ramp_result(id);
     } else if (checkpoints_) {
         // Too short to keep: nothing is left to recover either.
         checkpoints_->discard();
@@ -182,6 +186,29 @@ std::optional<std::string> PelmoraApp::store_ride(FinishedRide ride, bool file_o
 
 std::optional<std::string> PelmoraApp::export_ride_to_health(const core::RideRecord& ride) {
     return health::export_ride_to_health(health::HealthKit(env_.process.path.value_or("")), ride);
+}
+
+void PelmoraApp::offer_ramp_result(const std::string& ride_id) {
+    const core::RideAnalysis* analysis = analyses_->find(ride_id);
+    if (!analysis) return;
+    for (const core::CurvePoint& p : analysis->power_curve) {
+        if (p.secs != 60) continue;
+        ramp_result_ = RampResult{p.watts, core::ramp_test_ftp(p.watts),
+                                  config.active_profile().ftp};
+        logging::info(kTarget, "Ramp test: best minute {:.0f} W, FTP {} W", p.watts,
+                      ramp_result_->ftp);
+    }
+}
+
+void PelmoraApp::save_ramp_ftp() {
+    if (!ramp_result_) return;
+    config.active_profile_mut().ftp = ramp_result_->ftp;
+    ramp_result_.reset();
+    save_profile();
+}
+
+void PelmoraApp::keep_ftp() {
+    ramp_result_.reset();
 }
 
 RideAnalyses::RiderFigures PelmoraApp::rider_figures(const std::string& profile_id) const {

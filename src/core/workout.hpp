@@ -49,6 +49,8 @@ struct Workout {
     std::vector<WorkoutSegment> segments;  // in time order, each starting where the last ended
     std::uint32_t total_secs = 0;          // sum of the segment durations
     std::vector<WorkoutText> texts;        // in time order
+    // Ridden until the rider cannot hold the target any more (a ramp test), not to its end.
+    bool until_failure = false;
 
     bool operator==(const Workout&) const = default;
 };

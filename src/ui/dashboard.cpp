@@ -2,6 +2,7 @@
 // rider's position, the two live charts, and the ride-control bar.
 #include "app/pelmora_app.hpp"
 #include "core/hr_zones.hpp"
+#include "core/ramp_test.hpp"
 #include "ui/charts/line_plot.hpp"
 #include "ui/charts/live_window.hpp"
 #include "ui/components.hpp"
@@ -154,6 +155,15 @@ void draw_dashboard_body(app::PelmoraApp& app) {
         status.elapsed_secs = ride->elapsed_secs();
     }
     profile_header_bar(ride_status_text(status));
+    if (ride && ride->workout() && ride->workout()->until_failure && app.session_active()) {
+        const core::RampStep step = core::ramp_step_at(
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(ride->elapsed_secs(), UINT32_MAX)));
+        label(fmt::format(
+                  "{}  \u00b7  {} W  \u00b7  next {} W  \u00b7  Ride until you can't hold it",
+                  step.number == 0 ? std::string("Warm-up") : fmt::format("Step {}", step.number),
+                  step.watts, step.next_watts),
+              font_medium(14), ZONE_YELLOW);
+    }
     const LayoutMetrics fitted = fit_to_height(m, ImGui::GetContentRegionAvail().y);
     profile_area(app, fitted);
     gap(8);

@@ -6,6 +6,8 @@
 #include "ui/layout_metrics.hpp"
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pelmora::app {
@@ -23,6 +25,9 @@ void draw_ride_setup_page(app::PelmoraApp& app);
 void draw_riding_page(app::PelmoraApp& app);
 void draw_history_page(app::PelmoraApp& app);
 void draw_ride_detail_page(app::PelmoraApp& app);
+// After a ramp test, over any page until the rider saves or keeps the FTP.
+void draw_ramp_result(app::PelmoraApp& app);
+std::string ramp_result_text(float best_minute_w, std::uint16_t ftp);
 // The history page's weekly bars, training load and power curves.
 void draw_progress_section(app::PelmoraApp& app);
 void draw_profile_page(app::PelmoraApp& app);

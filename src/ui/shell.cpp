@@ -200,6 +200,7 @@ void draw_shell(app::PelmoraApp& app) {
                 ImVec2(vp->Size.x, vp->Size.y - top_h - bottom_h), WINDOW_BG, 0.0f,
                 ImVec2(pad, pad), ImGuiWindowFlags_None},
                [&] { draw_page(app); });
+    draw_ramp_result(app);
 }
 
 }  // namespace pelmora::ui

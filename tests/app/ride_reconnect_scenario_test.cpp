@@ -1,7 +1,7 @@
 // Rides through the whole chain on one test clock: the application, the device manager and
 // the simulated trainer and strap, with links that drop in the middle of the workout.
-#include "support/devices/sim_harness.hpp"
 #include "support/ride_script.hpp"
+#include "support/sim_ride.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,36 +15,6 @@ using devices::ConnectionState;
 using devices::central::sim::kSimHeartRateId;
 using devices::central::sim::kSimTrainerId;
 using Bytes = std::vector<std::uint8_t>;
-
-// The application's commands go to the device manager, its events come back, and the
-// simulated world, the manager's clock and the application's clock move together.
-class SimRide {
-  public:
-    explicit SimRide(AppHarness& app) : app_(app) {
-        sim_.send(devices::command::StartScan{});
-        sim_.send(devices::command::ConnectTrainer{kSimTrainerId});
-        sim_.send(devices::command::ConnectHeartRate{kSimHeartRateId});
-        step();
-    }
-
-    void step() {
-        for (auto& c : app_.take_commands()) sim_.send(std::move(c));
-        sim_.advance(250ms);
-        for (auto& e : sim_.events()) app_.send(std::move(e));
-        app_.advance(250ms);
-        app_.frame();
-    }
-
-    void ride(std::chrono::milliseconds span) {
-        for (auto done = 0ms; done < span; done += 250ms) step();
-    }
-
-    devices::central::sim::SimWorld& world() { return sim_.world(); }
-
-  private:
-    AppHarness& app_;
-    devices::testing::SimHarness sim_;
-};
 
 TEST(RideReconnect, ATrainerDroppedInAnErgBlockComesBackOnTheBlocksTarget) {
     AppHarness h;

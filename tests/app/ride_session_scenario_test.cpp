@@ -28,7 +28,7 @@ TEST(RideEndToEnd, AWholeWorkoutRideIsStoredOnceWithTheTrainerFollowingIt) {
     AppHarness h;
     write_file(h.home / "workouts" / "ramp_and_hold.zwo", kWorkoutFile);
     h.app->reload_workouts();
-    ASSERT_EQ(h.app->workouts.size(), 1u);
+    ASSERT_EQ(h.app->workouts.size(), 2u);  // with the built-in ramp test, listed after it
     h.app->config.active_profile_mut().ftp = 200;
     connect_devices(h);
     h.frame();

@@ -303,8 +303,7 @@ TEST(SampleWorkouts, EveryRepositoryWorkoutParses) {
     const std::vector<Expected> expected = {
         {"Endurance Ride 60", "Endurance", 3600}, {"Tempo Blocks 4x6", "Endurance", 3120},
         {"Recovery Spin", "Recovery", 1800},      {"Sweet Spot 3x10", "Sweet Spot", 3780},
-        {"FTP Ramp Test", "Test", 1920},          {"Over-Unders 3x9", "Threshold", 3420},
-        {"VO2 Max 5x3", "VO2 Max", 3300},
+        {"Over-Unders 3x9", "Threshold", 3420},   {"VO2 Max 5x3", "VO2 Max", 3300},
     };
     ASSERT_EQ(entries.size(), expected.size());
     std::set<std::string> labels;
@@ -321,8 +320,8 @@ TEST(SampleWorkouts, EveryRepositoryWorkoutParses) {
             labels.insert(dash == std::string::npos ? s.label : s.label.substr(dash));
         }
     }
-    EXPECT_THAT(labels, ::testing::IsSupersetOf({"Warmup", "Cooldown", "Ramp", "Steady",
-                                                 "Free Ride", " \u2014 Work", " \u2014 Recovery"}));
+    EXPECT_THAT(labels, ::testing::IsSupersetOf({"Warmup", "Cooldown", "Steady", "Free Ride",
+                                                 " \u2014 Work", " \u2014 Recovery"}));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(WorkoutPicker, PickerGroupsByCategoryAndStartsTheSelection) {
     h.app->reload_workouts();
     h.app->go_to(Page::ride_setup);
     h.frame();
-    EXPECT_TRUE(h.drawn("3 workouts"));
+    EXPECT_TRUE(h.drawn("4 workouts"));  // and the built-in ramp test, under "Test"
     int climbing_headings = 0;
     for (const auto& item : h.ui.probe().items()) climbing_headings += item.label == "Climbing";
     EXPECT_EQ(climbing_headings, 1);
@@ -56,12 +56,12 @@ TEST(WorkoutPicker, SelectionPastAShortenedLibraryShowsNothing) {
     add_workout(h, "b.zwo", "Bergamo", "Climbing");
     h.app->reload_workouts();
     h.app->go_to(Page::ride_setup);
-    h.app->select_workout(1);
+    h.app->select_workout(2);  // the last of Alpine, Bergamo and the built-in ramp test
     std::filesystem::remove(h.home / "workouts" / "b.zwo");
     h.frame();
     ASSERT_TRUE(h.click("Refresh"));
-    EXPECT_TRUE(h.drawn("1 workouts"));
-    EXPECT_EQ(h.app->ui().selected_workout, 1u);  // the index survives
+    EXPECT_TRUE(h.drawn("2 workouts"));
+    EXPECT_EQ(h.app->ui().selected_workout, 2u);  // the index survives
     EXPECT_FALSE(h.drawn("Start Workout"));
     EXPECT_FALSE(h.drawn("Select a workout"));
 }

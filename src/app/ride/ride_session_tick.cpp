@@ -2,6 +2,7 @@
 // (statistics, charts, elevation, one track sample per second), distance, the workout's
 // target, and the coach's turn.
 #include "app/ride/ride_session.hpp"
+#include "core/ramp_test.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@ namespace {
 // Statistics and chart points are taken every quarter second of riding.
 constexpr auto kSampleInterval = std::chrono::milliseconds(250);
 constexpr double kSampleSpanSecs = 0.25;
+constexpr float kFailureCadenceRpm = 40;
+constexpr double kFailureSecs = 5;
 
 std::uint32_t clamp_to_u32(std::uint64_t v) {
     return static_cast<std::uint32_t>(
@@ -33,13 +36,15 @@ TrainerCommands RideSession::tick(core::MonotonicClock::time_point now, const Re
     // this tick stores all of them.
     follow_trainer_distance();
     // Every quarter second of riding weighs the same, however often the window draws.
-    while (next_sample_at_ <= ridden) {
+    while (next_sample_at_ <= ridden && !complete_) {
         sample(next_sample_at_, kSampleSpanSecs);
         if (next_sample_at_ % std::chrono::seconds(1) == core::MonotonicClock::duration::zero()) {
             record_second(next_sample_at_, now);
         }
         next_sample_at_ += kSampleInterval;
     }
+
+    if (complete_) return out;  // a ramp test the rider could not hold any more
 
     if (const core::Workout* w = workout()) {
         // The workout file's own messages, each at its second (one skipped past stays unsaid).
@@ -131,6 +136,13 @@ void RideSession::sample(core::MonotonicClock::duration at, double span_s) {
         s.hr_samples += 1;
         s.max_hr_bpm = std::max(s.max_hr_bpm, hr);
         RideCharts::append(charts_.hr, x, hr);
+    }
+    // A ramp test ends when the rider can no longer turn the pedals: under 40 rpm for 5 s
+    // after the warm-up.
+    const core::Workout* w = workout();
+    if (w && w->until_failure && at >= std::chrono::seconds(core::kRampWarmupSecs)) {
+        low_cadence_secs_ = cadence < kFailureCadenceRpm ? low_cadence_secs_ + span_s : 0.0;
+        if (low_cadence_secs_ >= kFailureSecs) complete_ = true;
     }
     // Gain counts climbing only: a descent does not take back what was climbed. The mark
     // moves on every sample, so distance ridden before a grade never counts as climbing.

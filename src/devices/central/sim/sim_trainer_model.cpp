@@ -58,7 +58,8 @@ double SimTrainerModel::noise(double amplitude) {
 void SimTrainerModel::step(double seconds) {
     if (seconds <= 0) return;
     double demand = kFreeRidePowerW;
-    if (stopped_) {
+    const bool spent = rider_limit_w_ && target_w_ && *target_w_ >= *rider_limit_w_;
+    if (stopped_ || spent) {
         demand = 0.0;
     } else if (target_w_) {
         demand = *target_w_;
@@ -68,7 +69,7 @@ void SimTrainerModel::step(double seconds) {
     smooth_power_w_ += (demand - smooth_power_w_) * (1.0 - std::exp(-seconds / kLagSeconds));
     const bool riding = smooth_power_w_ >= 1.0;
     power_w_ = riding ? std::max(0.0, smooth_power_w_ + noise(3.0)) : 0.0;
-    cadence_rpm_ = riding ? 88.0 + noise(2.0) : 0.0;
+    cadence_rpm_ = riding && !spent ? 88.0 + noise(2.0) : 0.0;
     // Flat road, rider and bike: power ≈ 0.19 · v³ (v in m/s); on a simulated road, its model.
     const double speed_ms =
         grade_percent_ ? (riding ? road_speed_ms(power_w_, *grade_percent_, crr_, cw_) : 0.0)

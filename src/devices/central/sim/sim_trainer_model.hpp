@@ -36,6 +36,10 @@ class SimTrainerModel {
 
     void step(double seconds);
 
+    // The simulated rider cannot hold a target of `watts` or more: given one, they stop
+    // pedalling (a ramp test's end).
+    void set_rider_limit(double watts) { rider_limit_w_ = watts; }
+
     // Applies one Fitness Machine Control Point write; returns the response indication.
     std::vector<std::uint8_t> control_point(Bytes message);
 
@@ -60,6 +64,7 @@ class SimTrainerModel {
     bool has_control_ = false;
     bool stopped_ = false;
     std::optional<std::uint16_t> target_w_;
+    std::optional<double> rider_limit_w_;
     // The simulated road, while riding one instead of a target.
     std::optional<double> grade_percent_;
     double crr_ = 0.004;

@@ -1,0 +1,44 @@
+// The whole chain on one test clock: the application, the device manager and the simulated
+// trainer and strap, connected from the start.
+#pragma once
+
+#include "support/app_harness.hpp"
+#include "support/devices/sim_harness.hpp"
+
+#include <chrono>
+
+namespace pelmora::testing {
+
+using namespace std::chrono_literals;
+
+// The application's commands go to the device manager, its events come back, and the
+// simulated world, the manager's clock and the application's clock move together.
+class SimRide {
+  public:
+    explicit SimRide(AppHarness& app) : app_(app) {
+        sim_.send(devices::command::StartScan{});
+        sim_.send(devices::command::ConnectTrainer{devices::central::sim::kSimTrainerId});
+        sim_.send(devices::command::ConnectHeartRate{devices::central::sim::kSimHeartRateId});
+        step();
+    }
+
+    void step() {
+        for (auto& c : app_.take_commands()) sim_.send(std::move(c));
+        sim_.advance(250ms);
+        for (auto& e : sim_.events()) app_.send(std::move(e));
+        app_.advance(250ms);
+        app_.frame();
+    }
+
+    void ride(std::chrono::milliseconds span) {
+        for (auto done = 0ms; done < span; done += 250ms) step();
+    }
+
+    devices::central::sim::SimWorld& world() { return sim_.world(); }
+
+  private:
+    AppHarness& app_;
+    devices::testing::SimHarness sim_;
+};
+
+}  // namespace pelmora::testing
