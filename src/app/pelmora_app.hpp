@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/app_environment.hpp"
+#include "app/companion_pairing.hpp"
 #include "app/free_ride_control.hpp"
 #include "app/health_profile_update.hpp"
 #include "app/page.hpp"
@@ -112,6 +113,17 @@ class PelmoraApp final {
     // Applies values from a health database to the active rider, saves and publishes; false
     // (and nothing changes) when the update holds no value.
     bool apply_health_profile(const HealthProfileUpdate& update);
+    // The same from the phone: saved with the next companion save (at most once a second).
+    bool apply_companion_profile(const HealthProfileUpdate& update);
+
+    // --- Companion pairing (the desktop's prompt, Settings' "Paired phones")
+    // The address waiting for the rider's answer, none when nobody waits.
+    std::optional<std::string> companion_pairing_prompt() const;
+    // Allow remembers the address (saved) and lets its connections in; Deny closes them;
+    // Forget takes a remembered address back and closes its connections.
+    void allow_companion(const std::string& address);
+    void deny_companion(const std::string& address);
+    void forget_companion(const std::string& address);
     // The folder of the ride files, and "Open Folder" on it (created first if need be).
     std::filesystem::path ride_files_folder() const;
     void open_ride_files_folder();
@@ -374,6 +386,8 @@ class PelmoraApp final {
     std::optional<core::MonotonicClock::time_point> connection_hint_at_;
     // Present only when the companion was enabled at start.
     std::shared_ptr<companion::CompanionBridge> companion_;
+    CompanionPairing companion_pairing_;
+    CompanionSaves companion_saves_;
 };
 
 }  // namespace pelmora::app

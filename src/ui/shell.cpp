@@ -5,6 +5,7 @@
 #include "ui/fonts.hpp"
 #include "ui/item_probe.hpp"
 #include "ui/pages.hpp"
+#include "ui/pairing_prompt.hpp"
 #include "ui/palette.hpp"
 
 #include <imgui.h>
@@ -185,6 +186,7 @@ void draw_shell(app::PelmoraApp& app, app::Viewport& viewport) {
                 ImVec2(vp->Size.x, vp->Size.y - top_h - bottom_h), WINDOW_BG, 0.0f,
                 ImVec2(pad, pad), ImGuiWindowFlags_None},
                [&] { draw_page(app); });
+    draw_pairing_prompt(app);
 }
 
 }  // namespace pelmora::ui
