@@ -31,6 +31,9 @@ std::optional<std::string> spawn_detached(const std::filesystem::path& exe,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Only standard input, output and error: a browser started from here must not keep the
+    // companion's port or a ride file open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::string program = exe.string();
     std::string arg = argument;
     char* argv[] = {program.data(), arg.data(), nullptr};
