@@ -19,4 +19,7 @@ std::optional<std::filesystem::path> find_on_path(const std::string& program,
 std::optional<std::string> spawn_detached(const std::filesystem::path& exe,
                                           const std::string& argument);
 
+// Raises the soft limit on open descriptors to the hard limit. Call once at start.
+void raise_descriptor_limit();
+
 }  // namespace pelmora::core
