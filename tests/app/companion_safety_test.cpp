@@ -3,13 +3,19 @@
 #include "app/pelmora_app.hpp"
 
 #include "storage/config.hpp"
+#include "storage/ride_history.hpp"
 #include "support/app_harness.hpp"
+#include "support/companion/descriptor_pressure.hpp"
+#include "support/log_capture.hpp"
+#include "support/ride_script.hpp"
 #include "support/ws_client.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 namespace pelmora::app {
@@ -168,6 +174,40 @@ TEST(CompanionSafety, AFloodOfImportsNeitherFreezesFramesNorRewritesTheConfigura
     // Exit saves what is still due.
     h.app->on_exit();
     EXPECT_EQ(storage::AppConfig::load(h.app->config_location()), h.app->config);
+}
+
+// 1100 sockets held against a desktop's 1024 descriptors while a ride is stored.
+TEST(CompanionSafety, HeldSocketsCannotCostTheRide) {
+    const testing::SoftFdLimit limit(1024);
+    AppHarness h;
+    const auto port = port_of(h);
+    h.app->start_free_ride();
+    testing::ride_for(h, 40s);
+    testing::LogCapture log;
+    const auto cpu_before = testing::companion_server_cpu();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const testing::HeldSockets held(port, 1100);
+        ASSERT_TRUE(held.held());
+        std::this_thread::sleep_for(2s);
+        h.app->end_workout_ride();
+        std::this_thread::sleep_for(1s);
+    }
+    const auto cpu = testing::companion_server_cpu() - cpu_before;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("held sockets during a ride: server CPU %lld ms in %lld ms, %zu log lines\n",
+                static_cast<long long>(cpu.count()),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
+                log.lines().size());
+    ASSERT_EQ(h.app->rides.size(), 1u);
+    ASSERT_TRUE(h.app->last_ride_file());
+    EXPECT_TRUE(std::filesystem::exists(*h.app->last_ride_file()));
+    EXPECT_EQ(
+        storage::load_ride_history(h.app->config_location(), h.app->config.active_profile()).size(),
+        1u);
+    EXPECT_LT(cpu * 10, elapsed);
+    EXPECT_LT(log.lines().size(), 100u);
 }
 
 }  // namespace

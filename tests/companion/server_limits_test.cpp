@@ -2,6 +2,7 @@
 // rate, accept errors and held sockets against a desktop's descriptor limit.
 #include "companion/server.hpp"
 
+#include "support/companion/descriptor_pressure.hpp"
 #include "support/companion/served_server.hpp"
 #include "support/eventually.hpp"
 #include "support/log_capture.hpp"
@@ -14,16 +15,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
 #include <array>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -31,9 +27,11 @@ namespace pelmora::companion {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::companion_server_cpu;
 using testing::eventually;
 using testing::ride_states_in;
 using testing::serve_with;
+using testing::SoftFdLimit;
 using testing::test_options;
 using testing::WsClient;
 
@@ -80,45 +78,6 @@ class RawSocket {
   private:
     int fd_;
     bool connected_ = false;
-};
-
-// CPU time (user + system) of the server's threads so far.
-std::chrono::milliseconds server_cpu() {
-    long ticks = 0;
-    DIR* dir = ::opendir("/proc/self/task");
-    if (!dir) return {};
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        const std::string task = std::string("/proc/self/task/") + entry->d_name;
-        std::ifstream comm(task + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        if (!name.starts_with("pelmora-comp")) continue;
-        std::ifstream stat(task + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::string field;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14 || i == 15) ticks += std::stol(field);
-        }
-    }
-    ::closedir(dir);
-    return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
-}
-
-// Sets the soft descriptor limit for the test's length, as a desktop session has it.
-class SoftFdLimit {
-  public:
-    explicit SoftFdLimit(rlim_t soft) {
-        ::getrlimit(RLIMIT_NOFILE, &saved_);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = soft;
-        ::setrlimit(RLIMIT_NOFILE, &lowered);
-    }
-    ~SoftFdLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
-
-  private:
-    rlimit saved_{};
 };
 
 void publish_ride_state(CompanionServer& server) {
@@ -268,9 +227,9 @@ TEST(CompanionServerLimits, AcceptErrorsWaitAndAreLoggedOncePerKind) {
         server.sin_port = htons(s.port);
         ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
         ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
-        const auto cpu_before = server_cpu();
+        const auto cpu_before = companion_server_cpu();
         std::this_thread::sleep_for(3s);
-        const auto cpu = server_cpu() - cpu_before;
+        const auto cpu = companion_server_cpu() - cpu_before;
         for (int fd : fillers) ::close(fd);
         std::printf("accept errors: server CPU %lld ms in 3 s\n",
                     static_cast<long long>(cpu.count()));
@@ -300,63 +259,25 @@ TEST(CompanionServerLimits, ElevenHundredHeldSocketsCannotTakeTheDescriptors) {
     ASSERT_TRUE(phone);
     (void)phone->receive_for(300ms);
     const auto log_before = log.lines().size();
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        // Only system calls from here: the parent has threads.
-        ::close(ready[0]);
-        ::close(release[1]);
-        rlimit all{};
-        ::getrlimit(RLIMIT_NOFILE, &all);
-        all.rlim_cur = all.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &all);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(0x7f000002);
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(s.port);
-        server.sin_addr.s_addr = htonl(0x7f000001);
-        for (int i = 0; i < 1100; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            if (fd < 0) ::_exit(2);
-            (void)::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-            (void)::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server);
-        }
-        (void)!::write(ready[1], "x", 1);
-        char c;
-        (void)!::read(release[0], &c, 1);
-        ::_exit(0);
+    const auto cpu_before = companion_server_cpu();
+    std::size_t states = 0;
+    {
+        const testing::HeldSockets held(s.port, 1100);
+        ASSERT_TRUE(held.held());
+        states = ride_states_in(phone->receive_for(4s));
+        const testing::TempDir dir;
+        std::FILE* written = std::fopen((dir / "ride.fit").c_str(), "we");
+        ASSERT_NE(written, nullptr) << "no descriptor left for a ride file";
+        EXPECT_GE(std::fputs("ride", written), 0);
+        std::fclose(written);
     }
-    ::close(ready[1]);
-    ::close(release[0]);
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    const auto cpu_before = server_cpu();
-
-    const auto states = ride_states_in(phone->receive_for(4s));
-    const testing::TempDir dir;
-    const auto file = dir / "ride.fit";
-    std::FILE* written = std::fopen(file.c_str(), "we");
-    ASSERT_NE(written, nullptr) << "no descriptor left for a ride file";
-    EXPECT_EQ(std::fputs("ride", written) >= 0, true);
-    std::fclose(written);
-
-    const auto cpu = server_cpu() - cpu_before;
-    ::close(release[1]);
-    int status = 0;
-    ::waitpid(holder, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto cpu = companion_server_cpu() - cpu_before;
+    const auto lines = log.lines().size() - log_before;
     std::printf("held sockets: server CPU %lld ms in 4 s, %zu log lines, %zu ride states\n",
-                static_cast<long long>(cpu.count()), log.lines().size() - log_before, states);
+                static_cast<long long>(cpu.count()), lines, states);
     EXPECT_GE(states, 14u);
     EXPECT_LT(cpu, 400ms) << "more than 10 % of a core";
-    EXPECT_LT(log.lines().size() - log_before, 100u);
-    ::close(ready[0]);
+    EXPECT_LT(lines, 100u);
 }
 
 }  // namespace
