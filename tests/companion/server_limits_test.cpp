@@ -187,6 +187,7 @@ TEST(CompanionServerLimits, AFloodOfCommandsDoesNotSlowTheOthersRideStates) {
     for (int i = 0; i < 200; ++i)
         (void)flooder->send(R"({"type":"command","action":"skip_interval"})");
     const auto states = ride_states_in(phone->receive_for(3s));
+    std::printf("skip flood: the other client got %zu ride states in 3 s\n", states);
     EXPECT_GE(states, 11u);
     EXPECT_LE(states, 13u);
     EXPECT_FALSE(phone->ended());
