@@ -51,8 +51,17 @@ int main(int argc, char** argv) {
     }
     const auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));
     const int seconds = std::atoi(argv[2]);
-    auto [tx, rx] = pelmora::core::channel<CompanionCommand>();
-    auto server = CompanionServer::spawn(std::move(tx), {"127.0.0.1", port, false, "bench"});
+    auto [tx, rx] = pelmora::core::channel<ClientCommand>();
+    CompanionServer::Options options;
+    options.address = "127.0.0.1";
+    options.port = port;
+    options.advertise = false;
+    options.host_name = "bench";
+    // The clients all come from loopback: room for all of them, paired as an allowed phone is,
+    // so that the pairing check is paid for as in the application.
+    options.limits.connections = options.limits.per_address = options.limits.upgrading = 128;
+    options.pairing.addresses = {"127.0.0.1"};
+    auto server = CompanionServer::spawn(std::move(tx), std::move(options));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     auto next = std::chrono::steady_clock::now();
     while (next < end) {

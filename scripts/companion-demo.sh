@@ -2,7 +2,7 @@
 # The real program under Xvfb with the companion server on and the simulated trainer and
 # strap: a free ride started by clicks, watched and driven by a phone played by
 # scripts/companion_phone.py (python3-websockets on 127.0.0.1:9377), with a picture of the
-# ride screen paused from the phone.
+# ride screen paused from the phone. The phone is allowed on the desktop first.
 #   scripts/companion-demo.sh [output folder]      (default build/companion-demo)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +17,9 @@ start_xvfb
 launch_torvel "$home" "$out/torvel.log"
 "$root/scripts/companion_phone.py" 9377 >"$out/phone.log" 2>&1 &
 phone=$!
+# The desktop asks whether to let the phone in: a picture of the question, then Allow.
+shot pairing-asked 2 >/dev/null
+click 655 131
 start_free_ride
 # The phone pauses the ride once it has run 35 s; the picture is taken in that pause.
 for _ in $(seq 1 120); do
@@ -27,4 +30,4 @@ shot paused-from-phone 1 >/dev/null
 wait "$phone" || { cat "$out/phone.log"; echo "companion-demo: the phone's checks failed" >&2; exit 1; }
 cat "$out/phone.log"
 grep -E "Companion (server|client)" "$out/torvel.log" || true
-echo "picture: $out/paused-from-phone.png"
+echo "pictures: $out/pairing-asked.png $out/paused-from-phone.png"

@@ -16,7 +16,8 @@ start_xvfb
 launch_torvel "$home" "$out/torvel.log"
 "$root/scripts/phone_resume_check.py" 9377 250 >"$out/phone.log" 2>&1 &
 phone=$!
-sleep 3                          # the saved devices reconnect
+sleep 2; click 655 131           # Allow the phone when the desktop asks
+sleep 1                          # the saved devices reconnect
 click 190 520; sleep 1           # Ride
 click 120 518; sleep 1           # Sweet Spot 3x10
 click 600 598; sleep 20          # Start Workout

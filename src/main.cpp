@@ -2,6 +2,7 @@
 #include "app/app_environment.hpp"
 #include "app/pelmora_app.hpp"
 #include "core/logging.hpp"
+#include "core/process.hpp"
 #include "devices/device_thread.hpp"
 #include "ui/frame.hpp"
 #include "ui/premultiplied.hpp"
@@ -60,6 +61,8 @@ std::optional<std::string> run() {
 int main() {
     // Before any thread starts, so that none of them takes a stop signal.
     window::block_stop_signals();
+    // A desktop session's soft limit (1024) is far below what the system allows us.
+    core::raise_descriptor_limit();
     if (auto error = run()) {
         std::fprintf(stderr, "%s\n", error->c_str());
         return 1;

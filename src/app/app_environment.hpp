@@ -36,6 +36,8 @@ struct CompanionListen {
     std::string address = "0.0.0.0";
     std::uint16_t port = 9377;
     bool advertise = true;  // announce the service over DNS-SD
+    // A new address is let in only once the rider allows it on the desktop.
+    bool require_pairing = true;
 };
 
 struct AppEnvironment {

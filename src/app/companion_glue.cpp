@@ -6,10 +6,12 @@
 #include "companion/bridge.hpp"
 #include "core/hr_zones.hpp"
 #include "core/local_date_time.hpp"
+#include "core/uuid.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace pelmora::app {
 namespace {
@@ -39,7 +41,7 @@ std::optional<std::string> execute(PelmoraApp& app, const companion::CompanionCo
         app.skip_interval();
         return "Skipped interval";
     } else if (const auto* h = std::get_if<cmd::ImportHealthProfile>(&c)) {
-        switch (app.apply_health_profile(health_update(h->data))) {
+        switch (app.apply_companion_profile(health_update(h->data))) {
             case HealthUpdateOutcome::Applied:
                 return "Profile updated from iPhone Health";
             case HealthUpdateOutcome::Empty:
@@ -51,16 +53,34 @@ std::optional<std::string> execute(PelmoraApp& app, const companion::CompanionCo
     return std::nullopt;
 }
 
+// A frame runs at most this many; the rest wait for the next frames.
+constexpr std::size_t kCommandsPerFrame = 20;
+
+// Status lines that change the ride for everyone go to every client; other replies only to
+// the client that asked.
+bool reply_goes_to_all(const companion::CompanionCommand& c) {
+    namespace cmd = companion::command;
+    return std::holds_alternative<cmd::Pause>(c) || std::holds_alternative<cmd::Resume>(c) ||
+           std::holds_alternative<cmd::Stop>(c);
+}
+
+bool is_profile_import(const companion::ClientCommand& c) {
+    return std::holds_alternative<companion::command::ImportHealthProfile>(c.command);
+}
+
 }  // namespace
 
 void PelmoraApp::start_companion() {
     if (!config.companion_enabled) return;
-    companion_ = companion::CompanionBridge::spawn({
-        .address = env_.companion.address,
-        .port = env_.companion.port,
-        .advertise = env_.companion.advertise,
-        .host_name = {},
-    });
+    companion::CompanionServer::Options options;
+    options.address = env_.companion.address;
+    options.port = env_.companion.port;
+    options.advertise = env_.companion.advertise;
+    options.pairing.required = env_.companion.require_pairing;
+    options.pairing.addresses = config.companion_paired_addresses;
+    // Handed out only in the desktop's own companion-page link.
+    options.pairing.token = core::new_uuid_v4();
+    companion_ = companion::CompanionBridge::spawn(std::move(options));
     if (wake_) companion_->set_waker(wake_);
 }
 
@@ -70,16 +90,59 @@ std::uint16_t PelmoraApp::companion_port() const {
 
 void PelmoraApp::run_companion_commands() {
     if (!companion_) return;
-    std::vector<std::string> replies;
-    for (const auto& command : companion_->drain_commands()) {
-        if (auto reply = execute(*this, command)) replies.push_back(std::move(*reply));
+    const auto commands = companion_->drain_commands(kCommandsPerFrame);
+    struct Reply {
+        std::optional<std::uint64_t> to;  // none: every client
+        std::string text;
+    };
+    std::vector<Reply> replies;
+    // Consecutive profile imports are one edit: the last counts, and each asker gets its
+    // reply.
+    std::vector<std::uint64_t> merged_askers;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const auto& c = commands[i];
+        if (std::holds_alternative<companion::command::AskPairing>(c.command)) {
+            companion_pairing_.ask(c.address);
+            continue;
+        }
+        if (is_profile_import(c) && i + 1 < commands.size() && is_profile_import(commands[i + 1])) {
+            merged_askers.push_back(c.client);
+            continue;
+        }
+        auto reply = execute(*this, c.command);
+        if (!reply) {
+            merged_askers.clear();
+            continue;
+        }
+        if (reply_goes_to_all(c.command)) {
+            replies.push_back({std::nullopt, std::move(*reply)});
+            continue;
+        }
+        for (const auto asker : std::exchange(merged_askers, {}))
+            replies.push_back({asker, *reply});
+        replies.push_back({c.client, std::move(*reply)});
     }
     for (auto& reply : replies) {
-        if (auto text =
-                companion::ServerMessage{companion::server::Status{std::move(reply)}}.to_json()) {
+        auto text =
+            companion::ServerMessage{companion::server::Status{std::move(reply.text)}}.to_json();
+        if (!text) continue;
+        if (reply.to) {
+            companion_->server().send_to(*reply.to, std::move(*text));
+        } else {
             companion_->server().broadcast(std::move(*text));
         }
     }
+    if (companion_saves_.take(env_.monotonic_now())) save_config();
+    companion_pairing_.keep_only(companion_->server().pairing_requests());
+}
+
+HealthUpdateOutcome PelmoraApp::apply_companion_profile(const HealthProfileUpdate& update) {
+    const HealthUpdateOutcome outcome = take_health_values(update);
+    if (outcome == HealthUpdateOutcome::Applied) {
+        companion_saves_.edited();
+        publish_companion_sync();
+    }
+    return outcome;
 }
 
 void PelmoraApp::publish_companion_state() {

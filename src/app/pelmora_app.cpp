@@ -267,6 +267,15 @@ std::optional<std::string> PelmoraApp::import_profile_from_health() {
 }
 
 HealthUpdateOutcome PelmoraApp::apply_health_profile(const HealthProfileUpdate& update) {
+    const HealthUpdateOutcome outcome = take_health_values(update);
+    if (outcome == HealthUpdateOutcome::Applied) {
+        save_config();
+        publish_companion_sync();
+    }
+    return outcome;
+}
+
+HealthUpdateOutcome PelmoraApp::take_health_values(const HealthProfileUpdate& update) {
     if (update.empty()) return HealthUpdateOutcome::Empty;
     const auto year = core::local_year_at(env_.wall_now());
     if (!plausible_health_update(update, year)) {
@@ -275,8 +284,6 @@ HealthUpdateOutcome PelmoraApp::apply_health_profile(const HealthProfileUpdate& 
         return HealthUpdateOutcome::Impossible;
     }
     apply_health_update(config.active_profile_mut(), update, year);
-    save_config();
-    publish_companion_sync();
     return HealthUpdateOutcome::Applied;
 }
 

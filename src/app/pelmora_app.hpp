@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/app_environment.hpp"
+#include "app/companion_pairing.hpp"
 #include "app/health_profile_update.hpp"
 #include "app/progress.hpp"
 #include "app/ride/ride_session.hpp"
@@ -90,12 +91,22 @@ class PelmoraApp final {
     // Applies a health database's values to the active rider, saves and publishes. Nothing
     // changes when the update holds no value, or an impossible one (logged and shown).
     HealthUpdateOutcome apply_health_profile(const HealthProfileUpdate& update);
+    // The same from the phone: saved with the next companion save (at most once a second).
+    HealthUpdateOutcome apply_companion_profile(const HealthProfileUpdate& update);
     std::filesystem::path ride_files_folder() const;
     void open_ride_files_folder();
     bool health_available() const { return health_available_; }
     // The companion's manual-connect address; looked up again at most every 5 s.
     const std::string& companion_connection_hint();
     bool companion_running() const { return companion_ != nullptr; }
+    // --- Companion pairing (the desktop's prompt, Settings' "Paired phones")
+    // The address waiting for the rider's answer, none when nobody waits.
+    std::optional<std::string> companion_pairing_prompt() const;
+    // Allow remembers the address (saved) and lets its connections in; Deny closes them;
+    // Forget takes a remembered address back and closes its connections.
+    void allow_companion(const std::string& address);
+    void deny_companion(const std::string& address);
+    void forget_companion(const std::string& address);
     // 0 before the companion listens or when it could not.
     std::uint16_t companion_port() const;
     void save_config();
@@ -209,6 +220,8 @@ class PelmoraApp final {
     // on disk already). The reason when either failed: the caller keeps the checkpoint then.
     std::optional<std::string> store_ride(FinishedRide ride, bool file_on_disk = false);
     void recover_unfinished_ride();
+    // Checks a health database's values and applies them to the active rider (nothing saved).
+    HealthUpdateOutcome take_health_values(const HealthProfileUpdate& update);
     // A ramp test just stored: its result waits for the rider's answer.
     void offer_ramp_result(const std::string& ride_id);
     // The FTP and maximum heart rate a ride of this rider is analysed with.
@@ -245,6 +258,8 @@ class PelmoraApp final {
     std::optional<core::MonotonicClock::time_point> connection_hint_at_;
     // Present only when the companion was enabled at start.
     std::shared_ptr<companion::CompanionBridge> companion_;
+    CompanionPairing companion_pairing_;
+    CompanionSaves companion_saves_;
 };
 
 }  // namespace pelmora::app

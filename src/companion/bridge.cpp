@@ -1,16 +1,26 @@
 #include "companion/bridge.hpp"
 
+#include <utility>
+
 namespace pelmora::companion {
 
 std::unique_ptr<CompanionBridge> CompanionBridge::spawn(CompanionServer::Options options) {
-    auto [tx, rx] = core::channel<CompanionCommand>();
+    auto [tx, rx] = core::channel<ClientCommand>();
     auto server = CompanionServer::spawn(std::move(tx), std::move(options));
     return std::make_unique<CompanionBridge>(std::move(rx), std::move(server));
 }
 
-std::vector<CompanionCommand> CompanionBridge::drain_commands() {
-    std::vector<CompanionCommand> out;
-    while (auto command = commands_.try_recv()) out.push_back(std::move(*command));
+std::vector<ClientCommand> CompanionBridge::drain_commands(std::size_t at_most) {
+    std::vector<ClientCommand> out;
+    if (at_most == 0) return out;
+    if (carried_) out.push_back(std::move(*std::exchange(carried_, std::nullopt)));
+    while (out.size() < at_most) {
+        auto command = commands_.try_recv();
+        if (!command) return out;
+        out.push_back(std::move(*command));
+    }
+    carried_ = commands_.try_recv();
+    if (carried_ && waker_) waker_();
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "companion/command.hpp"
 #include "companion/server.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,10 +21,14 @@ class CompanionBridge {
     // Starts the server and returns at once; whether it manages to listen is not known here.
     static std::unique_ptr<CompanionBridge> spawn(CompanionServer::Options options = {});
 
-    // Every command that arrived since the last call, oldest first. Never waits.
-    std::vector<CompanionCommand> drain_commands();
+    // At most `at_most` of the commands that arrived, oldest first; when more are waiting
+    // the frame loop is woken again for them. Never waits.
+    std::vector<ClientCommand> drain_commands(std::size_t at_most);
     // Called (on a server thread) when a command arrives, to wake the frame loop.
-    void set_waker(std::function<void()> waker) { commands_.set_waker(std::move(waker)); }
+    void set_waker(std::function<void()> waker) {
+        waker_ = waker;
+        commands_.set_waker(std::move(waker));
+    }
 
     // Hands the cue (message, tone) to the server unless its message is the one handed over
     // last; an absent cue changes nothing.
@@ -36,6 +41,9 @@ class CompanionBridge {
 
   private:
     CommandReceiver commands_;
+    // The first command past the last drain's limit, kept for the next drain.
+    std::optional<ClientCommand> carried_;
+    std::function<void()> waker_;
     std::optional<std::string> last_coach_message_;
     std::shared_ptr<CompanionServer> server_;
 };

@@ -5,6 +5,8 @@
 #include "companion/protocol.hpp"
 #include "core/channel.hpp"
 
+#include <cstdint>
+#include <string>
 #include <variant>
 
 namespace pelmora::companion {
@@ -26,12 +28,24 @@ struct Stop {
 struct SkipInterval {
     bool operator==(const SkipInterval&) const = default;
 };
+// Not a message of the protocol: a connection from an address that is not paired waits for
+// the rider's answer.
+struct AskPairing {
+    bool operator==(const AskPairing&) const = default;
+};
 }  // namespace command
 
 using CompanionCommand = std::variant<command::ImportHealthProfile, command::Pause, command::Resume,
-                                      command::Stop, command::SkipInterval>;
+                                      command::Stop, command::SkipInterval, command::AskPairing>;
 
-using CommandSender = core::Sender<CompanionCommand>;
-using CommandReceiver = core::Receiver<CompanionCommand>;
+// A command with the connection it came from, so its reply goes back there.
+struct ClientCommand {
+    std::uint64_t client = 0;
+    std::string address;
+    CompanionCommand command;
+};
+
+using CommandSender = core::Sender<ClientCommand>;
+using CommandReceiver = core::Receiver<ClientCommand>;
 
 }  // namespace pelmora::companion

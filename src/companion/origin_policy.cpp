@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pelmora::companion {
@@ -16,9 +18,13 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-// The host of "host", "host:port", "[v6]" or "[v6]:port", lower-cased; nothing when the
-// text is not of that form.
-std::optional<std::string> host_of_authority(std::string_view authority) {
+struct Authority {
+    std::string host;                   // lower-cased, "[v6]" with its brackets
+    std::optional<std::uint32_t> port;  // none when not given
+};
+
+// "host", "host:port", "[v6]" or "[v6]:port"; nothing when the text is not of that form.
+std::optional<Authority> parse_authority(std::string_view authority) {
     if (authority.empty()) return std::nullopt;
     std::string_view host;
     std::string_view rest;
@@ -32,24 +38,29 @@ std::optional<std::string> host_of_authority(std::string_view authority) {
         host = authority.substr(0, colon);
         rest = colon == std::string_view::npos ? std::string_view() : authority.substr(colon);
     }
+    if (host.empty()) return std::nullopt;
+    Authority out{lower(host), std::nullopt};
     if (!rest.empty()) {
-        if (rest.front() != ':' || rest.size() == 1) return std::nullopt;
+        if (rest.front() != ':' || rest.size() == 1 || rest.size() > 6) return std::nullopt;
+        std::uint32_t port = 0;
         for (char c : rest.substr(1)) {
             if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+            port = port * 10 + static_cast<std::uint32_t>(c - '0');
         }
+        out.port = port;
     }
-    if (host.empty()) return std::nullopt;
-    return lower(host);
+    return out;
 }
 
-// The host of "scheme://host[:port]" (no path, as browsers send it).
-std::optional<std::string> host_of_origin(std::string_view origin) {
-    const auto sep = origin.find("://");
-    if (sep == std::string_view::npos || sep == 0) return std::nullopt;
-    auto authority = origin.substr(sep + 3);
+// "http://host[:port]" (no path, as browsers send it); other schemes are not this server.
+std::optional<Authority> parse_origin(std::string_view origin) {
+    constexpr std::string_view kScheme = "http://";
+    if (origin.size() < kScheme.size() || lower(origin.substr(0, kScheme.size())) != kScheme)
+        return std::nullopt;
+    auto authority = origin.substr(kScheme.size());
     if (authority.ends_with('/')) authority.remove_suffix(1);
     if (authority.find_first_of("/?#@") != std::string_view::npos) return std::nullopt;
-    return host_of_authority(authority);
+    return parse_authority(authority);
 }
 
 bool is_ip_literal(const std::string& host) {
@@ -69,12 +80,17 @@ bool is_local_name(const std::string& host) {
 
 }  // namespace
 
-bool origin_allowed(std::optional<std::string_view> origin, std::string_view host) {
+bool origin_allowed(std::optional<std::string_view> origin, std::string_view host,
+                    std::uint16_t port) {
     if (!origin) return true;
-    const auto origin_host = host_of_origin(*origin);
-    const auto request_host = host_of_authority(host);
-    if (!origin_host || !request_host) return false;
-    return *origin_host == *request_host && is_local_name(*origin_host);
+    const auto page = parse_origin(*origin);
+    const auto request = parse_authority(host);
+    if (!page || !request) return false;
+    // Without a port, http means 80.
+    const auto page_port = page->port.value_or(80);
+    const auto request_port = request->port.value_or(80);
+    return page->host == request->host && page_port == port && request_port == port &&
+           is_local_name(page->host);
 }
 
 }  // namespace pelmora::companion

@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,19 +16,30 @@
 
 namespace pelmora::companion {
 
-bool ClientQueue::push(SharedText text) {
+bool ClientQueue::push(SharedText text, bool ride_state) {
     std::function<void()> overflow;
     std::shared_ptr<const std::function<void()>> wake;
     bool accepted = false;
     {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
-        if (queue_.size() >= kMaxQueued) {
+        // A writer that has taken nothing for 10 s of ride states has a client that does
+        // not read.
+        const bool stalled = ride_state && ++ride_states_unread_ > kMaxQueued;
+        if (ride_state && !stalled) {
+            for (auto& item : queue_) {
+                if (item.ride_state) {
+                    item.text = std::move(text);
+                    return true;
+                }
+            }
+        }
+        if (stalled || queue_.size() >= kMaxQueued) {
             closed_ = true;
             queue_.clear();
             overflow = std::exchange(overflow_, nullptr);
         } else {
-            queue_.push_back(std::move(text));
+            queue_.push_back({std::move(text), ride_state});
             accepted = true;
             if (!writer_busy_) {
                 writer_busy_ = true;
@@ -46,8 +58,9 @@ std::optional<SharedText> ClientQueue::pop() {
         writer_busy_ = false;
         return std::nullopt;
     }
-    SharedText text = std::move(queue_.front());
+    SharedText text = std::move(queue_.front().text);
     queue_.pop_front();
+    ride_states_unread_ = 0;
     return text;
 }
 
@@ -59,22 +72,64 @@ void ClientQueue::close() {
     overflow_ = nullptr;
 }
 
-void ServerCore::broadcast(const SharedText& text) {
+void ServerCore::broadcast(const SharedText& text, bool ride_state) {
     std::shared_ptr<ClientRegistry> reg;
     {
         std::lock_guard lock(state_mutex);
         reg = registry;
     }
     std::lock_guard lock(reg->mutex);
-    for (auto& [id, queue] : reg->clients) queue->push(text);
+    for (auto& [id, client] : reg->clients) {
+        if (client.paired) client.queue->push(text, ride_state);
+    }
 }
 
-std::uint64_t ServerCore::register_client(std::shared_ptr<ClientQueue> queue) {
+void ServerCore::send_to(std::uint64_t id, const SharedText& text) {
+    std::lock_guard lock(registry->mutex);
+    const auto it = registry->clients.find(id);
+    if (it != registry->clients.end() && it->second.paired) it->second.queue->push(text);
+}
+
+std::uint64_t ServerCore::register_client(RegisteredClient client) {
     std::lock_guard state(state_mutex);
     const std::uint64_t id = next_client_id++;
+    client.paired =
+        client.paired || !options.pairing.required || paired_addresses.contains(client.address);
     std::lock_guard lock(registry->mutex);
-    registry->clients.emplace(id, std::move(queue));
+    registry->clients.emplace(id, std::move(client));
     return id;
+}
+
+bool ServerCore::is_paired(std::uint64_t id) {
+    std::lock_guard lock(registry->mutex);
+    const auto it = registry->clients.find(id);
+    return it != registry->clients.end() && it->second.paired;
+}
+
+void ServerCore::pair(const std::string& address) {
+    std::lock_guard state(state_mutex);
+    paired_addresses.insert(address);
+    std::lock_guard lock(registry->mutex);
+    for (auto& [id, client] : registry->clients) {
+        if (client.address != address || client.paired) continue;
+        client.paired = true;
+        if (sync_json) client.queue->push(sync_json);
+    }
+}
+
+void ServerCore::drop_clients(const std::string& address, bool waiting_only) {
+    std::vector<std::function<void()>> drops;
+    {
+        std::lock_guard state(state_mutex);
+        if (!waiting_only) paired_addresses.erase(address);
+        std::lock_guard lock(registry->mutex);
+        for (auto& [id, client] : registry->clients) {
+            if (client.address != address || (waiting_only && client.paired)) continue;
+            client.paired = false;
+            if (client.drop) drops.push_back(client.drop);
+        }
+    }
+    for (auto& drop : drops) drop();
 }
 
 void ServerCore::unregister_client(std::uint64_t id) {
@@ -107,6 +162,10 @@ SharedText serialise(const ServerMessage& message) {
 std::shared_ptr<CompanionServer> CompanionServer::spawn(CommandSender commands, Options options) {
     auto core = std::make_shared<ServerCore>(std::move(commands));
     core->options = std::move(options);
+    const auto& limits = core->options.limits;
+    core->limits.set_caps({limits.connections, limits.per_address, limits.upgrading});
+    core->paired_addresses.insert(core->options.pairing.addresses.begin(),
+                                  core->options.pairing.addresses.end());
     if (core->options.host_name.empty()) core->options.host_name = companion_host_name();
     core->hello = serialise({server::Hello{.host_name = core->options.host_name}});
     try {
@@ -129,6 +188,32 @@ void CompanionServer::update_ride_state(const ServerMessage& ride_state) {
     if (!text) return;
     std::lock_guard lock(core_->state_mutex);
     core_->ride_state_json = std::move(text);
+}
+
+void CompanionServer::send_to(std::uint64_t client, std::string text) {
+    core_->send_to(client, std::make_shared<const std::string>(std::move(text)));
+}
+
+void CompanionServer::pair(const std::string& address) {
+    core_->pair(address);
+}
+
+void CompanionServer::deny(const std::string& address) {
+    core_->drop_clients(address, true);
+}
+
+void CompanionServer::forget(const std::string& address) {
+    core_->drop_clients(address, false);
+}
+
+std::vector<std::string> CompanionServer::pairing_requests() const {
+    std::vector<std::string> out;
+    std::lock_guard lock(core_->registry->mutex);
+    for (const auto& [id, client] : core_->registry->clients) {
+        if (!client.paired && std::find(out.begin(), out.end(), client.address) == out.end())
+            out.push_back(client.address);
+    }
+    return out;
 }
 
 void CompanionServer::update_sync(const ServerMessage& sync) {

@@ -10,9 +10,12 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <fcntl.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace pelmora::companion {
@@ -25,28 +28,68 @@ constexpr std::string_view kLogTarget = "pelmora::companion::server";
 constexpr std::string_view kServiceType = "_pelmora._tcp.local.";
 constexpr auto kTick = std::chrono::milliseconds(250);
 
+// Marks a descriptor close-on-exec, so programs the application starts do not inherit it.
+void close_on_exec(int fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
 class Listener : public std::enable_shared_from_this<Listener> {
   public:
     Listener(net::io_context& ioc, tcp::acceptor acceptor, std::shared_ptr<ServerCore> core)
-        : ioc_(ioc), acceptor_(std::move(acceptor)), core_(std::move(core)) {}
+        : ioc_(ioc), acceptor_(std::move(acceptor)), backoff_timer_(ioc), core_(std::move(core)) {}
 
     void accept_next() {
         acceptor_.async_accept(
             net::make_strand(ioc_),
             [self = shared_from_this()](boost::system::error_code ec, SessionSocket socket) {
-                if (ec) {
-                    logging::warn(kLogTarget, "Companion accept error: {}", ec.message());
-                } else {
-                    start_session(std::move(socket), self->core_);
-                }
+                if (ec) return self->wait_after(ec);
+                self->backoff_ = kFirstBackoff;
+                self->logged_errors_.clear();
+                close_on_exec(socket.native_handle());
+                self->admit(std::move(socket));
                 self->accept_next();
             });
     }
 
   private:
+    static constexpr auto kFirstBackoff = std::chrono::milliseconds(100);
+    static constexpr auto kLongestBackoff = std::chrono::seconds(2);
+
+    // Extra connections are closed at once, before they cost anything but the accept.
+    void admit(SessionSocket socket) {
+        boost::system::error_code ec;
+        const auto peer = socket.remote_endpoint(ec);
+        if (ec) return;
+        std::string address = peer.address().to_string();
+        if (!core_->limits.admit(address)) {
+            if (core_->connection_log.allow(address)) {
+                logging::info(kLogTarget, "Companion connection refused (too many): {}", address);
+            }
+            socket.close(ec);
+            return;
+        }
+        start_session(std::move(socket), core_, std::move(address));
+    }
+
+    // An accept that fails (out of descriptors, mostly) fails again at once: the loop waits,
+    // longer each time, and says so once per kind of error until an accept succeeds.
+    void wait_after(const boost::system::error_code& ec) {
+        if (logged_errors_.insert(ec.value()).second)
+            logging::warn(kLogTarget, "Companion accept error: {}", ec.message());
+        backoff_timer_.expires_after(backoff_);
+        backoff_ = std::min<std::chrono::milliseconds>(backoff_ * 2, kLongestBackoff);
+        backoff_timer_.async_wait([self = shared_from_this()](boost::system::error_code e) {
+            if (!e) self->accept_next();
+        });
+    }
+
     net::io_context& ioc_;
     tcp::acceptor acceptor_;
+    net::steady_timer backoff_timer_;
     std::shared_ptr<ServerCore> core_;
+    std::chrono::milliseconds backoff_ = kFirstBackoff;
+    std::set<int> logged_errors_;
 };
 
 class BroadcastLoop : public std::enable_shared_from_this<BroadcastLoop> {
@@ -77,7 +120,7 @@ class BroadcastLoop : public std::enable_shared_from_this<BroadcastLoop> {
             ride_state = core_->ride_state_json;
             coach = core_->last_coach_json;
         }
-        if (ride_state) core_->broadcast(ride_state);
+        if (ride_state) core_->broadcast(ride_state, true);
         // A new cue goes out once more, so a client that missed the first send still gets it.
         const bool changed = coach && (!previous_coach_ || *coach != *previous_coach_);
         if (changed) core_->broadcast(coach);
@@ -96,6 +139,7 @@ std::optional<tcp::acceptor> bind_listener(net::io_context& ioc, const ServerCor
     const tcp::endpoint endpoint(address, core.options.port);
     tcp::acceptor acceptor(ioc);
     if (acceptor.open(endpoint.protocol(), ec)) return std::nullopt;
+    close_on_exec(acceptor.native_handle());
     // Lets a restarted program bind while old connections linger; a listener that is still
     // running keeps the port to itself.
     if (acceptor.set_option(net::socket_base::reuse_address(true), ec)) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <boost/asio/defer.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -27,7 +28,6 @@ using tcp = net::ip::tcp;
 constexpr std::string_view kLogTarget = "pelmora::companion::server";
 constexpr std::size_t kMaxMessageBytes = 64 * 1024;
 constexpr std::size_t kMaxRequestHeaderBytes = 8 * 1024;
-constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
 
 std::string endpoint_text(const SessionSocket& socket) {
     beast::error_code ec;
@@ -69,10 +69,37 @@ Continued<Handler> continued(Handler handler) {
     return {std::move(handler)};
 }
 
+// The value of `token` in the request target's query, empty when there is none.
+std::string_view token_of(std::string_view target) {
+    const auto query = target.find('?');
+    if (query == std::string_view::npos) return {};
+    std::string_view rest = target.substr(query + 1);
+    while (!rest.empty()) {
+        const auto amp = rest.find('&');
+        const auto pair = rest.substr(0, amp);
+        if (pair.starts_with("token=")) return pair.substr(6);
+        if (amp == std::string_view::npos) break;
+        rest.remove_prefix(amp + 1);
+    }
+    return {};
+}
+
+// Compares without stopping at the first difference, so the time taken tells nothing.
+bool same_secret(std::string_view given, std::string_view secret) {
+    if (secret.empty() || given.size() != secret.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        diff |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    return diff == 0;
+}
+
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(SessionSocket socket, std::shared_ptr<ServerCore> core)
-        : peer_(endpoint_text(socket)), ws_(std::move(socket)), core_(std::move(core)) {}
+    Session(SessionSocket socket, std::shared_ptr<ServerCore> core, std::string address)
+        : peer_(endpoint_text(socket)),
+          address_(std::move(address)),
+          ws_(std::move(socket)),
+          core_(std::move(core)) {}
 
     // A session dropped with its event loop (the server stopping) leaves the registry too:
     // the queue's wake-ups refer to this loop.
@@ -81,6 +108,7 @@ class Session : public std::enable_shared_from_this<Session> {
             queue_->close();
             core_->unregister_client(id_);
         }
+        core_->limits.release(address_, upgrading_);
     }
 
     void start() {
@@ -90,38 +118,47 @@ class Session : public std::enable_shared_from_this<Session> {
 
   private:
     // The upgrade request is read first so that its Origin can be checked before accepting.
+    // It is read as raw bytes and handed to the WebSocket layer whole, so a frame that came
+    // in the same packet stays the start of the first message.
     void read_request() {
-        parser_.emplace();
-        parser_->header_limit(kMaxRequestHeaderBytes);
-        // A peer that never completes its request is dropped; from the upgrade on, the
-        // WebSocket layer keeps its own time limits.
-        handshake_timer_.expires_after(kHandshakeTimeout);
+        // A peer that never completes its upgrade is dropped; from then on the WebSocket
+        // layer keeps its own time limits.
+        handshake_timer_.expires_after(core_->options.limits.upgrade_time);
         handshake_timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
             if (auto self = weak.lock(); self && !ec) self->close_socket();
         });
-        http::async_read(ws_.next_layer(), buffer_, *parser_,
-                         beast::bind_front_handler(&Session::on_request, shared_from_this()));
+        net::async_read_until(
+            ws_.next_layer(), net::dynamic_buffer(request_bytes_, kMaxRequestHeaderBytes),
+            "\r\n\r\n", beast::bind_front_handler(&Session::on_request, shared_from_this()));
     }
 
     void on_request(beast::error_code ec, std::size_t) {
-        handshake_timer_.cancel();
         if (ec) return end(ec.message());
-        const auto& request = parser_->get();
+        http::request_parser<http::empty_body> parser;
+        parser.header_limit(kMaxRequestHeaderBytes);
+        parser.put(net::buffer(request_bytes_), ec);
+        if (ec || !parser.is_header_done()) return refuse(11, "malformed request");
+        const auto& request = parser.get();
         std::optional<std::string_view> origin;
         if (const auto it = request.find(http::field::origin); it != request.end())
             origin = std::string_view(it->value().data(), it->value().size());
         const auto host = request[http::field::host];
-        if (!origin_allowed(origin, std::string_view(host.data(), host.size()))) {
+        if (!origin_allowed(origin, std::string_view(host.data(), host.size()),
+                            core_->port.load())) {
             return refuse(request.version(), "origin not allowed");
         }
+        const auto target = request.target();
+        by_token_ = same_secret(token_of(std::string_view(target.data(), target.size())),
+                                core_->options.pairing.token);
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         ws_.read_message_max(kMaxMessageBytes);
         ws_.text(true);
-        ws_.async_accept(request,
+        ws_.async_accept(net::buffer(request_bytes_),
                          beast::bind_front_handler(&Session::on_accept, shared_from_this()));
     }
 
     void refuse(unsigned version, std::string reason) {
+        handshake_timer_.cancel();
         auto response =
             std::make_shared<http::response<http::string_body>>(http::status::forbidden, version);
         response->set(http::field::content_type, "text/plain");
@@ -134,7 +171,11 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void on_accept(beast::error_code ec) {
+        handshake_timer_.cancel();
+        request_bytes_ = std::string();
         if (ec) return end(ec.message());
+        upgrading_ = false;
+        core_->limits.upgraded();
         std::weak_ptr<Session> weak = shared_from_this();
         const auto executor = ws_.get_executor();
         queue_ = std::make_shared<ClientQueue>(
@@ -150,35 +191,64 @@ class Session : public std::enable_shared_from_this<Session> {
                     if (auto self = weak.lock()) self->cut_off("outgoing queue full");
                 });
             });
-        id_ = core_->register_client(queue_);
-        logging::info(kLogTarget, "Companion client connected: {}", peer_);
+        id_ = core_->register_client({
+            .queue = queue_,
+            .address = address_,
+            .paired = by_token_,
+            .drop =
+                [weak, executor] {
+                    net::post(executor, [weak] {
+                        if (auto self = weak.lock()) self->cut_off("not allowed");
+                    });
+                },
+        });
+        paired_at_start_ = core_->is_paired(id_);
+        if (core_->connection_log.allow(address_))
+            logging::info(kLogTarget, "Companion client connected: {}", peer_);
+        if (!paired_at_start_) ask_pairing();
         send_direct(core_->hello, &Session::on_hello);
+    }
+
+    // The rider is asked on the desktop; a client left unanswered is closed.
+    void ask_pairing() {
+        (void)core_->commands.send({id_, address_, command::AskPairing{}});
+        pairing_timer_.expires_after(core_->options.pairing.wait);
+        pairing_timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            auto self = weak.lock();
+            if (self && !ec && !self->core_->is_paired(self->id_)) self->cut_off("not paired");
+        });
     }
 
     void send_direct(const SharedText& text, void (Session::*next)(beast::error_code)) {
         in_flight_ = text;
         ws_.async_write(net::buffer(*in_flight_),
                         [self = shared_from_this(), next](beast::error_code ec, std::size_t) {
+                            self->in_flight_.reset();
                             ((*self).*next)(ec);
                         });
     }
 
+    // A client paired later gets the snapshot through its queue when it is paired.
     void on_hello(beast::error_code ec) {
         if (ec) return end(ec.message());
-        if (auto snapshot = core_->sync_snapshot())
-            return send_direct(snapshot, &Session::on_snapshot);
+        if (closing_) return start_close();
+        if (paired_at_start_) {
+            if (auto snapshot = core_->sync_snapshot())
+                return send_direct(snapshot, &Session::on_snapshot);
+        }
         on_snapshot({});
     }
 
     // From here on broadcasts flow: the writer starts and the reader listens.
     void on_snapshot(beast::error_code ec) {
         if (ec) return end(ec.message());
+        if (closing_) return start_close();
         write_next();
         read_next();
     }
 
     void write_next() {
-        if (!queue_) return;
+        if (!queue_ || closing_) return;
         auto text = queue_->pop();
         if (!text) return;
         in_flight_ = std::move(*text);
@@ -195,6 +265,7 @@ class Session : public std::enable_shared_from_this<Session> {
             close_socket();
             return;
         }
+        if (closing_) return start_close();
         write_next();
     }
 
@@ -205,21 +276,50 @@ class Session : public std::enable_shared_from_this<Session> {
     void on_read(beast::error_code ec, std::size_t) {
         if (ec == websocket::error::closed) return end(std::nullopt);
         if (ec) return end(end_reason_.value_or(ec.message()));
+        if (!within_rate()) return close_for_policy("too many commands");
         if (ws_.got_text()) handle(beast::buffers_to_string(buffer_.data()));
         buffer_.consume(buffer_.size());
         read_next();
     }
 
+    // Counts messages per second of arrival; one past the limit ends the connection.
+    bool within_rate() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - window_start_ >= std::chrono::seconds(1)) {
+            window_start_ = now;
+            in_window_ = 0;
+        }
+        return ++in_window_ <= core_->options.limits.commands_per_second;
+    }
+
     void handle(const std::string& text) {
+        // An unpaired client's messages are not even read.
+        if (!core_->is_paired(id_)) return;
         const auto message = ClientMessage::from_json(text);
         if (!message) return;
         if (const auto* c = std::get_if<client::Command>(&message->value)) {
-            (void)core_->commands.send(to_command(c->action));
+            (void)core_->commands.send({id_, address_, to_command(c->action)});
         } else if (const auto* h = std::get_if<client::ImportHealthProfile>(&message->value)) {
-            (void)core_->commands.send(command::ImportHealthProfile{h->data});
+            (void)core_->commands.send({id_, address_, command::ImportHealthProfile{h->data}});
         } else {
             core_->queue_sync_for(*queue_);
         }
+    }
+
+    // Ends the connection with a close frame saying why; the reader is not restarted, and
+    // the writer hands over to the close once its message is out.
+    void close_for_policy(std::string reason) {
+        if (closing_) return;
+        closing_ = true;
+        end_reason_ = std::move(reason);
+        queue_->close();
+        if (!in_flight_) start_close();
+    }
+
+    void start_close() {
+        ws_.async_close(
+            websocket::close_code::policy_error,
+            [self = shared_from_this()](beast::error_code) { self->end(self->end_reason_); });
     }
 
     // A client that does not keep up is disconnected; the others are not held back.
@@ -238,35 +338,45 @@ class Session : public std::enable_shared_from_this<Session> {
     void end(std::optional<std::string> error) {
         if (ended_) return;
         ended_ = true;
+        handshake_timer_.cancel();
+        pairing_timer_.cancel();
         if (queue_) {
             queue_->close();
             core_->unregister_client(id_);
         }
         if (error) {
             logging::debug(kLogTarget, "Companion client disconnected ({}): {}", peer_, *error);
-        } else {
+        } else if (core_->connection_log.allow(address_)) {
             logging::info(kLogTarget, "Companion client disconnected: {}", peer_);
         }
         close_socket();
     }
 
     std::string peer_;
+    std::string address_;
     websocket::stream<SessionSocket> ws_;
     net::steady_timer handshake_timer_{ws_.get_executor()};
+    net::steady_timer pairing_timer_{ws_.get_executor()};
     std::shared_ptr<ServerCore> core_;
+    std::string request_bytes_;
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::empty_body>> parser_;
     std::shared_ptr<ClientQueue> queue_;
     std::uint64_t id_ = 0;
     SharedText in_flight_;
     std::optional<std::string> end_reason_;
     bool ended_ = false;
+    bool upgrading_ = true;
+    bool by_token_ = false;
+    bool paired_at_start_ = false;
+    bool closing_ = false;
+    std::chrono::steady_clock::time_point window_start_{};
+    unsigned in_window_ = 0;
 };
 
 }  // namespace
 
-void start_session(SessionSocket socket, std::shared_ptr<ServerCore> core) {
-    std::make_shared<Session>(std::move(socket), std::move(core))->start();
+void start_session(SessionSocket socket, std::shared_ptr<ServerCore> core, std::string address) {
+    std::make_shared<Session>(std::move(socket), std::move(core), std::move(address))->start();
 }
 
 }  // namespace pelmora::companion

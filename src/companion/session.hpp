@@ -10,6 +10,7 @@
 #include <boost/asio/strand.hpp>
 
 #include <memory>
+#include <string>
 
 namespace pelmora::companion {
 
@@ -18,6 +19,7 @@ namespace pelmora::companion {
 using SessionExecutor = boost::asio::strand<boost::asio::io_context::executor_type>;
 using SessionSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, SessionExecutor>;
 
-void start_session(SessionSocket socket, std::shared_ptr<ServerCore> core);
+// `address` is the peer's, already counted in the server's connection limits.
+void start_session(SessionSocket socket, std::shared_ptr<ServerCore> core, std::string address);
 
 }  // namespace pelmora::companion

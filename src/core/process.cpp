@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,9 @@ std::optional<std::string> spawn_detached(const std::filesystem::path& exe,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Only standard input, output and error: a browser started from here must not keep the
+    // companion's port or a ride file open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::string program = exe.string();
     std::string arg = argument;
     char* argv[] = {program.data(), arg.data(), nullptr};
@@ -48,6 +52,13 @@ std::optional<std::string> spawn_detached(const std::filesystem::path& exe,
         // Without a thread the child stays a zombie until we exit; it still runs.
     }
     return std::nullopt;
+}
+
+void raise_descriptor_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace pelmora::core

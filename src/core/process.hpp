@@ -13,9 +13,13 @@ namespace pelmora::core {
 std::optional<std::filesystem::path> find_on_path(const std::string& program,
                                                   const std::string& search_path);
 
-// Starts `exe argument` with stdin on /dev/null and does not wait for it; a thread of its
+// Starts `exe argument` with stdin on /dev/null and no other descriptor of ours beyond
+// standard output and error, and does not wait for it; a thread of its
 // own collects the exit so no zombie stays behind. Nothing when it started, else why not.
 std::optional<std::string> spawn_detached(const std::filesystem::path& exe,
                                           const std::string& argument);
+
+// Raises the soft limit on open descriptors to the hard limit. Call once at start.
+void raise_descriptor_limit();
 
 }  // namespace pelmora::core

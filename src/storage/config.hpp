@@ -26,6 +26,8 @@ struct AppConfig {
     bool use_kmh = true;
     bool health_sync_enabled = true;
     bool companion_enabled = true;
+    // Addresses the rider allowed to see and control rides from the companion.
+    std::vector<std::string> companion_paired_addresses;
 
     // One profile "Rider", active; everything else at its default.
     static AppConfig defaults();

@@ -20,6 +20,18 @@ std::vector<RiderProfile> read_profiles(const Json& value) {
     return profiles;
 }
 
+// Addresses the rider allowed to use the companion; each kept once.
+std::vector<std::string> read_addresses(const Json& value) {
+    if (!value.is_array()) throw json::ReadError("invalid type: expected a sequence");
+    std::vector<std::string> addresses;
+    for (const Json& item : value) {
+        auto address = json::to_string(item);
+        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+            addresses.push_back(std::move(address));
+    }
+    return addresses;
+}
+
 AppConfig read_app_config(const Json& value) {
     const Json& obj = json::object(value, "struct AppConfig");
     AppConfig config;
@@ -34,6 +46,8 @@ AppConfig read_app_config(const Json& value) {
     config.health_sync_enabled =
         json::defaulted_field(obj, "health_sync_enabled", json::to_bool, true);
     config.companion_enabled = json::defaulted_field(obj, "companion_enabled", json::to_bool, true);
+    config.companion_paired_addresses = json::defaulted_field(
+        obj, "companion_paired_addresses", read_addresses, std::vector<std::string>{});
     return config;
 }
 
@@ -98,6 +112,7 @@ Json to_json(const AppConfig& config) {
     out["use_kmh"] = config.use_kmh;
     out["health_sync_enabled"] = config.health_sync_enabled;
     out["companion_enabled"] = config.companion_enabled;
+    out["companion_paired_addresses"] = config.companion_paired_addresses;
     return out;
 }
 

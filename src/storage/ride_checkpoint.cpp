@@ -118,6 +118,9 @@ std::string checkpoint_batch_lines(const CheckpointBatch& batch) {
     return out;
 }
 
+// A summary is taken at most this far past the last whole second sampled.
+constexpr std::uint64_t kDurationSlackSecs = 2;
+
 CheckpointContents read_checkpoint(std::string_view bytes) {
     CheckpointContents out;
     std::optional<CheckpointHeader> header;
@@ -171,6 +174,17 @@ CheckpointContents read_checkpoint(std::string_view bytes) {
         }
     }
     if (committed) {
+        // One sample per riding second: a summary that claims more riding than its samples
+        // hold was not written by the ride.
+        const std::uint64_t sampled =
+            committed_samples == 0
+                ? 0
+                : std::uint64_t{pending.track.samples[committed_samples - 1].second} + 1;
+        if (committed->duration_secs > sampled + kDurationSlackSecs) {
+            out.damage = fmt::format("the ride's duration ({} s) is beyond its samples ({} s)",
+                                     committed->duration_secs, sampled);
+            return out;
+        }
         pending.record = std::move(*committed);
         pending.track.samples.resize(committed_samples);
         pending.track.pauses.resize(committed_pauses);

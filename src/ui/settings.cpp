@@ -168,6 +168,23 @@ void ride_files_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     });
 }
 
+// The addresses allowed to see and control rides, each with its way back.
+void paired_phones(app::PelmoraApp& app) {
+    // A copy: Forget changes the list while it is drawn.
+    const auto addresses = app.config.companion_paired_addresses;
+    if (addresses.empty()) return;
+    gap(12);
+    section_header("Paired phones");
+    for (const auto& address : addresses) {
+        gap(6);
+        ImGui::PushID(address.c_str());
+        label(address, font_medium(13), TEXT);
+        same_line_right(88);
+        if (top_bar_button("Forget")) app.forget_companion(address);
+        ImGui::PopID();
+    }
+}
+
 void companion_card(app::PelmoraApp& app) {
     card([&] {
         label("Broadcast live ride data to the Pelmora iOS app on your local network",
@@ -180,6 +197,7 @@ void companion_card(app::PelmoraApp& app) {
         label("Service: _pelmora._tcp \u00b7 Port 9377", small, TEXT_MUTED);
         gap(4);
         label("iPhone manual connect: " + app.companion_connection_hint(), small, ACCENT);
+        paired_phones(app);
     });
 }
 

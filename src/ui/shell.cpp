@@ -5,6 +5,7 @@
 #include "ui/fonts.hpp"
 #include "ui/item_probe.hpp"
 #include "ui/pages.hpp"
+#include "ui/pairing_prompt.hpp"
 #include "ui/palette.hpp"
 
 #include <imgui.h>
@@ -201,6 +202,7 @@ void draw_shell(app::PelmoraApp& app) {
                 ImVec2(pad, pad), ImGuiWindowFlags_None},
                [&] { draw_page(app); });
     draw_ramp_result(app);
+    draw_pairing_prompt(app);
 }
 
 }  // namespace pelmora::ui

@@ -214,16 +214,22 @@ TEST(CompanionGlue, HealthProfileFromThePhone) {
               std::optional<std::uint16_t>(153));
 
     h.app->config.active_profile_mut().max_hr_bpm = 185;
-    send_then_frame(h, phone,
-                    {R"({"type":"import_health_profile","data":{"resting_hr_bpm":55}})",
-                     R"({"type":"import_health_profile","data":{"weight_kg":250,"height_cm":100}})",
-                     R"({"type":"import_health_profile","data":{}})"});
+    // Imports in a row are one edit: the last counts, and each asker hears how it went.
+    send_then_frame(
+        h, phone,
+        {R"({"type":"import_health_profile","data":{"weight_kg":60}})",
+         R"({"type":"import_health_profile","data":{"weight_kg":250,"height_cm":100}})"});
     EXPECT_EQ(phone.next_event(), status("Profile updated from iPhone Health"));
     EXPECT_EQ(phone.next_event(), status("Profile updated from iPhone Health"));
-    EXPECT_EQ(phone.next_event(), status("No usable Health profile data received from iPhone"));
     EXPECT_EQ(h.app->config.active_profile().max_hr_bpm, std::optional<std::uint16_t>(185));
     EXPECT_EQ(h.app->config.active_profile().weight_kg, 200.0f);
     EXPECT_EQ(h.app->config.active_profile().height_cm, 120);
+    send_then_frame(h, phone,
+                    {R"({"type":"import_health_profile","data":{"weight_kg":60}})",
+                     R"({"type":"import_health_profile","data":{}})"});
+    EXPECT_EQ(phone.next_event(), status("No usable Health profile data received from iPhone"));
+    EXPECT_EQ(phone.next_event(), status("No usable Health profile data received from iPhone"));
+    EXPECT_EQ(h.app->config.active_profile().weight_kg, 200.0f);
 }
 
 TEST(CompanionGlue, AnImpossibleHealthProfileFromThePhoneIsIgnoredWhole) {

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     using namespace pelmora;
     (void)logging::install();
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
-    auto [tx, rx] = core::channel<companion::CompanionCommand>();
+    auto [tx, rx] = core::channel<companion::ClientCommand>();
     auto server = companion::CompanionServer::spawn(std::move(tx));
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     return server->listening_port() == companion::kCompanionPort ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "companion/bridge.hpp"
 
+#include "support/companion/served_server.hpp"
 #include "support/ws_client.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ std::string cue_text(const std::string& message, const std::string& tone) {
 }
 
 TEST(CompanionBridge, ACueTextReachesTheServerOnceInARow) {
-    auto bridge = CompanionBridge::spawn({"127.0.0.1", 0, false, "test-host"});
+    auto bridge = CompanionBridge::spawn(testing::test_options());
     for (int i = 0; i < 500 && bridge->server().listening_port() == 0; ++i)
         std::this_thread::sleep_for(10ms);
     auto client = testing::WsClient::connect(bridge->server().listening_port());
@@ -41,21 +42,26 @@ TEST(CompanionBridge, ACueTextReachesTheServerOnceInARow) {
     EXPECT_EQ(texts[0], cue_text("Ease off", "ease"));
 }
 
-TEST(CompanionBridge, CommandsAreDrainedInArrivalOrder) {
-    auto bridge = CompanionBridge::spawn({"127.0.0.1", 0, false, "test-host"});
+TEST(CompanionBridge, CommandsAreDrainedInArrivalOrderAtMostSoManyAtATime) {
+    auto bridge = CompanionBridge::spawn(testing::test_options());
     for (int i = 0; i < 500 && bridge->server().listening_port() == 0; ++i)
         std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(bridge->drain_commands().empty());
+    EXPECT_TRUE(bridge->drain_commands(20).empty());
     auto client = testing::WsClient::connect(bridge->server().listening_port());
     ASSERT_TRUE(client);
     ASSERT_TRUE(client->send(R"({"type":"command","action":"stop"})"));
     ASSERT_TRUE(client->send(R"({"type":"command","action":"pause"})"));
+    ASSERT_TRUE(client->send(R"({"type":"command","action":"resume"})"));
+    // One per drain here: what is past the limit waits for the next drain, in order.
     std::vector<CompanionCommand> got;
-    for (int i = 0; i < 500 && got.size() < 2; ++i) {
-        for (auto& c : bridge->drain_commands()) got.push_back(c);
-        std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && got.size() < 3; ++i) {
+        const auto drained = bridge->drain_commands(1);
+        EXPECT_LE(drained.size(), 1u);
+        for (auto& c : drained) got.push_back(c.command);
+        if (drained.empty()) std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(got, (std::vector<CompanionCommand>{command::Stop{}, command::Pause{}}));
+    EXPECT_EQ(
+        got, (std::vector<CompanionCommand>{command::Stop{}, command::Pause{}, command::Resume{}}));
 }
 
 }  // namespace

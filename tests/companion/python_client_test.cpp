@@ -1,6 +1,8 @@
 // A client of another project (python3-websockets) speaks the protocol with the server.
 #include "companion/server.hpp"
 
+#include "support/companion/served_server.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,10 +19,8 @@ TEST(CompanionServer, APythonWebsocketsClientSpeaksTheProtocol) {
     if (std::system("/usr/bin/python3 -c 'import websockets' 2>/dev/null") != 0) {
         GTEST_SKIP() << "python3-websockets is not installed (scripts/setup.sh test installs it)";
     }
-    auto [tx, rx] = core::channel<CompanionCommand>();
-    auto server = CompanionServer::spawn(std::move(tx), {"127.0.0.1", 0, false, "test-host"});
-    for (int i = 0; i < 500 && server->listening_port() == 0; ++i)
-        std::this_thread::sleep_for(10ms);
+    auto served = testing::serve();
+    auto& server = served.server;
     ASSERT_NE(server->listening_port(), 0);
     server->update_sync({server::Sync{SyncPayload{"p1", {}, {}}}});
     RideStatePayload state;
@@ -42,7 +42,7 @@ TEST(CompanionServer, APythonWebsocketsClientSpeaksTheProtocol) {
 
     std::vector<CompanionCommand> got;
     for (int i = 0; i < 200 && got.size() < 2; ++i) {
-        while (auto c = rx.try_recv()) got.push_back(*c);
+        while (auto c = served.commands.try_recv()) got.push_back(c->command);
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(got, (std::vector<CompanionCommand>{command::Pause{}, command::SkipInterval{}}));

@@ -19,6 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
+using testing::ride_states_in;
 using testing::serve;
 using testing::WsClient;
 
@@ -27,12 +28,6 @@ ServerMessage ride_state_for_rider(std::string name) {
     s.screen = "riding";
     s.active_profile_name = std::move(name);
     return {server::RideState{s}};
-}
-
-std::size_t ride_states_in(const std::deque<std::string>& texts) {
-    std::size_t n = 0;
-    for (const auto& t : texts) n += t.starts_with(R"({"type":"ride_state")");
-    return n;
 }
 
 TEST(CompanionServerAbuse, FiveHundredConnectionsComeAndGo) {

@@ -102,7 +102,7 @@ TEST(CompanionServer, CommandsArriveInOrderAndJunkIsDropped) {
 
     std::vector<CompanionCommand> got;
     eventually([&] {
-        while (auto c = s.commands.try_recv()) got.push_back(*c);
+        while (auto c = s.commands.try_recv()) got.push_back(c->command);
         return got.size() >= 5;
     });
     const std::vector<CompanionCommand> expected = {
@@ -133,6 +133,8 @@ TEST(CompanionServer, ClosedAndBrokenClientsLeaveTheRegistry) {
     ASSERT_TRUE(polite && rude);
     ASSERT_TRUE(eventually([&] { return s.server->client_count() == 2; }));
     testing::LogCapture log;
+    // Connection lines about one address are logged at most once a second.
+    std::this_thread::sleep_for(1100ms);
     polite->close();
     ASSERT_TRUE(eventually([&] { return s.server->client_count() == 1; }));
     rude.reset();  // the socket goes away without a close frame

@@ -5,8 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
 
 namespace pelmora::core {
 namespace {
@@ -42,6 +53,57 @@ TEST(FindOnPath, NeverSearchesTheWorkingDirectory) {
 
 TEST(SpawnDetached, ReportsAProgramThatCannotStart) {
     EXPECT_NE(spawn_detached("/nonexistent/tool", "x"), std::nullopt);
+}
+
+// The helper's own process, found among our children by its name.
+std::optional<int> child_named(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (int pid; children >> pid;) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string found;
+            std::getline(comm, found);
+            if (found == name) return pid;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(SpawnDetached, TheHelperGetsOnlyStandardInputOutputAndError) {
+    // Descriptors opened without close-on-exec, as a library might.
+    const int file = ::open("/dev/null", O_RDONLY);
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(socket, 0);
+    ASSERT_EQ(spawn_detached("/bin/sleep", "3"), std::nullopt);
+    std::optional<int> pid;
+    for (int i = 0; i < 200 && !pid; ++i) {
+        pid = child_named("sleep");
+        if (!pid) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(pid);
+    std::set<std::string> fds;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(*pid) + "/fd"))
+        fds.insert(fd.path().filename().string());
+    EXPECT_EQ(fds, (std::set<std::string>{"0", "1", "2"}));
+    ::kill(*pid, SIGTERM);
+    ::close(file);
+    ::close(socket);
+}
+
+TEST(DescriptorLimit, TheSoftLimitIsRaisedToTheHardOne) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max <= 64) GTEST_SKIP() << "no room to lower the soft limit";
+    rlimit lowered = saved;
+    lowered.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    raise_descriptor_limit();
+    rlimit now{};
+    ::getrlimit(RLIMIT_NOFILE, &now);
+    EXPECT_EQ(now.rlim_cur, saved.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 }  // namespace

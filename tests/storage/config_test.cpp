@@ -47,7 +47,8 @@ constexpr std::string_view kDefaultConfigFile = R"({
   "saved_hr": null,
   "use_kmh": true,
   "health_sync_enabled": true,
-  "companion_enabled": true
+  "companion_enabled": true,
+  "companion_paired_addresses": []
 })";
 
 class ConfigTest : public ::testing::Test {
@@ -79,6 +80,7 @@ TEST_F(ConfigTest, SavedDevicesAndFloatsKeepTheirForms) {
     config.profiles[0].birth_year = 1990;
     config.saved_trainer = core::SavedDevice{"AA:BB", "KICKR"};
     config.use_kmh = false;
+    config.companion_paired_addresses = {"192.168.1.20", "fe80::1"};
     config.save(location);
     const std::string text = read_file(file);
     EXPECT_NE(text.find("\"weight_kg\": 68.1,"), std::string::npos) << text;
@@ -127,6 +129,15 @@ TEST_F(ConfigTest, DanglingActiveIdAndNullDevicesAndUnknownKeys) {
     EXPECT_FALSE(config.use_kmh);
     EXPECT_TRUE(config.health_sync_enabled);
     EXPECT_FALSE(config.companion_enabled);
+    // Files from before pairing load as they are, with no phone paired.
+    EXPECT_TRUE(config.companion_paired_addresses.empty());
+}
+
+TEST_F(ConfigTest, PairedPhonesAreKeptOnceEach) {
+    const AppConfig config = load_text(R"({"wheel_circumference_mm": 2096, "use_kmh": true,
+        "companion_paired_addresses": ["192.168.1.20", "192.168.1.21", "192.168.1.20"]})");
+    EXPECT_EQ(config.companion_paired_addresses,
+              (std::vector<std::string>{"192.168.1.20", "192.168.1.21"}));
 }
 
 TEST_F(ConfigTest, MissingRequiredKeyFallsBackToTheLegacyLayout) {

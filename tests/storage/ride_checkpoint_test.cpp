@@ -71,7 +71,8 @@ struct ThreeCheckpoints {
         ends.push_back(bytes.size());
         core::RideTrack track{kRideStart, {}, {}, {0, 300, 600}};
         for (std::uint32_t k = 0; k < 3; ++k) {
-            CheckpointBatch batch{samples(k * per_batch, per_batch), {}, record(30 * (k + 1))};
+            CheckpointBatch batch{
+                samples(k * per_batch, per_batch), {}, record(per_batch * (k + 1))};
             if (k == 1) batch.pauses.push_back({kRideStart + 40s, kRideStart + 75s});
             bytes += checkpoint_batch_lines(batch);
             ends.push_back(bytes.size());
@@ -115,6 +116,22 @@ TEST(RideCheckpoint, BeforeTheFirstCheckpointThereIsNoRide) {
     // The header is written whole or not at all: a part of it is damage, not a cut.
     EXPECT_TRUE(read_checkpoint(file.bytes.substr(0, 10)).damage);
     EXPECT_FALSE(read_checkpoint("").damage);
+}
+
+TEST(RideCheckpoint, ASummaryBeyondItsOwnSamplesIsRefused) {
+    struct Case {
+        std::uint64_t duration_secs;
+        bool recovered;
+    };
+    // 13 riding seconds sampled (0 to 12).
+    for (const Case c : {Case{13, true}, Case{15, true}, Case{16, false}, Case{1500, false}}) {
+        const std::string bytes =
+            checkpoint_header_line(header()) +
+            checkpoint_batch_lines({samples(0, 13), {}, record(c.duration_secs)});
+        const CheckpointContents read = read_checkpoint(bytes);
+        EXPECT_EQ(read.ride.has_value(), c.recovered) << c.duration_secs;
+        EXPECT_EQ(read.damage.has_value(), !c.recovered) << c.duration_secs;
+    }
 }
 
 TEST(RideCheckpoint, DamageStopsTheReadingAndIsReported) {

@@ -25,8 +25,9 @@ AppHarness::AppHarness(const Options& options)
     env.workout_directories = [this](const std::filesystem::path& config_dir) {
         return std::vector<std::filesystem::path>{home / "workouts", config_dir / "workouts"};
     };
-    // The companion server, on by default, listens on loopback on a port of its own.
-    env.companion = {"127.0.0.1", 0, false};
+    // The companion server, on by default, listens on loopback on a port of its own and lets
+    // every client in (the pairing tests ask for pairing).
+    env.companion = {"127.0.0.1", 0, false, false};
     if (options.environment) options.environment(env);
     if (options.before_app) options.before_app();
     app = std::make_unique<app::PelmoraApp>(std::move(env), std::move(cmd_tx), std::move(event_rx),

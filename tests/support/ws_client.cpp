@@ -54,15 +54,30 @@ WsClient::~WsClient() = default;
 std::unique_ptr<WsClient> WsClient::connect(std::uint16_t port,
                                             const std::map<std::string, std::string>& headers,
                                             std::string* error) {
+    return connect_with(port, From{}, headers, error);
+}
+
+std::unique_ptr<WsClient> WsClient::connect_from(std::uint16_t port, const From& from,
+                                                 std::string* error) {
+    return connect_with(port, from, {}, error);
+}
+
+std::unique_ptr<WsClient> WsClient::connect_with(std::uint16_t port, const From& from,
+                                                 const std::map<std::string, std::string>& headers,
+                                                 std::string* error) {
     auto impl = std::make_unique<Impl>();
     beast::error_code ec;
-    impl->ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    auto& socket = impl->ws.next_layer();
+    if (!socket.open(tcp::v4(), ec) &&
+        !socket.bind(tcp::endpoint(net::ip::make_address(from.address), 0), ec)) {
+        socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    }
     if (!ec) {
         impl->ws.set_option(
             websocket::stream_base::decorator([headers](websocket::request_type& r) {
                 for (const auto& [name, value] : headers) r.set(name, value);
             }));
-        impl->ws.handshake("127.0.0.1:" + std::to_string(port), "/", ec);
+        impl->ws.handshake("127.0.0.1:" + std::to_string(port), from.target, ec);
     }
     if (ec) {
         if (error) *error = ec.message();

@@ -19,6 +19,14 @@ class WsClient {
     static std::unique_ptr<WsClient> connect(std::uint16_t port,
                                              const std::map<std::string, std::string>& headers = {},
                                              std::string* error = nullptr);
+    // The same from another loopback address or with another request target (the pairing
+    // token's query).
+    struct From {
+        std::string address = "127.0.0.1";
+        std::string target = "/";
+    };
+    static std::unique_ptr<WsClient> connect_from(std::uint16_t port, const From& from,
+                                                  std::string* error = nullptr);
     ~WsClient();
 
     // The next text frame, or nothing when none came within `timeout` or the connection
@@ -36,6 +44,9 @@ class WsClient {
     struct Impl;
 
   private:
+    static std::unique_ptr<WsClient> connect_with(std::uint16_t port, const From& from,
+                                                  const std::map<std::string, std::string>& headers,
+                                                  std::string* error);
     explicit WsClient(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

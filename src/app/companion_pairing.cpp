@@ -1,0 +1,62 @@
+// The rider's answers to the companion's pairing requests, remembered in the configuration.
+#include "app/companion_pairing.hpp"
+
+#include "app/pelmora_app.hpp"
+#include "companion/bridge.hpp"
+
+#include <algorithm>
+
+namespace pelmora::app {
+
+void CompanionPairing::ask(const std::string& address) {
+    if (std::find(asking_.begin(), asking_.end(), address) == asking_.end())
+        asking_.push_back(address);
+}
+
+std::optional<std::string> CompanionPairing::current() const {
+    if (asking_.empty()) return std::nullopt;
+    return asking_.front();
+}
+
+void CompanionPairing::drop(const std::string& address) {
+    std::erase(asking_, address);
+}
+
+void CompanionPairing::keep_only(const std::vector<std::string>& waiting) {
+    std::erase_if(asking_, [&](const std::string& address) {
+        return std::find(waiting.begin(), waiting.end(), address) == waiting.end();
+    });
+}
+
+bool CompanionSaves::take(core::MonotonicClock::time_point now) {
+    if (!due_ || (last_ && now - *last_ < kInterval)) return false;
+    due_ = false;
+    last_ = now;
+    return true;
+}
+
+std::optional<std::string> PelmoraApp::companion_pairing_prompt() const {
+    return companion_pairing_.current();
+}
+
+void PelmoraApp::allow_companion(const std::string& address) {
+    companion_pairing_.drop(address);
+    auto& paired = config.companion_paired_addresses;
+    if (std::find(paired.begin(), paired.end(), address) == paired.end()) {
+        paired.push_back(address);
+        save_config();
+    }
+    if (companion_) companion_->server().pair(address);
+}
+
+void PelmoraApp::deny_companion(const std::string& address) {
+    companion_pairing_.drop(address);
+    if (companion_) companion_->server().deny(address);
+}
+
+void PelmoraApp::forget_companion(const std::string& address) {
+    if (std::erase(config.companion_paired_addresses, address) > 0) save_config();
+    if (companion_) companion_->server().forget(address);
+}
+
+}  // namespace pelmora::app
