@@ -103,8 +103,9 @@ kill -0 "$pid" 2>/dev/null && fail "still running after the close request"
 wait "$pid" && status=0 || status=$?
 pid=""
 [ "$status" = 0 ] || { cat "$log"; fail "exit status $status"; }
-grep -q -F "Workout library: $workouts workouts" "$log" ||
-  { cat "$log"; fail "expected 'Workout library: $workouts workouts'"; }
+# The shipped files and the built-in ramp test.
+grep -q -F "Workout library: $((workouts + 1)) workouts" "$log" ||
+  { cat "$log"; fail "expected 'Workout library: $((workouts + 1)) workouts'"; }
 grep -q -F "Skipping $probe: XML parse error" "$log" ||
   { cat "$log"; fail "the installed workouts folder was not read"; }
 rm "$probe"
