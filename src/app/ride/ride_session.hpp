@@ -102,7 +102,6 @@ class RideSession {
     // --- What the screens show
     const std::string& id() const { return id_; }
     const std::string& title() const { return stats_.title; }
-    void set_title(std::string title) { stats_.title = std::move(title); }
     const SessionKind& kind() const { return kind_; }
     const core::Workout* workout() const;
     const FreeRide* free_ride() const { return std::get_if<FreeRide>(&kind_); }
