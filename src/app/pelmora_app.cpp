@@ -1,8 +1,8 @@
 #include "app/pelmora_app.hpp"
 
 #include "core/local_date_time.hpp"
-#include "core/ramp_test.hpp"
 #include "core/logging.hpp"
+#include "core/ramp_test.hpp"
 #include "health/platform.hpp"
 #include "storage/ride_files.hpp"
 #include "storage/ride_history.hpp"

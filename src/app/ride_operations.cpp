@@ -193,8 +193,8 @@ void PelmoraApp::offer_ramp_result(const std::string& ride_id) {
     if (!analysis) return;
     for (const core::CurvePoint& p : analysis->power_curve) {
         if (p.secs != 60) continue;
-        ramp_result_ = RampResult{p.watts, core::ramp_test_ftp(p.watts),
-                                  config.active_profile().ftp};
+        ramp_result_ =
+            RampResult{p.watts, core::ramp_test_ftp(p.watts), config.active_profile().ftp};
         logging::info(kTarget, "Ramp test: best minute {:.0f} W, FTP {} W", p.watts,
                       ramp_result_->ftp);
     }

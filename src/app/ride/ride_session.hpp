@@ -144,7 +144,7 @@ class RideSession {
     Readings readings_;
     std::uint64_t elapsed_secs_ = 0;
     bool complete_ = false;
-    std::size_t next_text_ = 0;  // the workout's next message
+    std::size_t next_text_ = 0;    // the workout's next message
     double low_cadence_secs_ = 0;  // a ramp test's rider under 40 rpm for this long
     bool ended_ = false;
 
