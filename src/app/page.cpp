@@ -7,6 +7,7 @@ std::string_view page_id(Page page) {
         case Page::home:
             return "welcome";
         case Page::ride_setup:
+        case Page::workout_builder:
             return "ride_setup";
         case Page::riding:
             return "riding";

@@ -5,10 +5,10 @@
 
 namespace pelmora::app {
 
-enum class Page { home, ride_setup, riding, history, ride_detail, profile, settings };
+enum class Page { home, ride_setup, workout_builder, riding, history, ride_detail, profile, settings };
 
-// The companion's name of the page; the phone knows the home page as "welcome", and an opened
-// ride as part of the history.
+// The companion's name of the page; the phone knows the home page as "welcome", an opened ride
+// as part of the history and the workout builder as part of the ride setup.
 std::string_view page_id(Page page);
 
 }  // namespace pelmora::app

@@ -18,6 +18,7 @@
 #include "app/update_link.hpp"
 #include "app/viewport.hpp"
 #include "core/channel.hpp"
+#include "core/workout_draft.hpp"
 #include "storage/config.hpp"
 #include "storage/workout_library.hpp"
 
@@ -170,6 +171,17 @@ class PelmoraApp final {
     const Progress& progress();
     // "Use {} W": the suggested FTP becomes the rider's, saved and published like an edit.
     void use_suggested_ftp();
+    // The workout builder ("New Workout"): a draft whose block fields the page edits in place,
+    // the block operations, and "Save", which writes it into the settings folder's workouts,
+    // reloads the library, selects it and returns to the ride setup.
+    void open_workout_builder();
+    void close_workout_builder();
+    core::WorkoutDraft* workout_draft() { return draft_ ? &*draft_ : nullptr; }
+    void add_block(core::BlockKind kind);
+    void remove_block(std::size_t index);
+    void duplicate_block(std::size_t index);
+    void move_block(std::size_t index, int by);  // -1 up, +1 down
+    void save_workout_draft();
     // After a ramp test: its best minute and the FTP it gives, until the rider answers "Save
     // FTP" (saved and published like an edit) or "Keep {} W".
     struct RampResult {
@@ -246,6 +258,7 @@ class PelmoraApp final {
     std::optional<RideDetail> ride_detail_;
     std::optional<Progress> progress_;
     std::optional<RampResult> ramp_result_;
+    std::optional<core::WorkoutDraft> draft_;
     std::string progress_key_;  // what `progress_` was worked out from
     core::MonotonicClock::time_point last_frame_at_;
     std::shared_ptr<storage::CheckpointWriter> checkpoints_;

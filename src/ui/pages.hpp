@@ -22,6 +22,7 @@ LayoutMetrics frame_metrics(const app::PelmoraApp& app);
 // One per `app::Page`, named after it; the shell's page table lists them.
 void draw_home_page(app::PelmoraApp& app);
 void draw_ride_setup_page(app::PelmoraApp& app);
+void draw_workout_builder_page(app::PelmoraApp& app);
 void draw_riding_page(app::PelmoraApp& app);
 void draw_history_page(app::PelmoraApp& app);
 void draw_ride_detail_page(app::PelmoraApp& app);

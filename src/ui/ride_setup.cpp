@@ -85,6 +85,9 @@ void workout_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
         card_frame({.margin_x = 12, .margin_y = 12, .min_height = content_height});
     framed(style, [&] {
         label("STRUCTURED WORKOUT", font_black(16), POWER_ORANGE);
+        ImGui::SameLine();
+        same_line_right(130);
+        if (top_bar_button("New Workout")) app.open_workout_builder();
         gap(12);
         const float width = ImGui::GetContentRegionAvail().x;
         const float picker_w = std::max(0.36f * width, 220.0f);

@@ -74,6 +74,10 @@ void scrolled_home(app::PelmoraApp& app) {
     ImGui::EndChild();
 }
 
+void scrolled_workout_builder(app::PelmoraApp& app) {
+    nav_page("##workout_builder", 0, [&] { draw_workout_builder_page(app); });
+}
+
 void scrolled_history(app::PelmoraApp& app) {
     nav_page("##history", 0, [&] { draw_history_page(app); });
 }
@@ -101,6 +105,7 @@ struct PageEntry {
 constexpr PageEntry kPages[] = {
     {app::Page::home, "Home", scrolled_home},
     {app::Page::ride_setup, nullptr, draw_ride_setup_page},
+    {app::Page::workout_builder, nullptr, scrolled_workout_builder},
     {app::Page::riding, nullptr, draw_riding_page},
     {app::Page::history, "History", scrolled_history},
     {app::Page::ride_detail, nullptr, scrolled_ride_detail},

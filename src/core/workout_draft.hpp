@@ -1,0 +1,60 @@
+// A workout the rider puts together block by block (the ride setup's "New Workout"): warm-up,
+// steady, intervals, ramp, cool-down and free-ride blocks with durations and powers in percent
+// of FTP, edited in place, and what the finished workout would be and ask of the rider. Plain
+// value; main thread.
+#pragma once
+
+#include "core/workout.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelmora::core {
+
+enum class BlockKind { WarmUp, Steady, Intervals, Ramp, CoolDown, FreeRide };
+
+struct DraftBlock {
+    BlockKind kind = BlockKind::Steady;
+    std::uint32_t duration_secs = 300;  // every kind but intervals
+    float power_pct = 75;               // steady and free ride; a ramp's start
+    float power_end_pct = 75;           // a ramp's end (warm-ups rise, cool-downs fall)
+    std::uint32_t repeat = 4;           // intervals: on / off pairs
+    std::uint32_t on_secs = 480;
+    std::uint32_t off_secs = 120;
+    float on_pct = 105;
+    float off_pct = 55;
+
+    // A fresh block of this kind with values a rider would start from.
+    static DraftBlock of(BlockKind kind);
+    bool operator==(const DraftBlock&) const = default;
+};
+
+struct WorkoutDraft {
+    std::string name = "My Workout";
+    std::string description;
+    std::vector<DraftBlock> blocks;
+
+    void add(BlockKind kind);
+    // Out-of-range positions change nothing.
+    void remove(std::size_t index);
+    void duplicate(std::size_t index);
+    void move_up(std::size_t index);
+    void move_down(std::size_t index);
+
+    // The blocks as a workout file states them, and the workout they make.
+    std::vector<RawBlock> raw_blocks() const;
+    // The workout, or why it cannot be one (no blocks, longer than 24 hours).
+    std::variant<Workout, std::string> workout() const;
+};
+
+// What the workout asks of a rider with this FTP, ridden on target.
+struct DraftFigures {
+    std::uint32_t total_secs = 0;
+    float intensity_factor = 0;
+    float training_stress = 0;
+};
+DraftFigures draft_figures(const Workout& workout, std::uint16_t ftp);
+
+}  // namespace pelmora::core

@@ -1,0 +1,154 @@
+// "New Workout": the draft's blocks, each with its duration and power in percent of FTP and
+// buttons to move, duplicate and remove it; buttons that add each kind of block; the profile
+// chart with the total time, IF and TSS at the rider's FTP; Save and Cancel. The block fields
+// are edited in place, like the profile page's.
+#include "app/pelmora_app.hpp"
+#include "ui/charts/line_plot.hpp"
+#include "ui/components.hpp"
+#include "ui/item_probe.hpp"
+#include "ui/pages.hpp"
+#include "ui/palette.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+namespace pelmora::ui {
+namespace {
+
+using core::BlockKind;
+
+constexpr struct {
+    BlockKind kind;
+    const char* name;
+} kKinds[] = {{BlockKind::WarmUp, "Warm-up"},      {BlockKind::Steady, "Steady"},
+              {BlockKind::Intervals, "Intervals"}, {BlockKind::Ramp, "Ramp"},
+              {BlockKind::CoolDown, "Cool-down"},  {BlockKind::FreeRide, "Free ride"}};
+
+const char* kind_name(BlockKind kind) {
+    for (const auto& k : kKinds) {
+        if (k.kind == kind) return k.name;
+    }
+    return "";
+}
+
+// Minutes in a field, seconds in the block.
+void minutes_field(const char* id, std::uint32_t* secs) {
+    float minutes = static_cast<float>(*secs) / 60.0f;
+    ImGui::SetNextItemWidth(90);
+    if (ImGui::DragFloat(id, &minutes, 0.25f, 0.25f, 240.0f, "%.2f min",
+                         ImGuiSliderFlags_AlwaysClamp)) {
+        *secs = static_cast<std::uint32_t>(std::lround(minutes * 60.0f));
+    }
+}
+
+void percent_field(const char* id, float* pct) {
+    ImGui::SetNextItemWidth(90);
+    ImGui::DragFloat(id, pct, 1.0f, 0.0f, 300.0f, "%.0f %%", ImGuiSliderFlags_AlwaysClamp);
+}
+
+void block_row(app::PelmoraApp& app, core::DraftBlock& b, std::size_t i) {
+    ImGui::PushID(static_cast<int>(i));
+    label(fmt::format("{}. {}", i + 1, kind_name(b.kind)), font_medium(14), TEXT);
+    ImGui::SameLine(150);
+    switch (b.kind) {
+        case BlockKind::Intervals: {
+            int repeat = static_cast<int>(b.repeat);
+            ImGui::SetNextItemWidth(70);
+            if (ImGui::DragInt("##repeat", &repeat, 0.1f, 1, 50, "%d \u00d7",
+                               ImGuiSliderFlags_AlwaysClamp)) {
+                b.repeat = static_cast<std::uint32_t>(repeat);
+            }
+            ImGui::SameLine();
+            minutes_field("##on", &b.on_secs);
+            ImGui::SameLine();
+            percent_field("##on_pct", &b.on_pct);
+            ImGui::SameLine();
+            label("then", font_medium(12), TEXT_MUTED);
+            ImGui::SameLine();
+            minutes_field("##off", &b.off_secs);
+            ImGui::SameLine();
+            percent_field("##off_pct", &b.off_pct);
+            break;
+        }
+        case BlockKind::WarmUp:
+        case BlockKind::Ramp:
+        case BlockKind::CoolDown:
+            minutes_field("##duration", &b.duration_secs);
+            ImGui::SameLine();
+            percent_field("##from", &b.power_pct);
+            ImGui::SameLine();
+            label("to", font_medium(12), TEXT_MUTED);
+            ImGui::SameLine();
+            percent_field("##to", &b.power_end_pct);
+            break;
+        case BlockKind::Steady:
+        case BlockKind::FreeRide:
+            minutes_field("##duration", &b.duration_secs);
+            ImGui::SameLine();
+            percent_field("##power", &b.power_pct);
+            break;
+    }
+    ImGui::SameLine();
+    same_line_right(4 * 34 + 12);
+    if (ImGui::Button("\u2191", ImVec2(30, 0))) app.move_block(i, -1);
+    ImGui::SameLine(0, 4);
+    if (ImGui::Button("\u2193", ImVec2(30, 0))) app.move_block(i, 1);
+    ImGui::SameLine(0, 4);
+    if (ImGui::Button("Copy", ImVec2(40, 0))) app.duplicate_block(i);
+    ImGui::SameLine(0, 4);
+    if (ImGui::Button("\u00d7", ImVec2(30, 0))) app.remove_block(i);
+    ImGui::PopID();
+}
+
+void summary(app::PelmoraApp& app, const core::WorkoutDraft& draft) {
+    const auto made = draft.workout();
+    if (const auto* error = std::get_if<std::string>(&made)) {
+        label(*error, font_medium(13), WARNING_AMBER);
+        return;
+    }
+    const core::Workout& w = std::get<core::Workout>(made);
+    const std::uint16_t ftp = app.config.active_profile().ftp;
+    const core::DraftFigures f = core::draft_figures(w, ftp);
+    label(fmt::format("{} min  \u00b7  IF {:.2f}  \u00b7  TSS {:.0f}  (FTP {} W)",
+                      (f.total_secs + 30) / 60, f.intensity_factor, f.training_stress, ftp),
+          font_black(16), TEXT);
+    charts::LinePlot plot("##draft_profile", 140);
+    plot.include_y(0).line(core::profile_samples(w, ftp), POWER_ORANGE, 2.0f, true);
+    plot.draw();
+}
+
+}  // namespace
+
+void draw_workout_builder_page(app::PelmoraApp& app) {
+    core::WorkoutDraft* draft = app.workout_draft();
+    if (top_bar_button("Cancel") || !draft) {
+        app.close_workout_builder();
+        return;
+    }
+    ImGui::SameLine(0, 8);
+    label("New Workout", font_black(22), TEXT);
+    ImGui::SameLine();
+    same_line_right(90);
+    if (top_bar_button("Save")) {
+        app.save_workout_draft();
+        return;
+    }
+    gap(12);
+    ImGui::SetNextItemWidth(360);
+    ImGui::InputText("##workout_name", &draft->name);
+    note_item("Workout name field");
+    gap(8);
+    summary(app, *draft);
+    gap(12);
+    for (std::size_t i = 0; i < draft->blocks.size(); ++i) block_row(app, draft->blocks[i], i);
+    gap(12);
+    label("ADD", font_black(13), TEXT_MUTED);
+    for (const auto& k : kKinds) {
+        ImGui::SameLine();
+        if (ImGui::Button(k.name)) app.add_block(k.kind);
+        note_item(k.name);
+    }
+}
+
+}  // namespace pelmora::ui
