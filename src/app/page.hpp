@@ -5,7 +5,16 @@
 
 namespace pelmora::app {
 
-enum class Page { home, ride_setup, workout_builder, riding, history, ride_detail, profile, settings };
+enum class Page {
+    home,
+    ride_setup,
+    workout_builder,
+    riding,
+    history,
+    ride_detail,
+    profile,
+    settings
+};
 
 // The companion's name of the page; the phone knows the home page as "welcome", an opened ride
 // as part of the history and the workout builder as part of the ride setup.
