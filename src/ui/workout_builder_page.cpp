@@ -90,12 +90,12 @@ void block_row(app::PelmoraApp& app, core::DraftBlock& b, std::size_t i) {
             break;
     }
     ImGui::SameLine();
-    same_line_right(4 * 34 + 12);
+    same_line_right(3 * 34 + 56 + 12);
     if (ImGui::Button("\u2191", ImVec2(30, 0))) app.move_block(i, -1);
     ImGui::SameLine(0, 4);
     if (ImGui::Button("\u2193", ImVec2(30, 0))) app.move_block(i, 1);
     ImGui::SameLine(0, 4);
-    if (ImGui::Button("Copy", ImVec2(40, 0))) app.duplicate_block(i);
+    if (ImGui::Button("Copy", ImVec2(52, 0))) app.duplicate_block(i);
     ImGui::SameLine(0, 4);
     if (ImGui::Button("\u00d7", ImVec2(30, 0))) app.remove_block(i);
     ImGui::PopID();
