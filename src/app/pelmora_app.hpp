@@ -175,8 +175,16 @@ class PelmoraApp final {
     // the block operations, and "Save", which writes it into the settings folder's workouts,
     // reloads the library, selects it and returns to the ride setup.
     void open_workout_builder();
+    // Opens a library workout in the builder: the rider's own to edit (saved over itself,
+    // deletable), a shipped one as a copy ("Save as copy"). False, with the reason in the
+    // status line, when the file cannot be opened there.
+    bool open_workout_in_builder(std::size_t index);
     void close_workout_builder();
     core::WorkoutDraft* workout_draft() { return draft_ ? &*draft_ : nullptr; }
+    // The draft copies a shipped workout; saving makes a new file of the rider's own.
+    bool workout_draft_is_copy() const { return draft_is_copy_; }
+    // Removes the rider's own workout the draft was opened from and closes the builder.
+    void delete_draft_workout();
     void add_block(core::BlockKind kind);
     void remove_block(std::size_t index);
     void duplicate_block(std::size_t index);
@@ -259,6 +267,7 @@ class PelmoraApp final {
     std::optional<Progress> progress_;
     std::optional<RampResult> ramp_result_;
     std::optional<core::WorkoutDraft> draft_;
+    bool draft_is_copy_ = false;
     std::string progress_key_;  // what `progress_` was worked out from
     core::MonotonicClock::time_point last_frame_at_;
     std::shared_ptr<storage::CheckpointWriter> checkpoints_;

@@ -48,6 +48,11 @@ WorkoutSegment flat(std::string label, std::uint32_t start, std::uint32_t durati
     return WorkoutSegment{std::move(label), start, duration, power, power};
 }
 
+// A cadence a rider could be asked to hold; anything else in a file is no cadence at all.
+std::uint16_t cadence_of(const std::optional<std::uint32_t>& rpm) {
+    return rpm && *rpm <= 250 ? static_cast<std::uint16_t>(*rpm) : 0;
+}
+
 std::string too_long_error() {
     return "Workout runs longer than the " + std::to_string(kMaxWorkoutSecs / 3600) + "-hour limit";
 }
@@ -131,6 +136,10 @@ void apply_block_attribute(RawBlock& block, std::string_view name, std::string_v
         set_unsigned(block.off_duration);
     } else if (name == "Duration") {
         if (auto v = parse_unsigned_attribute(value)) block.duration = *v;
+    } else if (name == "Cadence") {
+        set_unsigned(block.cadence);
+    } else if (name == "CadenceResting") {
+        set_unsigned(block.cadence_resting);
     } else if (name == "Repeat") {
         if (auto v = parse_unsigned_attribute(value)) block.repeat = std::max<std::uint32_t>(*v, 1);
     }
@@ -152,6 +161,7 @@ std::variant<std::vector<WorkoutSegment>, std::string> expand_blocks(
             auto segment = simple_segment(block, static_cast<std::uint32_t>(t));
             if (!segment) continue;
             if (t + block.duration > kMaxWorkoutSecs) return too_long_error();
+            segment->cadence_rpm = cadence_of(block.cadence);
             segments.push_back(std::move(*segment));
             t += block.duration;
             continue;
@@ -179,10 +189,12 @@ std::variant<std::vector<WorkoutSegment>, std::string> expand_blocks(
             if (on != 0) {
                 segments.push_back(
                     flat(label(i, "Work"), start, static_cast<std::uint32_t>(on), on_power));
+                segments.back().cadence_rpm = cadence_of(block.cadence);
             }
             if (off != 0) {
                 segments.push_back(flat(label(i, "Recovery"), static_cast<std::uint32_t>(t + on),
                                         static_cast<std::uint32_t>(off), off_power));
+                segments.back().cadence_rpm = cadence_of(block.cadence_resting);
             }
             t += period;
         }

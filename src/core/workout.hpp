@@ -27,6 +27,7 @@ struct WorkoutSegment {
     float power_end = 0.0f;           // equal to power_start for flat segments
     // The powers are watts that hold whatever the rider's FTP (an .erg file's).
     bool absolute_watts = false;
+    std::uint16_t cadence_rpm = 0;  // the cadence the rider is asked to hold; 0 for none
 
     bool operator==(const WorkoutSegment&) const = default;
 };
@@ -67,7 +68,9 @@ struct RawBlock {
     std::optional<float> on_power;
     std::optional<float> off_power;
     std::uint32_t duration = 0;
-    std::uint32_t repeat = 1;  // never below 1
+    std::uint32_t repeat = 1;                      // never below 1
+    std::optional<std::uint32_t> cadence;          // an interval block's "on" parts
+    std::optional<std::uint32_t> cadence_resting;  // an interval block's "off" parts
 
     bool operator==(const RawBlock&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "core/analysis/ride_metrics.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace pelmora::core {
@@ -97,6 +98,7 @@ std::vector<RawBlock> WorkoutDraft::raw_blocks() const {
                 r.off_power = b.off_pct / 100;
                 break;
         }
+        if (b.cadence_rpm != 0) r.cadence = b.cadence_rpm;
         out.push_back(std::move(r));
     }
     return out;
@@ -112,6 +114,59 @@ std::variant<Workout, std::string> WorkoutDraft::workout() const {
     if (w.segments.empty()) return std::string("Add a block first");
     w.total_secs = total_secs(w.segments);
     return w;
+}
+
+namespace {
+
+float percent(float fraction) {
+    // Whole tenths of a percent, as a rider would type them.
+    return std::round(fraction * 1000.0f) / 10.0f;
+}
+
+}  // namespace
+
+WorkoutDraft draft_from_blocks(std::string name, std::string description,
+                               const std::vector<RawBlock>& blocks) {
+    WorkoutDraft draft;
+    draft.name = std::move(name);
+    draft.description = std::move(description);
+    for (const RawBlock& r : blocks) {
+        DraftBlock b;
+        b.duration_secs = r.duration;
+        b.cadence_rpm = r.cadence && *r.cadence <= 250 ? *r.cadence : 0;
+        // The defaults are the reader's, so the draft rides as the file did.
+        if (r.kind == "IntervalsT") {
+            b.kind = BlockKind::Intervals;
+            b.repeat = std::max<std::uint32_t>(1, r.repeat);
+            b.on_secs = r.on_duration.value_or(300);
+            b.off_secs = r.off_duration.value_or(180);
+            b.on_pct = percent(r.on_power.value_or(0.85f));
+            b.off_pct = percent(r.off_power.value_or(0.55f));
+            if (b.on_secs + b.off_secs == 0) continue;
+        } else if (r.duration == 0) {
+            continue;
+        } else if (r.kind == "Warmup" || r.kind == "Ramp") {
+            b.kind = r.kind == "Warmup" ? BlockKind::WarmUp : BlockKind::Ramp;
+            const bool warm = b.kind == BlockKind::WarmUp;
+            b.power_pct = percent(r.power_low.value_or(warm ? 0.25f : 0.5f));
+            b.power_end_pct = percent(warm ? r.power_high.value_or(r.power.value_or(0.55f))
+                                           : r.power_high.value_or(0.75f));
+        } else if (r.kind == "Cooldown") {
+            b.kind = BlockKind::CoolDown;
+            b.power_pct = percent(r.power_high ? *r.power_high : r.power.value_or(0.55f));
+            b.power_end_pct = percent(r.power_low.value_or(0.25f));
+        } else if (r.kind == "SteadyState" || r.kind == "SolidState" || r.kind == "MaxEffort") {
+            b.kind = BlockKind::Steady;
+            b.power_pct = b.power_end_pct = percent(r.power.value_or(0.75f));
+        } else if (r.kind == "FreeRide" || r.kind == "Freeride") {
+            b.kind = BlockKind::FreeRide;
+            b.power_pct = b.power_end_pct = percent(r.power.value_or(0.55f));
+        } else {
+            continue;
+        }
+        draft.blocks.push_back(b);
+    }
+    return draft;
 }
 
 DraftFigures draft_figures(const Workout& workout, std::uint16_t ftp) {

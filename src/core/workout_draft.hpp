@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct DraftBlock {
     std::uint32_t off_secs = 120;
     float on_pct = 105;
     float off_pct = 55;
+    // The cadence asked for (an interval block's "on" parts); 0 for none.
+    std::uint32_t cadence_rpm = 0;
 
     // A fresh block of this kind with values a rider would start from.
     static DraftBlock of(BlockKind kind);
@@ -35,6 +38,8 @@ struct WorkoutDraft {
     std::string name = "My Workout";
     std::string description;
     std::vector<DraftBlock> blocks;
+    // The rider's own file this draft was opened from; empty for a new workout or a copy.
+    std::filesystem::path origin;
 
     void add(BlockKind kind);
     // Out-of-range positions change nothing.
@@ -48,6 +53,11 @@ struct WorkoutDraft {
     // The workout, or why it cannot be one (no blocks, longer than 24 hours).
     std::variant<Workout, std::string> workout() const;
 };
+
+// A draft of a workout file's blocks, to edit them again. Blocks the file reader ignores
+// (unknown kinds, no duration) are left out, as they are when the file is ridden.
+WorkoutDraft draft_from_blocks(std::string name, std::string description,
+                               const std::vector<RawBlock>& blocks);
 
 // What the workout asks of a rider with this FTP, ridden on target.
 struct DraftFigures {

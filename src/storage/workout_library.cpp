@@ -187,6 +187,14 @@ std::vector<fs::path> workout_directories(const fs::path& config_dir) {
                                config_dir);
 }
 
+std::variant<ZwoDocument, std::string> read_zwo_document(const fs::path& path) {
+    std::string text;
+    auto error = read_text(path, text);
+    if (!error) error = utf8_error(text);
+    if (error) return "Failed to read " + path.string() + ": " + *error;
+    return parse_zwo(text);
+}
+
 std::variant<core::Workout, std::string> read_workout_file(const fs::path& path) {
     ZwoReader reader;
     std::string text;

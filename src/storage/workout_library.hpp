@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/workout.hpp"
+#include "storage/zwo_reader.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,10 @@ std::vector<std::filesystem::path> workout_directories(const std::filesystem::pa
 // Reads and parses one workout file. The error text is "Failed to read {path}: {error}"
 // or "XML parse error: {error}" (or the running-time limit's message).
 std::variant<core::Workout, std::string> read_workout_file(const std::filesystem::path& path);
+
+// A .zwo file's metadata and raw blocks, read under the same size and encoding limits as
+// the library's files.
+std::variant<ZwoDocument, std::string> read_zwo_document(const std::filesystem::path& path);
 
 // One entry read from a folder's listing: its path, or the error that kept it from being read.
 struct ListedEntry {

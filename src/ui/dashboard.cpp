@@ -151,7 +151,9 @@ void draw_dashboard_body(app::PelmoraApp& app) {
     status.session_active = app.session_active();
     if (ride) {
         if (status.session_active) status.target_hr_zone = ride->target_hr_zone();
-        if (const core::Workout* w = ride->workout()) status.workout_total_secs = w->total_secs;
+        // A ramp test runs until the rider stops: its planned end means nothing to them.
+        if (const core::Workout* w = ride->workout(); w && !w->until_failure)
+            status.workout_total_secs = w->total_secs;
         status.elapsed_secs = ride->elapsed_secs();
     }
     profile_header_bar(ride_status_text(status));
@@ -163,6 +165,14 @@ void draw_dashboard_body(app::PelmoraApp& app) {
                   step.number == 0 ? std::string("Warm-up") : fmt::format("Step {}", step.number),
                   step.watts, step.next_watts),
               font_medium(14), ZONE_YELLOW);
+    }
+    if (const core::Workout* w = ride && app.session_active() ? ride->workout() : nullptr) {
+        const auto at =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(ride->elapsed_secs(), UINT32_MAX));
+        if (const auto i = core::segment_index_at(*w, at); i && w->segments[*i].cadence_rpm) {
+            label(fmt::format("Cadence {} rpm", w->segments[*i].cadence_rpm), font_medium(14),
+                  CADENCE_CYAN);
+        }
     }
     const LayoutMetrics fitted = fit_to_height(m, ImGui::GetContentRegionAvail().y);
     profile_area(app, fitted);

@@ -86,7 +86,14 @@ void workout_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     framed(style, [&] {
         label("STRUCTURED WORKOUT", font_black(16), POWER_ORANGE);
         ImGui::SameLine();
-        same_line_right(130);
+        const auto selected = app.ui().selected_workout;
+        const bool editable = selected && *selected < app.workouts.size() &&
+                              app.workouts[*selected].workout.path.extension() == ".zwo";
+        same_line_right(editable ? 270 : 130);
+        if (editable) {
+            if (top_bar_button("Edit Workout")) app.open_workout_in_builder(*selected);
+            ImGui::SameLine(0, 8);
+        }
         if (top_bar_button("New Workout")) app.open_workout_builder();
         gap(12);
         const float width = ImGui::GetContentRegionAvail().x;

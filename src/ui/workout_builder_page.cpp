@@ -8,6 +8,7 @@
 #include "ui/item_probe.hpp"
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
+#include "ui/update_parts.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -39,6 +40,16 @@ void minutes_field(const char* id, std::uint32_t* secs) {
     if (ImGui::DragFloat(id, &minutes, 0.25f, 0.25f, 240.0f, "%.2f min",
                          ImGuiSliderFlags_AlwaysClamp)) {
         *secs = static_cast<std::uint32_t>(std::lround(minutes * 60.0f));
+    }
+}
+
+// 0 rpm means the block asks for no cadence.
+void cadence_field(std::uint32_t* rpm) {
+    int value = static_cast<int>(*rpm);
+    ImGui::SetNextItemWidth(80);
+    if (ImGui::DragInt("##cadence", &value, 0.5f, 0, 150, value == 0 ? "any rpm" : "%d rpm",
+                       ImGuiSliderFlags_AlwaysClamp)) {
+        *rpm = static_cast<std::uint32_t>(value);
     }
 }
 
@@ -90,6 +101,8 @@ void block_row(app::PelmoraApp& app, core::DraftBlock& b, std::size_t i) {
             break;
     }
     ImGui::SameLine();
+    cadence_field(&b.cadence_rpm);
+    ImGui::SameLine();
     same_line_right(3 * 34 + 56 + 12);
     if (ImGui::Button("\u2191", ImVec2(30, 0))) app.move_block(i, -1);
     ImGui::SameLine(0, 4);
@@ -127,17 +140,44 @@ void draw_workout_builder_page(app::PelmoraApp& app) {
         return;
     }
     ImGui::SameLine(0, 8);
-    label("New Workout", font_black(22), TEXT);
+    const bool own = !draft->origin.empty();
+    label(own ? "Edit Workout" : "New Workout", font_black(22), TEXT);
     ImGui::SameLine();
-    same_line_right(90);
-    if (top_bar_button("Save")) {
+    // Shipped workouts stay as they are: what the rider changes becomes a file of their own.
+    const char* save = app.workout_draft_is_copy() ? "Save as copy" : "Save";
+    same_line_right(own ? 190 : (app.workout_draft_is_copy() ? 140 : 90));
+    if (own) {
+        if (top_bar_button("Delete")) ImGui::OpenPopup("Delete workout");
+        ImGui::SameLine(0, 8);
+    }
+    if (top_bar_button(save)) {
         app.save_workout_draft();
         return;
+    }
+    if (ImGui::BeginPopupModal("Delete workout", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        note_window_title("Delete workout");
+        label(fmt::format("Delete {}? Its file is removed.", draft->name), font_medium(15), TEXT);
+        gap(8);
+        bool deleted = false;
+        if (ImGui::Button("Delete", ImVec2(110, 0))) {
+            ImGui::CloseCurrentPopup();
+            deleted = true;
+        }
+        note_item("Confirm delete");
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel", ImVec2(110, 0))) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        if (deleted) {
+            app.delete_draft_workout();
+            return;
+        }
     }
     gap(12);
     ImGui::SetNextItemWidth(360);
     ImGui::InputText("##workout_name", &draft->name);
     note_item("Workout name field");
+    // Why the last Save or Delete did not happen.
+    if (app.status_message) label(*app.status_message, font_medium(13), WARNING_AMBER);
     gap(8);
     summary(app, *draft);
     gap(12);

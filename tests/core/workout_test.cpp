@@ -105,6 +105,7 @@ TEST(WorkoutAttributes, RepeatBelowOneBecomesOneAndUnknownNamesAreIgnored) {
     const auto b = block("SteadyState", {{"duration", "60"}, {"Cadence", "90"}, {"Power", "x"}});
     RawBlock untouched;
     untouched.kind = "SteadyState";
+    untouched.cadence = 90;  // a name this reader knows
     EXPECT_EQ(b, untouched);
 }
 

@@ -91,7 +91,7 @@ TEST(ZwoBuilder, UnknownElementsBetweenBlocksLeaveNoGap) {
     EXPECT_EQ(doc.name, "Prefixed");
     EXPECT_THAT(segments_of(doc),
                 ElementsAre(WorkoutSegment{"Steady", 0, 60, 0.6f, 0.6f},
-                            WorkoutSegment{"Ramp", 60, 30, 0.5f, 1.0f},
+                            WorkoutSegment{"Ramp", 60, 30, 0.5f, 1.0f, false, 90},
                             WorkoutSegment{"Interval 1/2 \u2014 Work", 90, 20, 0.85f, 0.85f},
                             WorkoutSegment{"Interval 1/2 \u2014 Recovery", 110, 10, 0.55f, 0.55f},
                             WorkoutSegment{"Interval 2/2 \u2014 Work", 120, 20, 0.85f, 0.85f},

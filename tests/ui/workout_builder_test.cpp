@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace pelmora::testing {
 namespace {
 
@@ -59,6 +61,101 @@ TEST(WorkoutBuilderPage, CancelLeavesNothing) {
     EXPECT_EQ(h.app->ui().page, Page::ride_setup);
     EXPECT_FALSE(h.app->workout_draft());
     EXPECT_FALSE(std::filesystem::exists(storage::own_workouts_folder(h.app->config_location())));
+}
+
+// A shipped workout in the harness's library folder, the rider's own beside it.
+void put_workout_file(const std::filesystem::path& folder, const std::string& file,
+                      const std::string& name) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / file) << "<workout_file><name>" << name
+                                 << "</name><workout><SteadyState Duration=\"600\" "
+                                    "Power=\"0.8\"/></workout></workout_file>";
+}
+
+std::optional<std::size_t> library_index(const UiHarness& h, const std::string& name) {
+    for (std::size_t i = 0; i < h.app->workouts.size(); ++i) {
+        if (h.app->workouts[i].workout.name == name) return i;
+    }
+    return std::nullopt;
+}
+
+TEST(WorkoutBuilderPage, OwnWorkoutsAreEditedRenamedAndDeletedShippedOnesCopied) {
+    UiHarness h;
+    const auto own = storage::own_workouts_folder(h.app->config_location());
+    put_workout_file(h.home / "workouts", "tempo.zwo", "Shipped Tempo");
+    put_workout_file(own, "mine.zwo", "Mine");
+    h.app->reload_workouts();
+    h.app->go_to(Page::ride_setup);
+
+    // A shipped workout opens as a copy; the shipped file stays as it was.
+    h.app->select_workout(library_index(h, "Shipped Tempo"));
+    h.frame();
+    ASSERT_TRUE(h.click("Edit Workout"));
+    h.frame();
+    ASSERT_TRUE(h.app->workout_draft());
+    EXPECT_TRUE(h.app->workout_draft_is_copy());
+    EXPECT_EQ(h.app->workout_draft()->name, "Shipped Tempo copy");
+    EXPECT_FALSE(h.drawn("Delete"));
+    h.app->workout_draft()->blocks[0].power_pct = 90;
+    ASSERT_TRUE(h.click("Save as copy"));
+    h.frame();
+    EXPECT_EQ(h.app->ui().page, Page::ride_setup);
+    EXPECT_TRUE(std::filesystem::exists(own / "Shipped_Tempo_copy.zwo"));
+    const auto copy = library_index(h, "Shipped Tempo copy");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(h.app->ui().selected_workout, copy);
+    EXPECT_NEAR(h.app->workouts[*copy].workout.segments[0].power_start, 0.9f, 1e-4);
+    const auto shipped = library_index(h, "Shipped Tempo");
+    ASSERT_TRUE(shipped);
+    EXPECT_NEAR(h.app->workouts[*shipped].workout.segments[0].power_start, 0.8f, 1e-4);
+
+    // The rider's own workout is edited in place; a name the library already lists is refused
+    // with the reason on the page; a new name replaces the old file.
+    h.app->select_workout(library_index(h, "Mine"));
+    h.frame();
+    ASSERT_TRUE(h.click("Edit Workout"));
+    h.frame();
+    EXPECT_TRUE(h.drawn("Edit Workout"));
+    EXPECT_FALSE(h.app->workout_draft_is_copy());
+    h.app->workout_draft()->name = "Shipped Tempo";
+    h.frame();
+    ASSERT_TRUE(h.click("Save"));
+    h.frame();
+    EXPECT_EQ(h.app->ui().page, Page::workout_builder);
+    EXPECT_EQ(h.app->status_message, "A workout named Shipped Tempo is already in the library");
+    EXPECT_TRUE(h.drawn("A workout named Shipped Tempo is already in the library"));
+    h.app->workout_draft()->name = "Mine Longer";
+    h.app->workout_draft()->blocks[0].duration_secs = 900;
+    h.frame();
+    ASSERT_TRUE(h.click("Save"));
+    h.frame();
+    EXPECT_FALSE(std::filesystem::exists(own / "mine.zwo"));
+    EXPECT_TRUE(std::filesystem::exists(own / "Mine_Longer.zwo"));
+    EXPECT_FALSE(library_index(h, "Mine"));
+    const auto longer = library_index(h, "Mine Longer");
+    ASSERT_TRUE(longer);
+    EXPECT_EQ(h.app->workouts[*longer].workout.total_secs, 900u);
+
+    // Deleting asks first; Cancel keeps the file.
+    h.frame();
+    ASSERT_TRUE(h.click("Edit Workout"));
+    h.frame();
+    ASSERT_TRUE(h.click("Delete"));
+    h.frame();
+    h.frame();
+    ASSERT_TRUE(h.click("Cancel"));
+    h.frame();
+    EXPECT_TRUE(std::filesystem::exists(own / "Mine_Longer.zwo"));
+    ASSERT_TRUE(h.click("Delete"));
+    h.frame();
+    h.frame();
+    ASSERT_TRUE(h.click("Confirm delete"));
+    h.frame();
+    EXPECT_EQ(h.app->ui().page, Page::ride_setup);
+    EXPECT_FALSE(std::filesystem::exists(own / "Mine_Longer.zwo"));
+    EXPECT_FALSE(library_index(h, "Mine Longer"));
+    EXPECT_FALSE(h.app->ui().selected_workout);
+    EXPECT_TRUE(std::filesystem::exists(h.home / "workouts" / "tempo.zwo"));
 }
 
 }  // namespace
