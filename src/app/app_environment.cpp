@@ -56,6 +56,9 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
     env.open_folder = [path = env.process.path.value_or("")](const std::filesystem::path& dir) {
         return launch_detached("xdg-open", std::filesystem::absolute(dir).string(), path);
     };
+    env.show_file = [path = env.process.path.value_or("")](const std::filesystem::path& file) {
+        return show_file_in_folder(file, path);
+    };
     return env;
 }
 

@@ -65,6 +65,9 @@ struct AppEnvironment {
     // Shows a folder in the desktop's file manager; nothing when it started, else why not.
     std::function<std::optional<std::string>(const std::filesystem::path&)> open_folder =
         [](const std::filesystem::path&) { return std::optional<std::string>(); };
+    // Shows a file selected in the file manager (or at least its folder); the same answer.
+    std::function<std::optional<std::string>(const std::filesystem::path&)> show_file =
+        [](const std::filesystem::path&) { return std::optional<std::string>(); };
     CompanionListen companion;
 
     // The real process: system clocks, the rider's folders, the release server.

@@ -234,6 +234,16 @@ void PelmoraApp::open_ride_files_folder() {
     }
 }
 
+void PelmoraApp::show_ride_file() {
+    if (!ride_detail_ || ride_detail_->file.empty()) return open_ride_files_folder();
+    const auto file = ride_files_folder() / ride_detail_->file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return open_ride_files_folder();
+    if (auto error = env_.show_file ? env_.show_file(file) : std::nullopt) {
+        status_message = "Could not open folder (" + *error + ")";
+    }
+}
+
 void PelmoraApp::connect_health() {
     if (auto error = health::HealthKit(env_.process.path.value_or("")).request_authorization()) {
         status_message = *error;

@@ -96,6 +96,8 @@ class PelmoraApp final {
     HealthUpdateOutcome apply_companion_profile(const HealthProfileUpdate& update);
     std::filesystem::path ride_files_folder() const;
     void open_ride_files_folder();
+    // The open ride's file selected in the file manager; its folder when the file is gone.
+    void show_ride_file();
     bool health_available() const { return health_available_; }
     // The companion's manual-connect address; looked up again at most every 5 s.
     const std::string& companion_connection_hint();

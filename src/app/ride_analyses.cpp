@@ -56,8 +56,10 @@ RideAnalyses::RideAnalyses(storage::ConfigLocation location,
 void RideAnalyses::add(const core::RideRecord& ride, const core::RideTrack& track, std::string file,
                        RiderFigures figures) {
     const auto seconds = core::riding_seconds_of(track);
-    rides_.insert_or_assign(ride.id, core::analyse_ride(ride.id, std::move(file), seconds,
-                                                        figures.ftp, figures.max_hr_bpm));
+    auto analysis =
+        core::analyse_ride(ride.id, std::move(file), seconds, figures.ftp, figures.max_hr_bpm);
+    analysis.target = core::target_runs_of(track);
+    rides_.insert_or_assign(ride.id, std::move(analysis));
     save();
 }
 

@@ -73,6 +73,12 @@ RideDetail open_ride_detail(const storage::ConfigLocation& location, const core:
         activity->records.empty() ? system_clock::time_point{} : activity->records.front().at;
     std::size_t pause = 0;
     out.stretches.emplace_back();
+    // Our ride files hold one record per riding second, so a record's place is its riding
+    // second, which the target runs count in.
+    static const std::vector<core::TargetRun> kNoTarget;
+    const auto& target = out.analysis ? out.analysis->target : kNoTarget;
+    std::size_t run = 0;
+    std::uint32_t second = 0;
     for (const auto& r : activity->records) {
         bool after_pause = false;
         while (pause < activity->pauses.size() && activity->pauses[pause].start < r.at) {
@@ -86,6 +92,11 @@ RideDetail open_ride_detail(const storage::ConfigLocation& location, const core:
         if (r.heart_rate_bpm) p.heart_rate_bpm = *r.heart_rate_bpm;
         if (r.cadence_rpm) p.cadence_rpm = *r.cadence_rpm;
         if (r.speed_mps) p.speed_kmh = *r.speed_mps * 3.6f;
+        while (run < target.size() && target[run].start_secs + target[run].secs <= second) ++run;
+        if (run < target.size() && target[run].start_secs <= second) {
+            p.target_w = target[run].watts;
+        }
+        ++second;
         out.stretches.back().push_back(p);
     }
 

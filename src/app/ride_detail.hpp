@@ -23,6 +23,7 @@ struct DetailPoint {
     std::optional<float> heart_rate_bpm;
     std::optional<float> cadence_rpm;
     std::optional<float> speed_kmh;
+    std::optional<float> target_w;  // what the trainer was asked to hold
 };
 
 struct LapFigures {

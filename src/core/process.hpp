@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pelmora::core {
 
@@ -18,6 +20,11 @@ std::optional<std::filesystem::path> find_on_path(const std::string& program,
 // own collects the exit so no zombie stays behind. Nothing when it started, else why not.
 std::optional<std::string> spawn_detached(const std::filesystem::path& exe,
                                           const std::string& argument);
+// The same with several arguments; `on_exit` (when set) is told on the collecting thread
+// whether the program ended with status 0.
+std::optional<std::string> spawn_detached(const std::filesystem::path& exe,
+                                          std::vector<std::string> arguments,
+                                          std::function<void(bool succeeded)> on_exit);
 
 // Raises the soft limit on open descriptors to the hard limit. Call once at start.
 void raise_descriptor_limit();

@@ -25,6 +25,8 @@ json::Json to_json(const core::RideAnalysis& a) {
     const core::RideMetrics& m = a.metrics;
     json::Json curve = json::Json::array();
     for (const core::CurvePoint& p : a.power_curve) curve.push_back({p.secs, p.watts});
+    json::Json target = json::Json::array();
+    for (const core::TargetRun& r : a.target) target.push_back({r.start_secs, r.secs, r.watts});
     return json::Json{
         {"file", a.file},
         {"ftp", a.ftp},
@@ -39,6 +41,7 @@ json::Json to_json(const core::RideAnalysis& a) {
         {"power_zone_secs", m.secs_in_power_zone},
         {"hr_zone_secs", m.secs_in_hr_zone},
         {"power_curve", std::move(curve)},
+        {"target", std::move(target)},
     };
 }
 
@@ -72,6 +75,14 @@ core::RideAnalysis from_json(std::string id, const json::Json& value) {
     for (const json::Json& p : curve) {
         if (!p.is_array() || p.size() != 2) throw json::ReadError("invalid power curve point");
         a.power_curve.push_back({json::to_u32(p[0]), json::to_f32(p[1])});
+    }
+    // Files written before targets were kept have none.
+    if (const json::Json* target = json::find(o, "target")) {
+        if (!target->is_array()) throw json::ReadError("invalid target list");
+        for (const json::Json& r : *target) {
+            if (!r.is_array() || r.size() != 3) throw json::ReadError("invalid target run");
+            a.target.push_back({json::to_u32(r[0]), json::to_u32(r[1]), json::to_u16(r[2])});
+        }
     }
     return a;
 }

@@ -86,6 +86,7 @@ void power_curves(const app::Progress& p) {
         if (!p.curve_last_90.empty()) {
             plot.line(charts::power_curve_points(p.curve_last_90), POWER_ORANGE, 2.5f, true);
         }
+        charts::mark_curve_times(plot);
         plot.draw();
     });
 }

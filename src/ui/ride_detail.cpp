@@ -62,12 +62,17 @@ void ride_chart(const char* id, const char* title, Color32 colour, const app::Ri
         card_header(title, colour);
         charts::LinePlot plot(id, kChartHeight);
         plot.include_y(0);
+        // A workout's target lies under the power line, as on the ride screen.
+        const bool with_target = value == &app::DetailPoint::power_w;
         for (const auto& stretch : d.stretches) {
             charts::Points points;
+            charts::Points target;
             for (const auto& p : stretch) {
                 if (const auto v = p.*value) points.emplace_back(p.minute, *v);
+                if (with_target && p.target_w) target.emplace_back(p.minute, *p.target_w);
             }
-            if (!points.empty()) plot.line(std::move(points), colour, 1.5f, true);
+            if (!target.empty()) plot.line(std::move(target), ZONE_SLATE, 2.0f, true);
+            if (!points.empty()) plot.line(std::move(points), colour, 1.5f, target.empty());
         }
         plot.draw();
     });
@@ -104,10 +109,7 @@ void laps_table(const app::RideDetail& d) {
 void power_curve_chart(const app::RideDetail& d) {
     framed(dashboard_card_frame(), [&] {
         card_header("POWER CURVE", POWER_ORANGE);
-        label(
-            "This ride against your best of the 90 days before it (log time: 1 s, 10 s, 1 min, "
-            "10 min, 1 h)",
-            font_medium(11), TEXT_MUTED);
+        label("This ride against your best of the 90 days before it", font_medium(11), TEXT_MUTED);
         charts::LinePlot plot("##power_curve", kChartHeight);
         plot.include_y(0).include_x(0);
         if (!d.best_90_days.empty()) {
@@ -117,9 +119,7 @@ void power_curve_chart(const app::RideDetail& d) {
             plot.line(charts::power_curve_points(d.analysis->power_curve), POWER_ORANGE, 2.5f,
                       true);
         }
-        for (const double secs : {10.0, 60.0, 600.0, 3600.0}) {
-            plot.vline(std::log10(secs), BORDER, 1.0f);
-        }
+        charts::mark_curve_times(plot);
         plot.draw();
     });
 }
@@ -158,7 +158,7 @@ void draw_ride_detail_page(app::PelmoraApp& app) {
     label(d.record.title, font_black(22), TEXT);
     ImGui::SameLine();
     same_line_right(140);
-    if (top_bar_button("Open Ride File")) app.open_ride_files_folder();
+    if (top_bar_button("Open Ride File")) app.show_ride_file();
     label(fmt::format("{}  \u00b7  {}  \u00b7  {}", ride_date_text(d.record.started_at),
                       ride_duration_text(d.record.duration_secs),
                       ride_distance_text(d.record.distance_km)),

@@ -25,7 +25,7 @@ bool same(const core::RideAnalysis& a, const core::RideAnalysis& b) {
            x.work_kj == y.work_kj && x.variability_index == y.variability_index &&
            x.efficiency_factor == y.efficiency_factor &&
            x.secs_in_power_zone == y.secs_in_power_zone && x.secs_in_hr_zone == y.secs_in_hr_zone &&
-           a.power_curve == b.power_curve;
+           a.power_curve == b.power_curve && a.target == b.target;
 }
 
 TEST(RideAnalysisFile, WhatIsWrittenReadsBackTheSame) {
@@ -33,7 +33,9 @@ TEST(RideAnalysisFile, WhatIsWrittenReadsBackTheSame) {
     const auto location = ConfigLocation::at(dir / "config");
     EXPECT_TRUE(load_ride_analyses(location).needs_rebuild);  // none yet
     RideAnalyses rides;
-    rides.emplace("a", analysed("a"));
+    auto with_target = analysed("a");
+    with_target.target = {{0, 300, 180}, {300, 120, 240}, {450, 150, 240}};
+    rides.emplace("a", with_target);
     auto without_hr = analysed("b");
     without_hr.metrics.efficiency_factor.reset();
     without_hr.metrics.training_stress.reset();
@@ -56,7 +58,9 @@ TEST(RideAnalysisFile, AnUnreadableFileIsRebuiltAndKeptAside) {
         testing::write_file(path, text);
         EXPECT_TRUE(load_ride_analyses(location).needs_rebuild);
         RideAnalyses rides;
-        rides.emplace("a", analysed("a"));
+        auto with_target = analysed("a");
+        with_target.target = {{0, 300, 180}, {300, 120, 240}, {450, 150, 240}};
+        rides.emplace("a", with_target);
         ASSERT_EQ(save_ride_analyses(location, rides), std::nullopt);
         const auto copies = testing::kept_copies(path);
         ASSERT_EQ(copies.size(), 1u);

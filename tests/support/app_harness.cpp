@@ -21,6 +21,10 @@ AppHarness::AppHarness(const Options& options)
         opened_urls.push_back(url);
         return std::nullopt;
     };
+    env.show_file = [this](const std::filesystem::path& file) -> std::optional<std::string> {
+        shown_files.push_back(file);
+        return std::nullopt;
+    };
     env.config_location = storage::ConfigLocation::at(home / "config");
     env.workout_directories = [this](const std::filesystem::path& config_dir) {
         return std::vector<std::filesystem::path>{home / "workouts", config_dir / "workouts"};

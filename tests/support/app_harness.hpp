@@ -39,6 +39,7 @@ class AppHarness {
     // The links "Download Update" asked the browser to open (it always can, unless a test
     // puts another opener in the environment).
     std::vector<std::string> opened_urls;
+    std::vector<std::filesystem::path> shown_files;  // asked to show in the file manager
     FakeViewport viewport;
     TempDir home;
     core::MonotonicClock::time_point now{std::chrono::hours(1000)};

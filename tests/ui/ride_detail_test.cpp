@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace pelmora::testing {
 namespace {
 
@@ -38,11 +40,23 @@ TEST(RideDetail, OpensFromTheHistoryAndGoesBack) {
     EXPECT_NEAR(d.laps[0].avg_power_w, 180.0f, 0.01f);
     EXPECT_NEAR(d.laps[1].avg_power_w, 240.0f, 0.01f);
     EXPECT_NEAR(d.laps[1].avg_hr_bpm.value_or(0), 155.0f, 0.01f);
+    // The workout's target lies under the power: a minute at 180 W, then a minute at 240 W.
+    std::map<float, int> seconds_at_target;
+    for (const auto& stretch : d.stretches) {
+        for (const auto& p : stretch) {
+            if (p.target_w) ++seconds_at_target[*p.target_w];
+        }
+    }
+    EXPECT_EQ(seconds_at_target, (std::map<float, int>{{180.0f, 60}, {240.0f, 60}}));
     EXPECT_TRUE(h.drawn("POWER CURVE"));
     EXPECT_TRUE(h.drawn("TIME IN POWER ZONES"));
     // 60 s at 90 % of FTP (Tempo), 60 s at 120 % (VO2 max).
     EXPECT_TRUE(h.drawn("Z3 Tempo  \u00b7  1m 00s  \u00b7  50%"));
     EXPECT_TRUE(h.drawn("Z5 VO2 max  \u00b7  1m 00s  \u00b7  50%"));
+
+    ASSERT_TRUE(h.click("Open Ride File"));
+    ASSERT_EQ(h.shown_files.size(), 1u);
+    EXPECT_EQ(h.shown_files[0], h.app->ride_files_folder() / d.file);
 
     h.press_key(kKeyEscape);
     EXPECT_EQ(h.app->ui().page, Page::history);

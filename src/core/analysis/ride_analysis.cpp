@@ -26,4 +26,20 @@ std::vector<SecondSample> riding_seconds_of(const RideTrack& track) {
     return out;
 }
 
+std::vector<TargetRun> target_runs_of(const RideTrack& track) {
+    std::vector<TargetRun> runs;
+    for (std::size_t i = 0; i < track.samples.size(); ++i) {
+        const auto& target = track.samples[i].target_power_w;
+        if (!target) continue;
+        const auto second = static_cast<std::uint32_t>(i);
+        if (!runs.empty() && runs.back().watts == *target &&
+            runs.back().start_secs + runs.back().secs == second) {
+            ++runs.back().secs;
+        } else {
+            runs.push_back({second, 1, *target});
+        }
+    }
+    return runs;
+}
+
 }  // namespace pelmora::core

@@ -12,12 +12,27 @@
 
 namespace pelmora::core {
 
+// Riding seconds in a row over which the trainer was asked to hold the same watts.
+struct TargetRun {
+    std::uint32_t start_secs = 0;  // riding time
+    std::uint32_t secs = 0;
+    std::uint16_t watts = 0;
+
+    bool operator==(const TargetRun&) const = default;
+};
+
+// The track's targets as runs; seconds without a target are in none.
+std::vector<TargetRun> target_runs_of(const RideTrack& track);
+
 struct RideAnalysis {
     std::string ride_id;
     std::string file;  // the ride file's name in the rides folder
     std::uint16_t ftp = 0;
     RideMetrics metrics;
     std::vector<CurvePoint> power_curve;
+    // What the trainer was asked to hold; known for rides analysed when they were stored (a
+    // ride file does not carry it).
+    std::vector<TargetRun> target;
 };
 
 // The analysis of a ride's riding seconds at this FTP and maximum heart rate.

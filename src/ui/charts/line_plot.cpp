@@ -33,12 +33,12 @@ std::string tick_text(double v, double step) {
     return fmt::format("{:.{}f}", v, decimals);
 }
 
-void draw_grid(ImDrawList* dl, const Mapping& m) {
+void draw_grid(ImDrawList* dl, const Mapping& m, bool x_numbers) {
     // Grid and labels share the subdued chart colour.
     const Color32 grid = SURFACE_RAISED;
     ImFont* font = resolve_font(FontChoice{FontFamily::Proportional, kLabelSize});
     const float w = m.max.x - m.min.x, h = m.max.y - m.min.y;
-    for (const GridLevel& level : grid_levels(m.x, w)) {
+    for (const GridLevel& level : x_numbers ? grid_levels(m.x, w) : std::vector<GridLevel>{}) {
         const Color32 c = grid.faded(level.strength);
         for (double v = std::ceil(m.x.min / level.step) * level.step; v <= m.x.max;
              v += level.step) {
@@ -132,6 +132,12 @@ LinePlot& LinePlot::vline(double x, Color32 color, float width) {
     return *this;
 }
 
+LinePlot& LinePlot::x_mark(double x, std::string text) {
+    x_.include(x);
+    x_marks_.emplace_back(x, std::move(text));
+    return *this;
+}
+
 LinePlot& LinePlot::point(std::string name, double x, double y, float radius, Color32 color) {
     x_.include(x);
     y_.include(y);
@@ -150,7 +156,13 @@ void LinePlot::draw() {
     dl->PushClipRect(min, max, true);
 
     const Mapping m{with_margin(x_, kMargin), with_margin(y_, kMargin), min, max};
-    draw_grid(dl, m);
+    draw_grid(dl, m, x_marks_.empty());
+    ImFont* font = resolve_font(FontChoice{FontFamily::Proportional, kLabelSize});
+    for (const auto& [x, text] : x_marks_) {
+        const float sx = m(x, 0).x;
+        stroke_line(dl, ImVec2(sx, min.y), ImVec2(sx, max.y), SURFACE_RAISED, 1.0f);
+        paint_text(dl, font, kLabelSize, ImVec2(sx + 2, max.y - kLabelSize - 2), TEXT_MUTED, text);
+    }
     for (const Line& l : lines_) {
         const std::vector<ImVec2> pts = screen_points(l.points, m);
         if (pts.size() < 2) continue;
@@ -162,7 +174,6 @@ void LinePlot::draw() {
             dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), c, 0, l.width);
         });
     }
-    ImFont* font = resolve_font(FontChoice{FontFamily::Proportional, kLabelSize});
     for (const HLine& h : hlines_) {
         const float sy = m(0, h.y).y;
         stroke_line(dl, ImVec2(min.x, sy), ImVec2(max.x, sy), h.color, h.width);

@@ -28,6 +28,8 @@ class LinePlot {
     LinePlot& hline(std::string name, double y, Color32 color, float width);
     LinePlot& vline(double x, Color32 color, float width);
     LinePlot& point(std::string name, double x, double y, float radius, Color32 color);
+    // Named marks on the time axis in place of its numbers (a log scale's "1 min", "1 h").
+    LinePlot& x_mark(double x, std::string text);
 
     // Takes the full available width and the given height.
     void draw();
@@ -65,6 +67,7 @@ class LinePlot {
     std::vector<HLine> hlines_;
     std::vector<VLine> vlines_;
     std::vector<Point> points_;
+    std::vector<std::pair<double, std::string>> x_marks_;
 };
 
 }  // namespace pelmora::ui::charts

@@ -10,5 +10,7 @@
 namespace pelmora::ui::charts {
 
 Points power_curve_points(const std::vector<core::CurvePoint>& curve);
+// Names the times of the curve's log axis, from a second to an hour.
+void mark_curve_times(LinePlot& plot);
 
 }  // namespace pelmora::ui::charts

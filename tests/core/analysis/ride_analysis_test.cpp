@@ -3,6 +3,7 @@
 // load of a fixed series of days.
 #include "core/analysis/ftp_estimate.hpp"
 #include "core/analysis/power_curve.hpp"
+#include "core/analysis/ride_analysis.hpp"
 #include "core/analysis/ride_metrics.hpp"
 #include "core/analysis/training_load.hpp"
 
@@ -98,6 +99,18 @@ TEST(RideAnalysis, BestOfSeveralCurves) {
     const std::vector<std::vector<CurvePoint>> curves = {{{1, 500}, {5, 400}},
                                                          {{1, 450}, {5, 420}, {10, 380}}};
     EXPECT_EQ(best_of(curves), (std::vector<CurvePoint>{{1, 500}, {5, 420}, {10, 380}}));
+}
+
+TEST(RideAnalysis, TargetsAsRunsOfRidingSeconds) {
+    core::RideTrack track;
+    const std::optional<std::uint16_t> targets[] = {100, 100, std::nullopt, 100, 120, 120};
+    for (const auto& t : targets) {
+        core::RideSample s;
+        s.target_power_w = t;
+        track.samples.push_back(s);
+    }
+    EXPECT_EQ(core::target_runs_of(track),
+              (std::vector<core::TargetRun>{{0, 2, 100}, {3, 1, 100}, {4, 2, 120}}));
 }
 
 TEST(TrainingLoad, ADailyHundredForSixWeeks) {
