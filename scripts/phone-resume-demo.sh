@@ -19,8 +19,8 @@ phone=$!
 sleep 2; click 655 131           # Allow the phone when the desktop asks
 sleep 1                          # the saved devices reconnect
 click 190 520; sleep 1           # Ride
-click 120 518; sleep 1           # Sweet Spot 3x10
-click 600 598; sleep 20          # Start Workout
+click 120 534; sleep 1           # Sweet Spot 3x10
+click 600 615; sleep 20          # Start Workout
 click 645 864; shot paused 1     # Pause, in the ride bar
 sleep 8; shot resumed-from-phone 0
 wait "$phone" || { cat "$out/phone.log"; echo "phone-resume-demo: a check failed" >&2; exit 1; }

@@ -5,7 +5,7 @@
 start_workout_by_clicks() {
   sleep 3  # the saved devices reconnect
   local x y
-  for xy in "190 520" "120 518" "600 598"; do  # Ride, Sweet Spot 3x10, Start Workout
+  for xy in "190 520" "120 534" "600 615"; do  # Ride, Sweet Spot 3x10, Start Workout
     read -r x y <<<"$xy"
     xdotool mousemove "$x" "$y" click 1
     sleep 1

@@ -15,11 +15,11 @@ start_xvfb
 launch_torvel "$home" "$out/torvel.log"
 sleep 3                                  # the saved devices reconnect
 click 190 520; sleep 1                   # Ride
-click 120 518; sleep 1                   # Sweet Spot 3x10
-click 600 598; sleep "${RIDE_SECS:-90}"  # Start Workout
+click 120 534; sleep 1                   # Sweet Spot 3x10
+click 600 615; sleep "${RIDE_SECS:-90}"  # Start Workout
 click 795 864; sleep 1                   # End Ride
 click 250 21; shot history 1             # History tab
-click 110 200; shot ride-detail 2        # the newest ride's card
+click 110 518; shot ride-detail 2        # the newest ride's card (below the progress section)
 xdotool mousemove 720 500
 for _ in $(seq 1 30); do xdotool click 5; done
 shot ride-detail-bottom 1

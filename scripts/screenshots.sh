@@ -21,8 +21,8 @@ click 407 21; shot settings 1  # Settings tab
 click 86 300; shot settings-scan 4   # Scan for Devices
 click 178 21; sleep 1          # Home tab
 click 190 520; shot ride-setup 1     # Ride
-click 120 518; shot ride-setup-selected 1   # Sweet Spot 3x10
-click 600 598; shot dashboard-start 2       # Start Workout
+click 120 534; shot ride-setup-selected 1   # Sweet Spot 3x10
+click 600 615; shot dashboard-start 2       # Start Workout
 sleep "${RIDE_SECS:-70}"; shot dashboard 0
 click 1378 21; CROP=" " shot dashboard-fullscreen 2  # Fullscreen
 click 1540 26; shot dashboard-windowed-again 2   # Exit Fullscreen (its place on the wider screen)

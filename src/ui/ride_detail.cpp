@@ -71,8 +71,8 @@ void ride_chart(const char* id, const char* title, Color32 colour, const app::Ri
                 if (const auto v = p.*value) points.emplace_back(p.minute, *v);
                 if (with_target && p.target_w) target.emplace_back(p.minute, *p.target_w);
             }
-            if (!target.empty()) plot.line(std::move(target), ZONE_SLATE, 2.0f, true);
-            if (!points.empty()) plot.line(std::move(points), colour, 1.5f, target.empty());
+            if (!target.empty()) plot.line(std::move(target), ZONE_SLATE, 2.5f, false);
+            if (!points.empty()) plot.line(std::move(points), colour, 1.5f, true);
         }
         plot.draw();
     });

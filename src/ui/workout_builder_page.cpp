@@ -131,14 +131,7 @@ void summary(app::PelmoraApp& app, const core::WorkoutDraft& draft) {
     plot.draw();
 }
 
-}  // namespace
-
-void draw_workout_builder_page(app::PelmoraApp& app) {
-    core::WorkoutDraft* draft = app.workout_draft();
-    if (top_bar_button("Cancel") || !draft) {
-        app.close_workout_builder();
-        return;
-    }
+void builder_contents(app::PelmoraApp& app, core::WorkoutDraft* draft) {
     ImGui::SameLine(0, 8);
     const bool own = !draft->origin.empty();
     label(own ? "Edit Workout" : "New Workout", font_black(22), TEXT);
@@ -189,6 +182,20 @@ void draw_workout_builder_page(app::PelmoraApp& app) {
         if (ImGui::Button(k.name)) app.add_block(k.kind);
         note_item(k.name);
     }
+}
+
+}  // namespace
+
+void draw_workout_builder_page(app::PelmoraApp& app) {
+    core::WorkoutDraft* draft = app.workout_draft();
+    if (top_bar_button("Cancel") || !draft) {
+        app.close_workout_builder();
+        return;
+    }
+    // The fields lie on the page itself, whose colour is the fields' own elsewhere.
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, SURFACE.to_imvec4());
+    builder_contents(app, draft);
+    ImGui::PopStyleColor();
 }
 
 }  // namespace pelmora::ui
