@@ -25,3 +25,34 @@ for _ in $(seq 1 30); do xdotool click 5; done
 shot ride-detail-bottom 1
 cp "$home/.config/Torvel/ride_analysis.json" "$out/" 2>/dev/null || true
 ls "$home/.config/Torvel/rides/"
+
+# What the page shows (ride_analysis.json holds its figures) against the ride file as the FIT
+# SDK decodes it, worked out here from the decoded records: average power, normalized power
+# (30-s rolling average, 4th power, mean, 4th root), work and the best 5 s.
+sdk="$root/.cache/fitsdk/package"
+for f in "$home/.config/Torvel/rides/"*.fit; do
+  node "$root/tests/storage/fit/decode_fit.mjs" "$sdk" "$f" >"$out/decoded.json"
+  python3 - "$out/decoded.json" "$out/ride_analysis.json" <<'PY'
+import json, sys
+decoded = json.load(open(sys.argv[1]))
+ours = next(iter(json.load(open(sys.argv[2]))["rides"].values()))
+p = [r["power"] or 0 for r in decoded["records"]]
+avg = sum(p) / len(p)
+if len(p) >= 30:
+    rolling = [sum(p[i - 29:i + 1]) / 30 for i in range(29, len(p))]
+    np_ = (sum(x ** 4 for x in rolling) / len(rolling)) ** 0.25
+else:
+    np_ = avg
+best5 = max(sum(p[i:i + 5]) / 5 for i in range(len(p) - 4))
+curve5 = next(w for s, w in ours["power_curve"] if s == 5)
+rows = [("riding seconds", len(p), ours["riding_secs"]), ("average power", avg, ours["avg_power_w"]),
+        ("normalized power", np_, ours["normalized_power_w"]), ("work kJ", sum(p) / 1000, ours["work_kj"]),
+        ("best 5 s", best5, curve5)]
+ok = True
+for name, sdk_value, shown in rows:
+    agree = abs(sdk_value - shown) <= 0.5
+    ok &= agree
+    print(f"{name:17} FIT SDK {sdk_value:9.2f}   page {shown:9.2f}   {'agree' if agree else 'DIFFER'}")
+sys.exit(0 if ok else 1)
+PY
+done

@@ -35,9 +35,9 @@ ride_workout() {  # name, picker row's y, picture name
   click 178 22; sleep 1                  # Home
   click 190 520; sleep 1                 # Ride
   click 120 "$2"; shot "$3-picked" 1
-  click 600 615; sleep 70                # Start Workout
-  shot "$3-riding" 0
-  sleep 60
+  click 600 615; sleep 65                # Start Workout
+  shot "$3-riding" 1                     # the .erg file's text at 65 s shows for 3.5 s
+  sleep 64
 }
 ride_workout "Watts Steps" 513 erg
 ride_workout "Percent Ramp" 496 mrc
