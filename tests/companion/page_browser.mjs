@@ -177,7 +177,27 @@ try {
   await other.goto(`http://127.0.0.1:${foreign.address().port}/`);
   await until("the other origin's attempt ends", async () => (await other.evaluate(() => window.result)) !== "pending");
   check(await other.evaluate(() => window.result) === "refused", "a page from another origin is refused");
+  await other.close();
   foreign.close();
+  // A tab in the background runs no animation frames, and clicks wait for them.
+  await phone.bringToFront();
+
+  // 8. A workout: its segment and time left, and Skip interval moving on to the next one.
+  control("start-workout");
+  await until("the page shows the workout", async () => await shown(phone, "workout") &&
+              await shown(phone, "skip") && (await text(phone, "segment")) !== "", 20000);
+  await until("the workout's first seconds pass", () => watcher.state.elapsed_secs >= 3, 10000);
+  check(await text(phone, "workout-name") === watcher.state.workout_name, "the page names the workout");
+  await phone.screenshot({ path: path.join(outDir, "page-workout.png") });
+  const before = watcher.state.workout_segment_remaining_secs;
+  const segmentBefore = await text(phone, "segment");
+  await phone.click("#skip");
+  await until("Skip interval moves on to the next segment", async () =>
+    watcher.state.workout_segment !== segmentBefore && (await text(phone, "segment")) === watcher.state.workout_segment);
+  console.log(`     ${segmentBefore} (${before} s left) -> ${watcher.state.workout_segment}`);
+  await phone.click("#end");
+  await phone.click("#confirm-end");
+  await until("the workout ends from the page", () => watcher.state.session_active === false);
 } catch (e) {
   check(false, `unexpected: ${e.stack || e}`);
 } finally {

@@ -22,6 +22,12 @@ if [ "${1:-}" = control ]; then
       for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done ;;
     allow) xdotool mousemove 655 131 click 1 ;;
     start-ride) start_free_ride ;;
+    start-workout)
+      # Home, Ride, the picker's "Sweet Spot 3x10", Start Workout.
+      xdotool mousemove 178 21 click 1; sleep 1
+      xdotool mousemove 190 520 click 1; sleep 1
+      xdotool mousemove 88 533 click 1; sleep 1
+      xdotool mousemove 602 615 click 1 ;;
   esac
   exit 0
 fi
@@ -72,7 +78,7 @@ chmod +x "$TORVEL_CONTROL"
 "$TORVEL_CONTROL" launch || fail "no window"
 for _ in $(seq 1 50); do grep -q "Companion server listening" "$log" && break; sleep 0.1; done
 
-timeout 240 node "$source_dir/tests/companion/page_browser.mjs" \
+timeout 300 node "$source_dir/tests/companion/page_browser.mjs" \
   "$source_dir/.cache/puppeteer/node_modules" "$home/.config/Torvel" "$out" ||
   fail "the companion page's checks failed"
 
@@ -88,4 +94,4 @@ import -window root -crop 1440x900+0+0 "$out/settings-companion.png"
 decoded=$(zbarimg -q --raw "$out/settings-companion.png" || true)
 echo "QR code: ${decoded//$token/<token>}"
 [ "$decoded" = "http://10.77.0.2:9377/#pair=$token" ] || fail "the QR code does not hold the page's link"
-echo "pictures: $out/page-free-ride.png $out/page-paused.png $out/settings-companion.png"
+echo "pictures: $out/page-free-ride.png $out/page-paused.png $out/page-workout.png $out/settings-companion.png"
