@@ -13,6 +13,8 @@ if [ -z "${PAGE_BENCH_IN_NETNS:-}" ]; then
   PAGE_BENCH_IN_NETNS=1 exec unshare -rn "$0" "$torvel" "$seconds" "$pages"
 fi
 ip link set lo up
+# One address per page, as separate phones have (the server lets 4 connections per address).
+for i in $(seq 1 "$pages"); do ip addr add "10.77.0.$i/32" dev lo; done
 source_dir=$root
 . "$root/tests/smoke/xvfb.sh"
 . "$root/tests/smoke/ride.sh"
