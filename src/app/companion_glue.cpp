@@ -106,7 +106,11 @@ void PelmoraApp::run_companion_commands() {
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const auto& c = commands[i];
         if (std::holds_alternative<companion::command::AskPairing>(c.command)) {
-            companion_pairing_.ask(c.address);
+            if (companion_pairing_.refused(c.address)) {
+                companion_->server().deny(c.address);
+            } else {
+                companion_pairing_.ask(c.address);
+            }
             continue;
         }
         if (is_profile_import(c) && i + 1 < commands.size() && is_profile_import(commands[i + 1])) {
