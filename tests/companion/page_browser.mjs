@@ -95,6 +95,7 @@ try {
   // 3. Without the token, and with a stale one, the page waits for the desktop's Allow.
   const strangerContext = await browser.createBrowserContext();
   const bare = await strangerContext.newPage();
+  await bare.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true });
   await bare.goto(`${base}/`);
   const staleContext = await browser.createBrowserContext();
   const stale = await staleContext.newPage();
@@ -103,6 +104,8 @@ try {
   await until("the page with a stale token waits", () => shown(stale, "waiting"));
   await sleep(1000);
   check(await shown(bare, "waiting") && !(await shown(bare, "idle")), "still waiting: nothing but hello came");
+  await bare.bringToFront();
+  await bare.screenshot({ path: path.join(outDir, "page-waiting.png") });
   control("allow");
   await until("Allow lets the waiting pages in", async () => await shown(bare, "idle") && await shown(stale, "idle"));
   await bare.close();

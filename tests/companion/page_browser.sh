@@ -39,13 +39,24 @@ if [ -z "${PAGE_TEST_IN_NETNS:-}" ]; then
   done
   [ -s "$source_dir/.cache/puppeteer/node_modules/puppeteer-core/package.json" ] ||
     { echo "skipped: puppeteer-core not fetched (scripts/setup.sh test)"; exit 77; }
-  unshare -rn true 2>/dev/null || { echo "skipped: no network namespace here"; exit 77; }
-  PAGE_TEST_IN_NETNS=1 exec unshare -rn "$0" "$@"
+  if unshare -rn true 2>/dev/null; then
+    PAGE_TEST_IN_NETNS=1 exec unshare -rn "$0" "$@"
+  fi
+  # Without a namespace of its own the test needs the port free on this machine.
+  if (exec 3<>/dev/tcp/127.0.0.1/9377) 2>/dev/null; then
+    echo "skipped: no network namespace here and port 9377 is taken"
+    exit 77
+  fi
+  PAGE_TEST_IN_NETNS=none
 fi
 
-# Loopback, with one more address standing in for the machine's on the local network.
-ip link set lo up
-ip addr add 10.77.0.2/32 dev lo
+lan_address=""
+if [ "$PAGE_TEST_IN_NETNS" = 1 ]; then
+  # Loopback, with one more address standing in for the machine's on the local network.
+  ip link set lo up
+  ip addr add 10.77.0.2/32 dev lo
+  lan_address=10.77.0.2
+fi
 
 . "$source_dir/tests/smoke/xvfb.sh"
 . "$source_dir/tests/smoke/ride.sh"
@@ -93,5 +104,13 @@ sleep 1
 import -window root -crop 1440x900+0+0 "$out/settings-companion.png"
 decoded=$(zbarimg -q --raw "$out/settings-companion.png" || true)
 echo "QR code: ${decoded//$token/<token>}"
-[ "$decoded" = "http://10.77.0.2:9377/#pair=$token" ] || fail "the QR code does not hold the page's link"
+if [ -n "$lan_address" ]; then
+  [ "$decoded" = "http://$lan_address:9377/#pair=$token" ] ||
+    fail "the QR code does not hold the page's link"
+else
+  # On the machine's own network: one of its addresses.
+  address=$(sed -n 's|^http://\([0-9.]*\):9377/#pair='"$token"'$|\1|p' <<<"$decoded")
+  [ -n "$address" ] && ip -4 -o addr show | grep -q " $address/" ||
+    fail "the QR code does not hold the page's link"
+fi
 echo "pictures: $out/page-free-ride.png $out/page-paused.png $out/page-workout.png $out/settings-companion.png"

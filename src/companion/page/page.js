@@ -78,6 +78,11 @@
       socket.send(JSON.stringify({ type: "command", action: action }));
   }
 
+  function hear() {
+    if (!heard) setLink("Connected", true);
+    heard = true;
+  }
+
   function handle(msg) {
     switch (msg.type) {
       case "hello":
@@ -85,14 +90,18 @@
         setLink("Connected", true);
         // A phone the desktop has not allowed hears nothing after hello.
         clearTimeout(waitingTimer);
-        waitingTimer = setTimeout(function () { if (!heard) show("waiting"); }, 1500);
+        waitingTimer = setTimeout(function () {
+          if (heard) return;
+          show("waiting");
+          setLink("Waiting for Allow", false);
+        }, 1500);
         break;
       case "ride_state":
-        heard = true;
+        hear();
         if (msg.state && typeof msg.state === "object") { state = msg.state; render(); }
         break;
       case "sync":
-        heard = true;
+        hear();
         if (msg.data && Array.isArray(msg.data.rides)) rides = msg.data.rides.slice(0, 20);
         renderRides();
         if (!state) show("idle");
