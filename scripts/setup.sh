@@ -12,7 +12,7 @@ build_pkgs=(
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev fonts-dejavu-core
   libsdbus-c++-dev libsystemd-dev libspdlog-dev nlohmann-json3-dev
   libexpat1-dev libcurl4-openssl-dev libavahi-client-dev libboost-dev
-  xdg-utils
+  libqrencode-dev xdg-utils
 )
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -21,6 +21,7 @@ test_pkgs=(
   dbus python3 python3-dbusmock python3-websockets openssl
   avahi-daemon avahi-utils iproute2
   desktop-file-utils appstream
+  chromium zbar-tools
 )
 # CPack's Debian generator: dpkg-shlibdeps and file.
 package_pkgs=(dpkg-dev file)
@@ -77,5 +78,22 @@ if [ "$mode" = test ]; then
       echo "torvel setup: could not fetch $fitsdk_pkg; the ride file tests will fail" >&2
     fi
     rm -rf "$tmp"
+  fi
+fi
+
+# puppeteer-core (test only) drives Debian's chromium against the companion page. The 24.x
+# line still runs on Debian 12's Node.js 18/20 and speaks to current Chromium.
+if [ "$mode" = test ]; then
+  pptr="$root/.cache/puppeteer"
+  pptr_pkg="puppeteer-core@24.43.1"
+  if [ ! -s "$pptr/node_modules/puppeteer-core/package.json" ] ||
+     ! grep -q '"version": "24.43.1"' "$pptr/node_modules/puppeteer-core/package.json"; then
+    mkdir -p "$pptr"
+    [ -s "$pptr/package.json" ] || echo '{"private":true}' >"$pptr/package.json"
+    if (cd "$pptr" && npm install --silent --no-audit --no-fund "$pptr_pkg" >/dev/null 2>&1); then
+      echo "torvel setup: puppeteer-core in $pptr"
+    else
+      echo "torvel setup: could not fetch $pptr_pkg; the companion page browser test will fail" >&2
+    fi
   fi
 fi

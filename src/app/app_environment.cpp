@@ -53,6 +53,10 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
         return health::HealthKit(path).is_available();
     };
     env.connection_hint = [] { return companion::companion_connection_hint(); };
+    env.lan_address = [] {
+        const auto addresses = companion::local_ipv4_addresses();
+        return addresses.empty() ? std::string() : addresses.front();
+    };
     env.open_folder = [path = env.process.path.value_or("")](const std::filesystem::path& dir) {
         return launch_detached("xdg-open", std::filesystem::absolute(dir).string(), path);
     };

@@ -62,6 +62,9 @@ struct AppEnvironment {
     // The companion's connection hint ("ws://192.168.1.20:9377"); asks the network
     // interfaces, so the application caches it.
     std::function<std::string()> connection_hint = [] { return std::string(); };
+    // This machine's address on the local network for the companion page's link, empty
+    // when no network is up; asks the network interfaces, so the application caches it.
+    std::function<std::string()> lan_address = [] { return std::string(); };
     // Shows a folder in the desktop's file manager; nothing when it started, else why not.
     std::function<std::optional<std::string>(const std::filesystem::path&)> open_folder =
         [](const std::filesystem::path&) { return std::optional<std::string>(); };

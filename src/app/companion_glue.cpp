@@ -5,8 +5,8 @@
 
 #include "companion/bridge.hpp"
 #include "core/hr_zones.hpp"
+#include "core/link_token.hpp"
 #include "core/local_date_time.hpp"
-#include "core/uuid.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -78,8 +78,12 @@ void PelmoraApp::start_companion() {
     options.advertise = env_.companion.advertise;
     options.pairing.required = env_.companion.require_pairing;
     options.pairing.addresses = config.companion_paired_addresses;
-    // Handed out only in the desktop's own companion-page link.
-    options.pairing.token = core::new_uuid_v4();
+    // Kept across starts, so a phone that opened the page's link once stays paired.
+    if (!core::is_link_token(config.companion_link_token)) {
+        config.companion_link_token = core::new_link_token();
+        save_config();
+    }
+    options.pairing.token = config.companion_link_token;
     companion_ = companion::CompanionBridge::spawn(std::move(options));
     if (wake_) companion_->set_waker(wake_);
 }
@@ -102,7 +106,11 @@ void PelmoraApp::run_companion_commands() {
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const auto& c = commands[i];
         if (std::holds_alternative<companion::command::AskPairing>(c.command)) {
-            companion_pairing_.ask(c.address);
+            if (companion_pairing_.refused(c.address)) {
+                companion_->server().deny(c.address);
+            } else {
+                companion_pairing_.ask(c.address);
+            }
             continue;
         }
         if (is_profile_import(c) && i + 1 < commands.size() && is_profile_import(commands[i + 1])) {

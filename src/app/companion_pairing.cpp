@@ -28,6 +28,15 @@ void CompanionPairing::keep_only(const std::vector<std::string>& waiting) {
     });
 }
 
+void CompanionPairing::refuse(const std::string& address) {
+    drop(address);
+    if (!refused(address)) refused_.push_back(address);
+}
+
+bool CompanionPairing::refused(const std::string& address) const {
+    return std::find(refused_.begin(), refused_.end(), address) != refused_.end();
+}
+
 bool CompanionSaves::take(core::MonotonicClock::time_point now) {
     if (!due_ || (last_ && now - *last_ < kInterval)) return false;
     due_ = false;
@@ -50,7 +59,7 @@ void PelmoraApp::allow_companion(const std::string& address) {
 }
 
 void PelmoraApp::deny_companion(const std::string& address) {
-    companion_pairing_.drop(address);
+    companion_pairing_.refuse(address);
     if (companion_) companion_->server().deny(address);
 }
 

@@ -22,9 +22,15 @@ class CompanionPairing {
     // Keeps only the addresses the server still has waiting (a client closed after 60 s
     // unanswered, or gone on its own, is not asked about).
     void keep_only(const std::vector<std::string>& waiting);
+    // The rider denied the address: until the program restarts its later connections are
+    // closed without asking again, since a page that reconnects by itself would otherwise
+    // bring the question back every few seconds. The page's link still pairs it.
+    void refuse(const std::string& address);
+    bool refused(const std::string& address) const;
 
   private:
     std::vector<std::string> asking_;
+    std::vector<std::string> refused_;
 };
 
 // Edits from the phone are saved at most once a second (and at exit), however fast they come.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/app_environment.hpp"
+#include "app/companion_link.hpp"
 #include "app/companion_pairing.hpp"
 #include "app/health_profile_update.hpp"
 #include "app/progress.hpp"
@@ -102,6 +103,11 @@ class PelmoraApp final {
     // The companion's manual-connect address; looked up again at most every 5 s.
     const std::string& companion_connection_hint();
     bool companion_running() const { return companion_ != nullptr; }
+    // The companion page's link for the Settings QR code; none while the companion is off
+    // or no network is up. The machine's address is looked up again at most every 5 s.
+    std::optional<CompanionPageLink> companion_page_link();
+    // "New Link": a new token (saved); the old link no longer pairs a phone.
+    void new_companion_link();
     // --- Companion pairing (the desktop's prompt, Settings' "Paired phones")
     // The address waiting for the rider's answer, none when nobody waits.
     std::optional<std::string> companion_pairing_prompt() const;
@@ -280,6 +286,8 @@ class PelmoraApp final {
     bool health_available_ = false;
     std::string connection_hint_;
     std::optional<core::MonotonicClock::time_point> connection_hint_at_;
+    std::string lan_address_;
+    std::optional<core::MonotonicClock::time_point> lan_address_at_;
     // Present only when the companion was enabled at start.
     std::shared_ptr<companion::CompanionBridge> companion_;
     CompanionPairing companion_pairing_;

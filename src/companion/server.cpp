@@ -137,6 +137,21 @@ void ServerCore::unregister_client(std::uint64_t id) {
     registry->clients.erase(id);
 }
 
+bool ServerCore::link_token_matches(std::string_view given) {
+    std::lock_guard lock(state_mutex);
+    if (link_token.empty() || given.size() != link_token.size()) return false;
+    // No early exit at the first difference, so the time taken tells nothing.
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < link_token.size(); ++i)
+        diff |= static_cast<unsigned char>(given[i] ^ link_token[i]);
+    return diff == 0;
+}
+
+void CompanionServer::set_link_token(std::string token) {
+    std::lock_guard lock(core_->state_mutex);
+    core_->link_token = std::move(token);
+}
+
 SharedText ServerCore::sync_snapshot() {
     std::lock_guard lock(state_mutex);
     return sync_json;
@@ -164,6 +179,7 @@ std::shared_ptr<CompanionServer> CompanionServer::spawn(CommandSender commands, 
     core->options = std::move(options);
     const auto& limits = core->options.limits;
     core->limits.set_caps({limits.connections, limits.per_address, limits.upgrading});
+    core->link_token = core->options.pairing.token;
     core->paired_addresses.insert(core->options.pairing.addresses.begin(),
                                   core->options.pairing.addresses.end());
     if (core->options.host_name.empty()) core->options.host_name = companion_host_name();

@@ -75,6 +75,9 @@ class CompanionServer {
     void pair(const std::string& address);
     void deny(const std::string& address);
     void forget(const std::string& address);
+    // Replaces the companion page link's token: later connections that carry the old one
+    // are asked about like any other (connections paired by it stay).
+    void set_link_token(std::string token);
     // The addresses with a connection waiting for an answer now, oldest first.
     std::vector<std::string> pairing_requests() const;
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace pelmora::companion {
 
@@ -95,6 +96,9 @@ struct ServerCore {
     ConnectionLimits limits;
     LogGate connection_log;
     std::set<std::string> paired_addresses;  // under state_mutex
+    std::string link_token;                  // under state_mutex; empty: none pairs by token
+    // True when `given` is the current link token (compared in constant time).
+    bool link_token_matches(std::string_view given);
 
     // The event loop, while it runs. The server stops when its last handle is dropped
     // (which the application never does before it exits; tests do).

@@ -1,6 +1,7 @@
 #include "companion/session.hpp"
 
 #include "companion/origin_policy.hpp"
+#include "companion/page_http.hpp"
 #include "core/logging.hpp"
 
 #include <boost/asio/defer.hpp>
@@ -12,6 +13,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -69,7 +71,8 @@ Continued<Handler> continued(Handler handler) {
     return {std::move(handler)};
 }
 
-// The value of `token` in the request target's query, empty when there is none.
+// The value of `pair` (the companion page's link token) in the request target's query, empty
+// when there is none.
 std::string_view token_of(std::string_view target) {
     const auto query = target.find('?');
     if (query == std::string_view::npos) return {};
@@ -77,20 +80,11 @@ std::string_view token_of(std::string_view target) {
     while (!rest.empty()) {
         const auto amp = rest.find('&');
         const auto pair = rest.substr(0, amp);
-        if (pair.starts_with("token=")) return pair.substr(6);
+        if (pair.starts_with("pair=")) return pair.substr(5);
         if (amp == std::string_view::npos) break;
         rest.remove_prefix(amp + 1);
     }
     return {};
-}
-
-// Compares without stopping at the first difference, so the time taken tells nothing.
-bool same_secret(std::string_view given, std::string_view secret) {
-    if (secret.empty() || given.size() != secret.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < secret.size(); ++i)
-        diff |= static_cast<unsigned char>(given[i] ^ secret[i]);
-    return diff == 0;
 }
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -133,12 +127,17 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void on_request(beast::error_code ec, std::size_t) {
+        // The buffer's bound was reached before the header's end.
+        if (ec == net::error::not_found) return answer(header_too_large_response());
         if (ec) return end(ec.message());
         http::request_parser<http::empty_body> parser;
         parser.header_limit(kMaxRequestHeaderBytes);
         parser.put(net::buffer(request_bytes_), ec);
+        if (ec == http::error::header_limit) return answer(header_too_large_response());
         if (ec || !parser.is_header_done()) return refuse(11, "malformed request");
         const auto& request = parser.get();
+        // A browser asking for the companion page, not an upgrade.
+        if (!websocket::is_upgrade(request)) return answer(page_response(request));
         std::optional<std::string_view> origin;
         if (const auto it = request.find(http::field::origin); it != request.end())
             origin = std::string_view(it->value().data(), it->value().size());
@@ -148,8 +147,8 @@ class Session : public std::enable_shared_from_this<Session> {
             return refuse(request.version(), "origin not allowed");
         }
         const auto target = request.target();
-        by_token_ = same_secret(token_of(std::string_view(target.data(), target.size())),
-                                core_->options.pairing.token);
+        by_token_ =
+            core_->link_token_matches(token_of(std::string_view(target.data(), target.size())));
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         ws_.read_message_max(kMaxMessageBytes);
         ws_.text(true);
@@ -168,6 +167,42 @@ class Session : public std::enable_shared_from_this<Session> {
         http::async_write(ws_.next_layer(), *response,
                           [self = shared_from_this(), response, reason](
                               beast::error_code, std::size_t) { self->end(reason); });
+    }
+
+    // One plain HTTP answer, then the connection ends without a word in the log: fetching the
+    // page is not a companion connection.
+    void answer(PageResponse response) {
+        ended_ = true;
+        auto held = std::make_shared<PageResponse>(std::move(response));
+        http::async_write(ws_.next_layer(), *held,
+                          [self = shared_from_this(), held](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close_socket();
+                              beast::error_code ignored;
+                              self->ws_.next_layer().shutdown(tcp::socket::shutdown_send, ignored);
+                              self->discard_rest();
+                          });
+    }
+
+    // What the peer still sends is read and dropped until it closes (for at most 2 s and
+    // 1 MiB): closing with unread bytes would reset the connection and could throw the
+    // answer away before the peer read it.
+    void discard_rest() {
+        if (discarded_ == 0) {
+            handshake_timer_.expires_after(std::chrono::seconds(2));
+            handshake_timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+                if (auto self = weak.lock(); self && !ec) self->close_socket();
+            });
+        }
+        ws_.next_layer().async_read_some(
+            net::buffer(discard_buffer_),
+            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                self->discarded_ += n + 1;
+                if (ec || self->discarded_ > 1024 * 1024) {
+                    self->handshake_timer_.cancel();
+                    return self->close_socket();
+                }
+                self->discard_rest();
+            });
     }
 
     void on_accept(beast::error_code ec) {
@@ -359,6 +394,8 @@ class Session : public std::enable_shared_from_this<Session> {
     net::steady_timer pairing_timer_{ws_.get_executor()};
     std::shared_ptr<ServerCore> core_;
     std::string request_bytes_;
+    std::array<char, 4096> discard_buffer_{};
+    std::size_t discarded_ = 0;
     beast::flat_buffer buffer_;
     std::shared_ptr<ClientQueue> queue_;
     std::uint64_t id_ = 0;

@@ -28,6 +28,9 @@ struct AppConfig {
     bool companion_enabled = true;
     // Addresses the rider allowed to see and control rides from the companion.
     std::vector<std::string> companion_paired_addresses;
+    // The secret of the companion page's link (32 hex digits); a phone that opens the link
+    // is paired without asking. Empty until the companion first runs.
+    std::string companion_link_token;
 
     // One profile "Rider", active; everything else at its default.
     static AppConfig defaults();

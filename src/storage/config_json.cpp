@@ -48,6 +48,8 @@ AppConfig read_app_config(const Json& value) {
     config.companion_enabled = json::defaulted_field(obj, "companion_enabled", json::to_bool, true);
     config.companion_paired_addresses = json::defaulted_field(
         obj, "companion_paired_addresses", read_addresses, std::vector<std::string>{});
+    config.companion_link_token =
+        json::defaulted_field(obj, "companion_link_token", json::to_string, std::string{});
     return config;
 }
 
@@ -113,6 +115,7 @@ Json to_json(const AppConfig& config) {
     out["health_sync_enabled"] = config.health_sync_enabled;
     out["companion_enabled"] = config.companion_enabled;
     out["companion_paired_addresses"] = config.companion_paired_addresses;
+    out["companion_link_token"] = config.companion_link_token;
     return out;
 }
 

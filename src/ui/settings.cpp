@@ -4,6 +4,7 @@
 #include "ui/components.hpp"
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
+#include "ui/qr_code.hpp"
 
 #include <imgui.h>
 
@@ -185,6 +186,25 @@ void paired_phones(app::PelmoraApp& app) {
     }
 }
 
+// The companion page's link as a QR code: a phone that scans it becomes a remote and is
+// paired at once. The token stays in the code; only the address is written out.
+void page_link(app::PelmoraApp& app) {
+    if (!app.config.companion_enabled) return;
+    const auto link = app.companion_page_link();
+    if (!link) return;
+    gap(12);
+    section_header("Phone as a remote");
+    gap(4);
+    label("Scan with the phone's camera and open the page: no app needed", font_medium(13),
+          TEXT_MUTED);
+    gap(8);
+    qr_code(link->url, 196);
+    gap(6);
+    label(link->address, font_medium(15), TEXT);
+    gap(6);
+    if (top_bar_button("New Link")) app.new_companion_link();
+}
+
 void companion_card(app::PelmoraApp& app) {
     card([&] {
         label("Broadcast live ride data to the Pelmora iOS app on your local network",
@@ -197,6 +217,7 @@ void companion_card(app::PelmoraApp& app) {
         label("Service: _pelmora._tcp \u00b7 Port 9377", small, TEXT_MUTED);
         gap(4);
         label("iPhone manual connect: " + app.companion_connection_hint(), small, ACCENT);
+        page_link(app);
         paired_phones(app);
     });
 }

@@ -108,6 +108,19 @@ TEST(CompanionSafety, ADeniedPhoneIsClosedAndNotRemembered) {
     (void)phone->receive_for(500ms);
     EXPECT_TRUE(phone->ended());
     EXPECT_TRUE(h.app->config.companion_paired_addresses.empty());
+
+    // Coming back (as the companion page does by itself) does not bring the question back:
+    // the connection is closed unasked.
+    auto back = WsClient::connect_from(port_of(h), {.address = "127.0.0.2"});
+    ASSERT_TRUE(back);
+    frames_until(h, [&] { return h.app->companion_pairing_prompt().has_value(); });
+    EXPECT_FALSE(h.app->companion_pairing_prompt());
+    (void)back->receive_for(300ms);
+    EXPECT_TRUE(back->ended());
+    // Another address is still asked about.
+    auto other = WsClient::connect_from(port_of(h), {.address = "127.0.0.3"});
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(frames_until(h, [&] { return h.app->companion_pairing_prompt().has_value(); }));
 }
 
 TEST(CompanionSafety, RepliesGoToTheAskerAndRideChangesToAll) {

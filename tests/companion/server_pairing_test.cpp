@@ -50,12 +50,12 @@ TEST(CompanionServerPairing, WhoIsLetInWithoutAsking) {
     const std::vector<Case> cases = {
         {"a new address", {.address = "127.0.0.2"}, false},
         {"an allowed address", {.address = "127.0.0.9"}, true},
-        {"the link token", {.address = "127.0.0.2", .target = "/?token=c0ffee-token"}, true},
+        {"the link token", {.address = "127.0.0.2", .target = "/?pair=c0ffee-token"}, true},
         {"the token among others",
-         {.address = "127.0.0.2", .target = "/?a=1&token=c0ffee-token"},
+         {.address = "127.0.0.2", .target = "/?a=1&pair=c0ffee-token"},
          true},
-        {"a wrong token", {.address = "127.0.0.2", .target = "/?token=c0ffee-tokem"}, false},
-        {"a token's start", {.address = "127.0.0.2", .target = "/?token=c0ffee"}, false},
+        {"a wrong token", {.address = "127.0.0.2", .target = "/?pair=c0ffee-tokem"}, false},
+        {"a token's start", {.address = "127.0.0.2", .target = "/?pair=c0ffee"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +82,21 @@ TEST(CompanionServerPairing, WhoIsLetInWithoutAsking) {
             EXPECT_EQ(s.server->pairing_requests(), std::vector<std::string>{"127.0.0.2"});
         }
     }
+}
+
+TEST(CompanionServerPairing, ANewLinkTokenPairsAndTheOldOneNoLonger) {
+    auto s = serve_with(pairing_options());
+    publish(*s.server);
+    s.server->set_link_token("d15ea5e-token");
+    const auto gets_more_than_hello = [&](const std::string& target) {
+        auto client = WsClient::connect_from(s.port, {.address = "127.0.0.3", .target = target});
+        EXPECT_TRUE(client);
+        return client && client->receive_for(600ms).size() > 1;
+    };
+    EXPECT_TRUE(gets_more_than_hello("/?pair=d15ea5e-token"));
+    EXPECT_FALSE(gets_more_than_hello("/?pair=c0ffee-token"));
+    s.server->set_link_token("");
+    EXPECT_FALSE(gets_more_than_hello("/?pair="));
 }
 
 TEST(CompanionServerPairing, AllowLetsTheWaitingClientInAndLaterOnesWithoutAsking) {

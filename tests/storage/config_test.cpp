@@ -48,7 +48,8 @@ constexpr std::string_view kDefaultConfigFile = R"({
   "use_kmh": true,
   "health_sync_enabled": true,
   "companion_enabled": true,
-  "companion_paired_addresses": []
+  "companion_paired_addresses": [],
+  "companion_link_token": ""
 })";
 
 class ConfigTest : public ::testing::Test {
@@ -129,8 +130,19 @@ TEST_F(ConfigTest, DanglingActiveIdAndNullDevicesAndUnknownKeys) {
     EXPECT_FALSE(config.use_kmh);
     EXPECT_TRUE(config.health_sync_enabled);
     EXPECT_FALSE(config.companion_enabled);
-    // Files from before pairing load as they are, with no phone paired.
+    // Files from before pairing load as they are, with no phone paired and no link yet.
     EXPECT_TRUE(config.companion_paired_addresses.empty());
+    EXPECT_TRUE(config.companion_link_token.empty());
+}
+
+TEST_F(ConfigTest, TheCompanionLinkTokenIsKept) {
+    AppConfig config = fixed_defaults();
+    config.companion_link_token = "0123456789abcdef0123456789abcdef";
+    config.save(location);
+    EXPECT_NE(
+        read_file(file).find("  \"companion_link_token\": \"0123456789abcdef0123456789abcdef\"\n}"),
+        std::string::npos);
+    EXPECT_EQ(AppConfig::load(location), config);
 }
 
 TEST_F(ConfigTest, PairedPhonesAreKeptOnceEach) {

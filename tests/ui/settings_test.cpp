@@ -87,6 +87,30 @@ TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
     EXPECT_TRUE(h.drawn("Service: _pelmora._tcp \u00b7 Port 9377"));
 }
 
+TEST(SettingsPage, TheCompanionCardShowsThePageLinkAndMakesANewOne) {
+    UiHarness h;
+    h.app->go_to(Page::settings);
+    h.frame();
+    h.scroll_to_end();
+    h.frame();
+    const auto link = h.app->companion_page_link();
+    ASSERT_TRUE(link);
+    const std::string token = h.app->config.companion_link_token;
+    EXPECT_TRUE(h.drawn(link->address));
+    EXPECT_FALSE(h.drawn(token)) << "the token is spelled out";
+    ASSERT_TRUE(h.click("New Link"));
+    EXPECT_NE(h.app->config.companion_link_token, token);
+    EXPECT_NE(read_file(h.home / "config" / "config.json")
+                  .find("\"companion_link_token\": \"" + h.app->config.companion_link_token),
+              std::string::npos);
+
+    // Switched off, the card offers no link even before the restart that stops the server.
+    ASSERT_TRUE(h.click("Enable companion server"));
+    h.frame();
+    EXPECT_FALSE(h.drawn("New Link"));
+    EXPECT_FALSE(h.drawn(link->address));
+}
+
 TEST(SettingsPage, RideFilesCardOpensTheFolder) {
     std::vector<std::filesystem::path> opened;
     std::optional<std::string> failure;
