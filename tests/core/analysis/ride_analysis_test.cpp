@@ -1,9 +1,9 @@
 // A ride's figures against values worked out by hand: 10 min at 200 W then 10 min at 300 W
 // for a rider with FTP 250, a pause that is neither in the curve nor in NP, and the training
 // load of a fixed series of days.
+#include "core/analysis/ride_analysis.hpp"
 #include "core/analysis/ftp_estimate.hpp"
 #include "core/analysis/power_curve.hpp"
-#include "core/analysis/ride_analysis.hpp"
 #include "core/analysis/ride_metrics.hpp"
 #include "core/analysis/training_load.hpp"
 
