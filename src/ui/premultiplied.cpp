@@ -25,6 +25,16 @@ void begin_additive(ImDrawList* painter) {
 
 void end_additive(ImDrawList* painter) {
     painter->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    // The toolkit drops a channel's trailing commands that hold no triangles when it merges
+    // table columns and split channels, callbacks included: a shape painted last in a table
+    // cell would lose its reset and leave the next cell blending additively. A triangle of
+    // no area, out of sight, keeps the command after the reset from being empty.
+    const ImVec2 nowhere(-1e5f, -1e5f);
+    painter->PrimReserve(3, 3);
+    for (int i = 0; i < 3; ++i) {
+        painter->PrimWriteIdx(static_cast<ImDrawIdx>(painter->_VtxCurrentIdx));
+        painter->PrimWriteVtx(nowhere, ImGui::GetFontTexUvWhitePixel(), IM_COL32(0, 0, 0, 0));
+    }
 }
 
 }  // namespace detail

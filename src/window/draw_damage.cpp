@@ -84,6 +84,11 @@ void settle(std::vector<DamageRect>& rects, std::size_t max_rects) {
 std::optional<std::vector<DamageRect>> DrawDamage::update(const ImDrawData& frame) {
     current_.clear();
     Hasher order;
+    // What the draw callbacks so far have made of the renderer's state (blending, …): a
+    // triangle drawn under another state shows other pixels, though its vertices are the
+    // same. The renderer sets its own state up once per frame, not per list, and again at
+    // each reset callback.
+    std::uint64_t state = 0;
     for (int n = 0; n < frame.CmdListsCount; ++n) {
         const ImDrawList& list = *frame.CmdLists[n];
         order.add(reinterpret_cast<std::uintptr_t>(&list));
@@ -98,9 +103,21 @@ std::optional<std::vector<DamageRect>> DrawDamage::update(const ImDrawData& fram
             vertex_keys_[static_cast<std::size_t>(v)] = h.h;
         }
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
-            if (cmd.UserCallback) continue;  // we draw none; nothing to compare
+            if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+                state = 0;
+                continue;
+            }
+            if (cmd.UserCallback) {
+                // Its effect is unknown here; the commands after it are keyed by it.
+                Hasher h{state};
+                h.add(reinterpret_cast<std::uintptr_t>(cmd.UserCallback));
+                h.add(reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData));
+                state = h.finish();
+                continue;
+            }
             const ImVec4 clip = cmd.ClipRect;
             Hasher command;
+            command.add(state);
             command.add(bits(clip.x, clip.y));
             command.add(bits(clip.z, clip.w));
             command.add(reinterpret_cast<std::uintptr_t>(cmd.TextureId));

@@ -1,6 +1,7 @@
 #include "window/partial_presenter.hpp"
 
 #include "window/draw_damage.hpp"
+#include "window/region_redraw.hpp"
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -9,8 +10,6 @@
 #define GLFW_EXPOSE_NATIVE_GLX
 #include <GLFW/glfw3native.h>
 
-#include <algorithm>
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -18,23 +17,6 @@ namespace pelmora::window {
 namespace {
 
 using CopySubBuffer = void (*)(Display*, GLXDrawable, int x, int y, int width, int height);
-
-// A rectangle in framebuffer pixels, origin at the top left.
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// A damaged region in whole framebuffer pixels, inside the framebuffer.
-PixelRect to_pixels(const DamageRect& r, const ImDrawData& data, int fb_w, int fb_h) {
-    const ImVec2 scale = data.FramebufferScale;
-    const int x0 = std::max(0, static_cast<int>(std::floor((r.x0 - data.DisplayPos.x) * scale.x)));
-    const int y0 = std::max(0, static_cast<int>(std::floor((r.y0 - data.DisplayPos.y) * scale.y)));
-    const int x1 =
-        std::min(fb_w, static_cast<int>(std::ceil((r.x1 - data.DisplayPos.x) * scale.x)));
-    const int y1 =
-        std::min(fb_h, static_cast<int>(std::ceil((r.y1 - data.DisplayPos.y) * scale.y)));
-    return {x0, y0, x1 - x0, y1 - y0};
-}
 
 class PartialPresenter final : public FramePresenter {
   public:
@@ -62,15 +44,8 @@ class PartialPresenter final : public FramePresenter {
             return;
         }
         for (const auto& region : *regions) {
-            const PixelRect p = to_pixels(region, frame, fb_w, fb_h);
-            if (p.width <= 0 || p.height <= 0) continue;
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(p.x, fb_h - (p.y + p.height), p.width, p.height);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glDisable(GL_SCISSOR_TEST);
-            draw_clipped(frame, region,
-                         [](ImDrawData& d) { ImGui_ImplOpenGL3_RenderDrawData(&d); });
-            copy(p, fb_h);
+            const PixelRect p = redraw_region(frame, region, fb_w, fb_h);
+            if (!p.empty()) copy(p, fb_h);
         }
     }
 

@@ -31,6 +31,7 @@ struct Drawn {
 Drawn drawn(const ImDrawList& list) {
     Drawn out;
     for (const ImDrawVert& v : list.VtxBuffer) {
+        if ((v.col & IM_COL32_A_MASK) == 0) continue;  // paints nothing
         if (out.colours.empty() || out.colours.back() != v.col) out.colours.push_back(v.col);
     }
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
@@ -83,6 +84,57 @@ TEST(Premultiplied, AnOpaqueColourIsDrawnOnceAndWithoutARendererAllIs) {
     EXPECT_TRUE(without.callbacks.empty());
     EXPECT_EQ(opaque.colours, std::vector<ImU32>{ACCENT.to_imgui()});
     EXPECT_TRUE(opaque.callbacks.empty());
+}
+
+TEST(Premultiplied, AShapePaintedLastInATableCellKeepsItsReset) {
+    // Cards side by side in a table, each ending with a translucent shape inside a clip
+    // rectangle (a chart's last grid line): merging the cells' channels must not drop the
+    // reset after it, or the next card and window would be blended additively.
+    testing::HeadlessUi ui;
+    WithAdditiveBlend blend;
+    FrameStyle card;
+    card.fill = PANEL_BG;
+    card.margin_left = 8;
+    card.min_content = ImVec2(100, 60);
+    const auto chart = [] {
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::Dummy(ImVec2(100, 40));
+        dl->PushClipRect(at, ImVec2(at.x + 100, at.y + 40), true);
+        stroke_line(dl, at, ImVec2(at.x + 100, at.y), ACCENT.faded(0.25f), 1);
+        dl->PopClipRect();
+    };
+    ui.frame([&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(600, 300));
+        ImGui::Begin("cards");
+        if (ImGui::BeginTable("##cells", 2, ImGuiTableFlags_SizingStretchSame)) {
+            for (int column = 0; column < 2; ++column) {
+                ImGui::TableNextColumn();
+                framed(card, chart);
+            }
+            ImGui::EndTable();
+        }
+        ImGui::End();
+    });
+    const ImDrawData& data = *ImGui::GetDrawData();
+    int lists_checked = 0;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        bool additive = false;
+        int begins = 0;
+        for (const ImDrawCmd& cmd : data.CmdLists[n]->CmdBuffer) {
+            if (cmd.UserCallback == &additive_stand_in) {
+                EXPECT_FALSE(additive) << "an additive pass began inside another";
+                additive = true;
+                ++begins;
+            } else if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+                additive = false;
+            }
+        }
+        EXPECT_FALSE(additive) << "the list ends blending additively";
+        if (begins > 0) ++lists_checked;
+    }
+    EXPECT_EQ(lists_checked, 1);
 }
 
 TEST(Premultiplied, ATranslucentLabelTakesTheToolkitsPlace) {

@@ -268,6 +268,74 @@ TEST(DrawDamage, DrawClippedNarrowsEveryCommandAndRestoresIt) {
 
 // What the ride screen gains: within a second, a new power reading repaints the number and
 // the newest end of the charts, a small part of the window.
+// Stands in for a renderer callback that changes how what follows is blended.
+void blend_differently(const ImDrawList*, const ImDrawCmd*) {}
+
+TEST(DrawDamage, TheSameShapeUnderAnotherRenderStateIsDamaged) {
+    // The card's triangles do not change, only the state the callbacks before it leave: a
+    // callback left unreset (or reset again) makes the card blend differently.
+    const auto shade = [](ImDrawList& d) {
+        d.AddRectFilled(ImVec2(20, 20), ImVec2(60, 60), 0xFF204060);
+    };
+    const auto card = [](ImDrawList& d) {
+        d.AddRectFilled(ImVec2(500, 400), ImVec2(900, 700), 0x80405060);
+    };
+    using Paint = std::function<void(ImDrawList&)>;
+    const Paint reset_after_shade = [&](ImDrawList& d) {
+        d.AddCallback(blend_differently, nullptr);
+        shade(d);
+        d.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+        card(d);
+    };
+    const Paint reset_lost = [&](ImDrawList& d) {
+        d.AddCallback(blend_differently, nullptr);
+        shade(d);
+        card(d);
+    };
+    const Paint no_callbacks = [&](ImDrawList& d) {
+        shade(d);
+        card(d);
+    };
+    struct Case {
+        const char* name;
+        Paint before, after;
+        bool shade_damaged;
+    };
+    const Case cases[] = {
+        {"the reset is lost", reset_after_shade, reset_lost, false},
+        {"the reset comes back", reset_lost, reset_after_shade, false},
+        {"a state is set before both", no_callbacks, reset_lost, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.frame(c.before);
+        const auto rects = f.frame(c.after);
+        ASSERT_TRUE(rects.has_value());
+        bool card_damaged = false, shade_damaged = false;
+        for (const auto& r : *rects) {
+            card_damaged = card_damaged || contains(r, ImVec2(500, 400), ImVec2(900, 700));
+            shade_damaged = shade_damaged || contains(r, ImVec2(20, 20), ImVec2(60, 60));
+        }
+        EXPECT_TRUE(card_damaged);
+        EXPECT_EQ(shade_damaged, c.shade_damaged);
+    }
+}
+
+TEST(DrawDamage, AnUnchangedFrameWithCallbacksIsNothing) {
+    Fixture f;
+    const auto paint = [](ImDrawList& d) {
+        d.AddCallback(blend_differently, nullptr);
+        d.AddRectFilled(ImVec2(20, 20), ImVec2(60, 60), 0xFF204060);
+        d.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+        d.AddRectFilled(ImVec2(500, 400), ImVec2(900, 700), 0x80405060);
+    };
+    f.frame(paint);
+    const auto rects = f.frame(paint);
+    ASSERT_TRUE(rects.has_value());
+    EXPECT_TRUE(rects->empty());
+}
+
 TEST(DrawDamage, ANewPowerReadingOnTheDashboardIsASmallRegion) {
     namespace ev = devices::event;
     pelmora::testing::UiHarness h;
