@@ -30,6 +30,8 @@ ProcessEnvironment ProcessEnvironment::read() {
     }
     env.update_url = variable("TORVEL_UPDATE_URL");
     env.update_ca_file = variable("TORVEL_UPDATE_CA_FILE");
+    env.intervals_url = variable("TORVEL_INTERVALS_URL");
+    env.intervals_ca_file = variable("TORVEL_INTERVALS_CA_FILE");
     return env;
 }
 
@@ -56,11 +58,18 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
     env.open_folder = [path = env.process.path.value_or("")](const std::filesystem::path& dir) {
         return launch_detached("xdg-open", std::filesystem::absolute(dir).string(), path);
     };
+    env.open_web_page = [path = env.process.path.value_or("")](const std::string& url) {
+        return launch_detached("xdg-open", url, path);
+    };
+    env.intervals_source =
+        intervals::intervals_source(env.process.intervals_url, env.process.intervals_ca_file);
     return env;
 }
 
 AppEnvironment AppEnvironment::from_process() {
-    return from(ProcessEnvironment::read());
+    AppEnvironment env = from(ProcessEnvironment::read());
+    env.open_secret_store = [] { return intervals::open_secret_store(); };
+    return env;
 }
 
 }  // namespace pelmora::app

@@ -30,6 +30,11 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     // 1. Theme and fonts: set up by the interface before the model is built.
     // 2. Configuration.
     config = storage::AppConfig::load(env_.config_location);
+    // The intervals.icu link and its upload queue, before a recovered ride may join it.
+    intervals_.emplace(IntervalsLink::Services{
+        env_.intervals_source, env_.open_secret_store ? env_.open_secret_store() : nullptr,
+        storage::config_dir(env_.config_location), env_.config_location.hooks, env_.wall_now,
+        wake_});
     // 3. Workout library.
     reload_workouts();
     // 4. Ride history; rides nobody owns yet go to the active rider.
@@ -207,6 +212,31 @@ void PelmoraApp::remove_active_rider() {
     ++config_saves_;
     publish_companion_sync();
     status_message = "Rider removed";
+}
+
+void PelmoraApp::connect_intervals() {
+    intervals_->connect(config.active_profile().id);
+}
+
+void PelmoraApp::disconnect_intervals() {
+    intervals_->disconnect(config.active_profile_mut());
+    save_config();
+}
+
+void PelmoraApp::set_intervals_auto_upload(bool on) {
+    auto& rider = config.active_profile_mut();
+    if (!rider.intervals) return;
+    rider.intervals->auto_upload = on;
+    save_config();
+}
+
+void PelmoraApp::open_on_intervals(const std::string& ride_id) {
+    const auto url = intervals_->activity_url(ride_id);
+    if (!url) return;
+    // Only web pages go to the browser, whatever the link was made from.
+    const bool web = url->rfind("https://", 0) == 0 || url->rfind("http://", 0) == 0;
+    auto error = web ? env_.open_web_page(*url) : std::optional<std::string>("not a web link");
+    if (error) status_message = "Could not open intervals.icu (" + *error + ")";
 }
 
 void PelmoraApp::set_companion_enabled(bool enabled) {
