@@ -27,7 +27,9 @@ void intervals_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
             ImGui::InputText("##intervals_api_key", &link.key_draft, ImGuiInputTextFlags_Password);
             ImGui::SameLine(0, 10);
             const bool busy = link.connecting(rider.id);
-            if (action_button(busy ? "Connecting\u2026" : "Connect", true, metrics) && !busy) {
+            if (action_button(busy ? "Connecting\u2026##intervals" : "Connect##intervals", true,
+                              metrics) &&
+                !busy) {
                 app.connect_intervals();
             }
             gap(4);
@@ -48,7 +50,7 @@ void intervals_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
                 app.set_intervals_auto_upload(automatic);
             }
             gap(8);
-            if (action_button("Disconnect", false, metrics)) app.disconnect_intervals();
+            if (action_button("Disconnect##intervals", false, metrics)) app.disconnect_intervals();
         }
         if (link.keyring_missing()) {
             gap(8);
