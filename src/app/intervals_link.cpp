@@ -103,8 +103,10 @@ bool IntervalsLink::step(std::vector<storage::RiderProfile>& profiles) {
     while (auto answer = answers_.second.try_recv()) {
         if (auto* checked = std::get_if<KeyChecked>(&*answer)) {
             changed = take_key_check(std::move(*checked), profiles) || changed;
+        } else if (auto* done = std::get_if<UploadDone>(&*answer)) {
+            changed = take_upload(std::move(*done), profiles) || changed;
         } else {
-            changed = take_upload(std::get<UploadDone>(std::move(*answer)), profiles) || changed;
+            take_planned(std::get<PlannedFetched>(std::move(*answer)));
         }
     }
     if (!upload_in_flight_) start_next_upload(profiles);
@@ -136,6 +138,7 @@ bool IntervalsLink::take_key_check(KeyChecked answer,
     notes_.erase(rider->id);
     queue_.make_due(rider->id, services_.now());
     logging::info(kTarget, "Connected to intervals.icu as {}", athlete.name);
+    refresh_planned(*rider, true);
     return true;
 }
 
@@ -221,6 +224,49 @@ std::optional<std::string> IntervalsLink::activity_url(const std::string& ride_i
     const intervals::QueuedUpload* upload = queue_.find(ride_id);
     if (upload == nullptr || !upload->uploaded || !upload->activity_id) return std::nullopt;
     return intervals::activity_page_url(*upload->activity_id);
+}
+
+void IntervalsLink::refresh_planned(const storage::RiderProfile& rider, bool forced) {
+    if (planned_in_flight_ || !sends_uploads(rider)) return;
+    const auto now = services_.now();
+    if (!forced && planned_fetched_at_ && now - *planned_fetched_at_ < std::chrono::minutes(5)) {
+        return;
+    }
+    const auto key = key_of(rider.id);
+    if (!key) return;
+    planned_in_flight_ = true;
+    planned_fetched_at_ = now;
+    run([source = services_.source, key = *key, profile_id = rider.id,
+         oldest = local_date_text(now), newest = local_date_text(now, 6)]() -> Answer {
+        return PlannedFetched{profile_id, intervals::fetch_planned(source, key, oldest, newest)};
+    });
+}
+
+void IntervalsLink::take_planned(PlannedFetched answer) {
+    planned_in_flight_ = false;
+    if (const auto* failed = std::get_if<intervals::ApiFailure>(&answer.result)) {
+        constexpr std::string_view prefix = "Could not reach intervals.icu: ";
+        planned_problem_ = failed->reason.rfind(prefix, 0) == 0
+                               ? failed->reason
+                               : std::string(prefix) + failed->reason;
+        return;
+    }
+    planned_problem_.reset();
+    planned_skipped_ = keep_planned(planned_folder(services_.config_dir, answer.profile_id),
+                                    std::get<std::vector<intervals::PlannedEvent>>(answer.result));
+    planned_key_.clear();  // read again
+}
+
+const std::vector<PlannedWorkout>& IntervalsLink::planned(const storage::RiderProfile& rider) {
+    const auto now = services_.now();
+    const std::string first = local_date_text(now);
+    const std::string key = rider.id + "/" + first;
+    if (key != planned_key_) {
+        planned_key_ = key;
+        planned_ = load_planned(planned_folder(services_.config_dir, rider.id), first,
+                                local_date_text(now, 6));
+    }
+    return planned_;
 }
 
 void IntervalsLink::save_queue() {

@@ -4,6 +4,7 @@
 // sends its result back.
 #pragma once
 
+#include "app/planned_workouts.hpp"
 #include "core/channel.hpp"
 #include "core/clock.hpp"
 #include "core/ride_record.hpp"
@@ -68,7 +69,23 @@ class IntervalsLink {
     const intervals::UploadQueue& queue() const { return queue_; }
     bool upload_in_flight() const { return upload_in_flight_.has_value(); }
 
+    // --- Planned workouts of the active rider, today and the next 6 days
+    // Fetches them unless a fetch runs or one was made less than 5 minutes ago (`forced`:
+    // "Refresh" asks anyway). Nothing for a rider who is not connected.
+    void refresh_planned(const storage::RiderProfile& rider, bool forced);
+    // What is kept in planned/ for the rider (read again after each fetch and each day).
+    const std::vector<PlannedWorkout>& planned(const storage::RiderProfile& rider);
+    bool planned_in_flight() const { return planned_in_flight_; }
+    // "Could not reach intervals.icu: …" after a failed fetch, until one succeeds.
+    const std::optional<std::string>& planned_problem() const { return planned_problem_; }
+    // The workouts a fetch had to leave out, with the reader's reason.
+    const std::vector<std::string>& planned_skipped() const { return planned_skipped_; }
+
   private:
+    struct PlannedFetched {
+        std::string profile_id;
+        intervals::ApiResult<std::vector<intervals::PlannedEvent>> result;
+    };
     struct KeyChecked {
         std::string profile_id;
         std::string key;
@@ -78,11 +95,12 @@ class IntervalsLink {
         std::string ride_id;
         intervals::ApiResult<intervals::Uploaded> result;
     };
-    using Answer = std::variant<KeyChecked, UploadDone>;
+    using Answer = std::variant<KeyChecked, UploadDone, PlannedFetched>;
 
     std::optional<std::string> key_of(const std::string& profile_id);
     bool take_key_check(KeyChecked answer, std::vector<storage::RiderProfile>& profiles);
     bool take_upload(UploadDone answer, std::vector<storage::RiderProfile>& profiles);
+    void take_planned(PlannedFetched answer);
     void start_next_upload(const std::vector<storage::RiderProfile>& profiles);
     void save_queue();
     void run(std::function<Answer()> job);
@@ -96,6 +114,12 @@ class IntervalsLink {
     std::optional<std::string> upload_in_flight_;
     std::map<std::string, std::string> checking_;  // profile id → what the card says meanwhile
     std::map<std::string, std::string> notes_;     // profile id → the last check's outcome
+    bool planned_in_flight_ = false;
+    std::optional<std::chrono::system_clock::time_point> planned_fetched_at_;
+    std::string planned_key_;  // profile id and first day of `planned_`
+    std::vector<PlannedWorkout> planned_;
+    std::optional<std::string> planned_problem_;
+    std::vector<std::string> planned_skipped_;
 };
 
 }  // namespace pelmora::app

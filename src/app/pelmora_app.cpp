@@ -47,7 +47,9 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     recover_unfinished_ride();
     // 5. The companion link, when enabled; a change of the setting waits for the next start.
     start_companion();
-    // 6. The first update check is running already (`updates`).
+    // 6. The first update check is running already (`updates`); so is the fetch of the
+    // rider's planned workouts.
+    intervals_->refresh_planned(config.active_profile(), false);
     // 7. Everything else keeps its initial value; what costs a system call is asked once.
     last_frame_at_ = env_.monotonic_now();
     health_available_ = env_.health_available && env_.health_available();
@@ -68,6 +70,7 @@ void PelmoraApp::send_cmd(devices::BleCommand command) {
 
 void PelmoraApp::go_to(Page page) {
     ui_.page = page;
+    if (page == Page::ride_setup) intervals_->refresh_planned(config.active_profile(), false);
 }
 
 void PelmoraApp::open_ride(const std::string& ride_id) {
@@ -228,6 +231,19 @@ void PelmoraApp::set_intervals_auto_upload(bool on) {
     if (!rider.intervals) return;
     rider.intervals->auto_upload = on;
     save_config();
+}
+
+void PelmoraApp::select_planned(std::size_t index) {
+    const auto& planned = intervals_->planned(config.active_profile());
+    if (index >= planned.size()) return;
+    const core::Workout& workout = planned[index].workout;
+    auto it = std::find_if(workouts.begin(), workouts.end(),
+                           [&](const storage::WorkoutEntry& e) { return e.workout == workout; });
+    if (it == workouts.end()) {
+        workouts.push_back(storage::WorkoutEntry{workout});
+        it = std::prev(workouts.end());
+    }
+    select_workout(static_cast<std::size_t>(it - workouts.begin()));
 }
 
 void PelmoraApp::open_on_intervals(const std::string& ride_id) {

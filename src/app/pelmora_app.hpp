@@ -121,6 +121,8 @@ class PelmoraApp final {
     void set_intervals_auto_upload(bool on);
     // The ride detail's "Open on intervals.icu": the status line says why when it cannot.
     void open_on_intervals(const std::string& ride_id);
+    // The ride setup's planned list: picking one selects it like a library workout.
+    void select_planned(std::size_t index);
 
     // --- The ride (ride setup page, ride-control bar, free-ride card, companion)
     void start_free_ride();
