@@ -16,6 +16,6 @@ dbus-run-session -- bash -c '
   # A login keyring made and unlocked with a password on standard input: no prompt.
   printf "torvel-test" | gnome-keyring-daemon --daemonize --login >/dev/null
   gnome-keyring-daemon --start --components=secrets >/dev/null
-  "$0" --gtest_filter="SecretService.*" 2>&1 | tee "$HOME/run.log"
+  timeout 60 "$0" --gtest_filter="SecretService.*" 2>&1 | tee "$HOME/run.log"
   ! grep -q "SKIPPED \]" "$HOME/run.log"
 ' "$binary"
