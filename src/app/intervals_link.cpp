@@ -176,11 +176,21 @@ void IntervalsLink::start_next_upload(const std::vector<storage::RiderProfile>& 
         if (upload == nullptr) continue;
         const auto key = key_of(rider.id);
         if (!key) continue;
+        // Only a file of the rides folder goes out, whatever the queue file says.
+        const std::filesystem::path name = upload->fit_file;
+        if (name != name.filename() || name.empty() || name == "." || name == "..") {
+            queue_.mark_failed(upload->ride_id,
+                               {intervals::ApiFailure::Kind::TryLater,
+                                "not a file of the rides folder", std::nullopt},
+                               now);
+            save_queue();
+            continue;
+        }
         upload_in_flight_ = upload->ride_id;
-        run([source = services_.source, key = *key, upload = *upload]() -> Answer {
-            return UploadDone{
-                upload.ride_id,
-                intervals::upload_ride(source, key, upload.title, upload.ride_id, upload.fit_file)};
+        run([source = services_.source, key = *key, upload = *upload,
+             file = services_.rides_dir / name]() -> Answer {
+            return UploadDone{upload.ride_id, intervals::upload_ride(source, key, upload.title,
+                                                                     upload.ride_id, file)};
         });
         return;
     }
@@ -207,7 +217,7 @@ void IntervalsLink::queue_ride(const core::RideRecord& ride, const storage::Ride
     upload.ride_id = ride.id;
     upload.profile_id = rider.id;
     upload.title = ride.title;
-    upload.fit_file = fit_file;
+    upload.fit_file = fit_file.filename();
     upload.next_attempt = services_.now();
     if (queue_.add(std::move(upload))) save_queue();
 }

@@ -31,6 +31,8 @@ class IntervalsLink {
         intervals::IntervalsSource source;
         std::unique_ptr<intervals::SecretStore> secrets;
         std::filesystem::path config_dir;
+        // Where the ride files are; the queue names files only inside it.
+        std::filesystem::path rides_dir;
         storage::StorageHooks hooks;
         core::WallNow now = core::system_wall_now();
         std::function<void()> wake;

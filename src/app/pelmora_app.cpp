@@ -33,8 +33,8 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     // The intervals.icu link and its upload queue, before a recovered ride may join it.
     intervals_.emplace(IntervalsLink::Services{
         env_.intervals_source, env_.open_secret_store ? env_.open_secret_store() : nullptr,
-        storage::config_dir(env_.config_location), env_.config_location.hooks, env_.wall_now,
-        wake_});
+        storage::config_dir(env_.config_location), storage::rides_folder(env_.config_location),
+        env_.config_location.hooks, env_.wall_now, wake_});
     // 3. Workout library.
     reload_workouts();
     // 4. Ride history; rides nobody owns yet go to the active rider.

@@ -41,7 +41,12 @@ bool plain_id(const std::string& id) {
            std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c); });
 }
 
+// The server's names go on screen and into log lines: no control characters, bounded.
 std::string bounded(std::string text) {
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) c = ' ';
+    }
     if (text.size() <= kMaxTextChars) return text;
     std::size_t cut = kMaxTextChars;
     // Not in the middle of a UTF-8 sequence.

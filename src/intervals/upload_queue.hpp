@@ -22,7 +22,7 @@ struct QueuedUpload {
     std::string ride_id;
     std::string profile_id;  // whose key sends it
     std::string title;
-    std::filesystem::path fit_file;
+    std::filesystem::path fit_file;  // the file's name in the rides folder
     bool uploaded = false;
     unsigned failed_attempts = 0;
     std::optional<std::string> last_error;

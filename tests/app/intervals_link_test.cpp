@@ -188,3 +188,52 @@ TEST_F(IntervalsLinkScenario, AKeyTheServerRefusesIsNotKeptAndTheCardSaysWhy) {
 
 }  // namespace
 }  // namespace pelmora::app
+
+namespace pelmora::app {
+namespace {
+
+TEST(IntervalsLinkQueueFile, AQueuedFileOutsideTheRidesFolderIsNeverSent) {
+    IntervalsServer server;
+    if (server.failure()) GTEST_FAIL() << *server.failure();
+    server.answer({{"upload", {ok_answer({{"id", "i1"}})}}});
+    testing::TempDir dir;
+    testing::write_file(dir / "rides" / "ok.fit", "fit bytes");
+    intervals::UploadQueue queue;
+    for (const auto& [id, file] :
+         {std::pair{"outside", "/etc/passwd"}, std::pair{"up", "../config.json"},
+          std::pair{"inside", "ok.fit"}}) {
+        intervals::QueuedUpload upload;
+        upload.ride_id = id;
+        upload.profile_id = "p1";
+        upload.title = id;
+        upload.fit_file = file;
+        queue.add(upload);
+    }
+    ASSERT_EQ(queue.save(dir.path(), {}), std::nullopt);
+
+    auto secrets = std::make_unique<intervals::MemorySecretStore>();
+    (void)secrets->store("p1", "k");
+    IntervalsLink link(IntervalsLink::Services{
+        intervals::intervals_source(server.base_url(), server.ca_file().string()),
+        std::move(secrets),
+        dir.path(),
+        dir / "rides",
+        {},
+        core::system_wall_now(),
+        {}});
+    std::vector<storage::RiderProfile> riders(1);
+    riders[0].id = "p1";
+    riders[0].intervals = storage::IntervalsAccount{true, true, "Ana", false};
+    ASSERT_TRUE(testing::eventually([&] {
+        link.step(riders);
+        return link.upload_line("inside") == std::optional<std::string>("Uploaded");
+    }));
+    EXPECT_EQ(link.upload_line("outside"), "Upload failed: not a file of the rides folder");
+    EXPECT_EQ(link.upload_line("up"), "Upload failed: not a file of the rides folder");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["query"], "name=inside&external_id=inside");
+}
+
+}  // namespace
+}  // namespace pelmora::app

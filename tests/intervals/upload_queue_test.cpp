@@ -18,7 +18,7 @@ QueuedUpload waiting_ride(std::string id, std::string profile = "p1") {
     upload.ride_id = std::move(id);
     upload.profile_id = std::move(profile);
     upload.title = "Free Ride";
-    upload.fit_file = "/rides/2026-12-16_0800_Free_Ride.fit";
+    upload.fit_file = "2026-12-16_0800_Free_Ride.fit";
     return upload;
 }
 
