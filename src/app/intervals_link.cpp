@@ -74,6 +74,7 @@ void IntervalsLink::connect(const std::string& profile_id) {
 void IntervalsLink::disconnect(storage::RiderProfile& rider) {
     secrets_->remove(rider.id);
     keys_.erase(rider.id);
+    missing_keys_.erase(rider.id);
     notes_.erase(rider.id);
     rider.intervals.reset();
     logging::info(kTarget, "Disconnected a rider from intervals.icu");
@@ -88,13 +89,25 @@ std::optional<std::string> IntervalsLink::note(const storage::RiderProfile& ride
     if (const auto it = notes_.find(rider.id); it != notes_.end()) return it->second;
     if (!rider.intervals || !rider.intervals->connected) return std::nullopt;
     if (rider.intervals->key_refused) return std::string("Key refused: reconnect");
+    if (missing_keys_.count(rider.id) != 0) return std::string("Key not found: reconnect");
     return "Connected as " + rider.intervals->athlete_name;
+}
+
+bool IntervalsLink::needs_key(const storage::RiderProfile& rider) const {
+    return !rider.intervals || !rider.intervals->connected || rider.intervals->key_refused ||
+           missing_keys_.count(rider.id) != 0;
 }
 
 std::optional<std::string> IntervalsLink::key_of(const std::string& profile_id) {
     if (const auto it = keys_.find(profile_id); it != keys_.end()) return it->second;
+    // A miss is remembered too: the keyring is not asked again every frame.
+    if (missing_keys_.count(profile_id) != 0) return std::nullopt;
     auto key = secrets_->lookup(profile_id);
-    if (key) keys_[profile_id] = *key;
+    if (key) {
+        keys_[profile_id] = *key;
+    } else {
+        missing_keys_.insert(profile_id);
+    }
     return key;
 }
 
@@ -133,6 +146,7 @@ bool IntervalsLink::take_key_check(KeyChecked answer,
         (void)secrets_->store(rider->id, answer.key);
     }
     keys_[rider->id] = answer.key;
+    missing_keys_.erase(rider->id);
     const bool auto_upload = rider->intervals ? rider->intervals->auto_upload : true;
     rider->intervals = storage::IntervalsAccount{true, auto_upload, athlete.name, false};
     notes_.erase(rider->id);

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,6 +50,8 @@ class IntervalsLink {
     bool connecting(const std::string& profile_id) const;
     // The line under the card's title: "Connected as …", the server's reason, …
     std::optional<std::string> note(const storage::RiderProfile& rider) const;
+    // The card asks for a key: not connected, the key refused, or no key kept for the rider.
+    bool needs_key(const storage::RiderProfile& rider) const;
     // No Secret Service here: keys last until Torvel closes.
     bool keyring_missing() const { return !secrets_->persistent(); }
 
@@ -110,6 +113,7 @@ class IntervalsLink {
     Services services_;
     std::unique_ptr<intervals::SecretStore> secrets_;
     std::map<std::string, std::string> keys_;  // looked up once per rider
+    std::set<std::string> missing_keys_;       // riders whose key the store did not have
     intervals::UploadQueue queue_;
     // Senders go with each request's thread; the frame takes the answers.
     decltype(core::channel<Answer>()) answers_ = core::channel<Answer>();

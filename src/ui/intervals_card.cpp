@@ -18,9 +18,9 @@ void intervals_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
         const storage::RiderProfile& rider = app.config.active_profile();
         app::IntervalsLink& link = app.intervals();
         const bool connected = rider.intervals && rider.intervals->connected;
-        const bool refused = connected && rider.intervals->key_refused;
+        const bool refused = connected && link.needs_key(rider);
         const auto note = link.note(rider);
-        if (!connected || refused) {
+        if (link.needs_key(rider)) {
             label("API key", font_medium(13), TEXT);
             gap(4);
             ImGui::SetNextItemWidth(360);

@@ -140,5 +140,32 @@ TEST_F(IntervalsRestart, ARecoveredRideIsUploadedLikeAnyStoredRide) {
     EXPECT_EQ(posted_ids(), std::vector<std::string>{"name=Free%20Ride&external_id=" + id});
 }
 
+TEST_F(IntervalsRestart, WithoutAKeyringTheNextStartAsksForTheKeyAgainAndSendsNothing) {
+    server_->answer({{"athlete", {ok_answer({{"id", "i1"}, {"name", "Ana"}})}},
+                     {"upload", {{{"status", 500}}}}});
+    auto first = start();
+    connect_rider(*first);
+    first->app->start_free_ride();
+    ride(*first, 40s);
+    first->app->end_workout_ride();
+    const std::string id = first->app->rides.front().id;
+    ASSERT_TRUE(testing::eventually([&] {
+        first->frame();
+        return !first->app->intervals().upload_in_flight() && posted_ids().size() == 1;
+    }));
+    const auto location = first->app->config_location();
+    first->app.reset();
+
+    keys_ = std::make_shared<intervals::MemorySecretStore>();  // the run's keys are gone
+    auto second = start(location);
+    for (int i = 0; i < 20; ++i) second->frame();
+    const auto& rider = second->app->config.active_profile();
+    EXPECT_TRUE(rider.intervals && rider.intervals->connected);
+    EXPECT_EQ(second->app->intervals().note(rider), "Key not found: reconnect");
+    EXPECT_TRUE(second->app->intervals().needs_key(rider));
+    EXPECT_EQ(second->app->intervals().upload_line(id), "Upload failed: HTTP 500");
+    EXPECT_EQ(posted_ids().size(), 1u);
+}
+
 }  // namespace
 }  // namespace pelmora::app
