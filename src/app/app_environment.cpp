@@ -6,6 +6,7 @@
 #include "storage/workout_library.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 namespace pelmora::app {
@@ -32,6 +33,12 @@ ProcessEnvironment ProcessEnvironment::read() {
     env.update_ca_file = variable("TORVEL_UPDATE_CA_FILE");
     env.intervals_url = variable("TORVEL_INTERVALS_URL");
     env.intervals_ca_file = variable("TORVEL_INTERVALS_CA_FILE");
+    const auto bus = variable("DBUS_SESSION_BUS_ADDRESS");
+    const auto runtime_dir = variable("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    env.session_bus = (bus && !bus->empty()) ||
+                      (runtime_dir && !runtime_dir->empty() &&
+                       std::filesystem::exists(std::filesystem::path(*runtime_dir) / "bus", ec));
     return env;
 }
 
@@ -68,7 +75,9 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
 
 AppEnvironment AppEnvironment::from_process() {
     AppEnvironment env = from(ProcessEnvironment::read());
-    env.open_secret_store = [] { return intervals::open_secret_store(); };
+    env.open_secret_store = [bus = env.process.session_bus] {
+        return intervals::open_secret_store(bus);
+    };
     return env;
 }
 

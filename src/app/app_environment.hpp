@@ -30,6 +30,9 @@ struct ProcessEnvironment {
     std::optional<std::string> update_ca_file;     // TORVEL_UPDATE_CA_FILE: a CA trusted for it
     std::optional<std::string> intervals_url;      // TORVEL_INTERVALS_URL: another API base
     std::optional<std::string> intervals_ca_file;  // TORVEL_INTERVALS_CA_FILE: a CA trusted for it
+    // Whether a session bus is known (DBUS_SESSION_BUS_ADDRESS, or $XDG_RUNTIME_DIR/bus),
+    // for the desktop's keyring.
+    bool session_bus = false;
 
     // Reads the variables of this process.
     static ProcessEnvironment read();

@@ -18,7 +18,8 @@ void MemorySecretStore::remove(const std::string& profile_id) {
     keys_.erase(profile_id);
 }
 
-std::unique_ptr<SecretStore> open_secret_store() {
+std::unique_ptr<SecretStore> open_secret_store(bool session_bus) {
+    if (!session_bus) return std::make_unique<MemorySecretStore>();
     if (auto service = open_secret_service()) return service;
     return std::make_unique<MemorySecretStore>();
 }

@@ -36,7 +36,9 @@ class MemorySecretStore final : public SecretStore {
 // The Secret Service on the session bus (libsecret), or nothing when none answers.
 std::unique_ptr<SecretStore> open_secret_service();
 
-// The Secret Service when one answers, else a store in memory.
-std::unique_ptr<SecretStore> open_secret_store();
+// The Secret Service when one answers, else a store in memory. Without a known session bus
+// (`session_bus` false) the memory store at once: asking would start a bus of its own
+// through X11 that outlives Torvel.
+std::unique_ptr<SecretStore> open_secret_store(bool session_bus);
 
 }  // namespace pelmora::intervals
