@@ -11,14 +11,14 @@ build_pkgs=(
   cmake ninja-build g++ pkg-config
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev fonts-dejavu-core
   libsdbus-c++-dev libsystemd-dev libspdlog-dev nlohmann-json3-dev
-  libexpat1-dev libcurl4-openssl-dev libavahi-client-dev libboost-dev
+  libexpat1-dev libcurl4-openssl-dev libavahi-client-dev libboost-dev libsecret-1-dev
   libqrencode-dev xdg-utils
 )
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format lld
   xvfb x11-utils xdotool imagemagick
-  dbus python3 python3-dbusmock python3-websockets openssl
+  dbus gnome-keyring python3 python3-dbusmock python3-websockets openssl
   avahi-daemon avahi-utils iproute2
   desktop-file-utils appstream
   chromium zbar-tools

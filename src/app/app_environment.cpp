@@ -6,6 +6,7 @@
 #include "storage/workout_library.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 namespace pelmora::app {
@@ -30,6 +31,14 @@ ProcessEnvironment ProcessEnvironment::read() {
     }
     env.update_url = variable("TORVEL_UPDATE_URL");
     env.update_ca_file = variable("TORVEL_UPDATE_CA_FILE");
+    env.intervals_url = variable("TORVEL_INTERVALS_URL");
+    env.intervals_ca_file = variable("TORVEL_INTERVALS_CA_FILE");
+    const auto bus = variable("DBUS_SESSION_BUS_ADDRESS");
+    const auto runtime_dir = variable("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    env.session_bus = (bus && !bus->empty()) ||
+                      (runtime_dir && !runtime_dir->empty() &&
+                       std::filesystem::exists(std::filesystem::path(*runtime_dir) / "bus", ec));
     return env;
 }
 
@@ -63,11 +72,20 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
     env.show_file = [path = env.process.path.value_or("")](const std::filesystem::path& file) {
         return show_file_in_folder(file, path);
     };
+    env.open_web_page = [path = env.process.path.value_or("")](const std::string& url) {
+        return launch_detached("xdg-open", url, path);
+    };
+    env.intervals_source =
+        intervals::intervals_source(env.process.intervals_url, env.process.intervals_ca_file);
     return env;
 }
 
 AppEnvironment AppEnvironment::from_process() {
-    return from(ProcessEnvironment::read());
+    AppEnvironment env = from(ProcessEnvironment::read());
+    env.open_secret_store = [bus = env.process.session_bus] {
+        return intervals::open_secret_store(bus);
+    };
+    return env;
 }
 
 }  // namespace pelmora::app

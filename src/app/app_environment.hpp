@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/clock.hpp"
+#include "intervals/intervals_api.hpp"
+#include "intervals/secret_store.hpp"
 #include "storage/config_dir.hpp"
 #include "update/update_check.hpp"
 
@@ -24,8 +26,13 @@ struct ProcessEnvironment {
     std::string ble_backend = "bluez";           // TORVEL_BLE: "bluez", "sim" or "sim:<drops>"
     // TORVEL_PARTIAL_REDRAW: 1 redraws only what changed, 0 whole frames, unset chooses.
     std::optional<bool> partial_redraw;
-    std::optional<std::string> update_url;      // TORVEL_UPDATE_URL: another release manifest
-    std::optional<std::string> update_ca_file;  // TORVEL_UPDATE_CA_FILE: a CA trusted for it
+    std::optional<std::string> update_url;         // TORVEL_UPDATE_URL: another release manifest
+    std::optional<std::string> update_ca_file;     // TORVEL_UPDATE_CA_FILE: a CA trusted for it
+    std::optional<std::string> intervals_url;      // TORVEL_INTERVALS_URL: another API base
+    std::optional<std::string> intervals_ca_file;  // TORVEL_INTERVALS_CA_FILE: a CA trusted for it
+    // Whether a session bus is known (DBUS_SESSION_BUS_ADDRESS, or $XDG_RUNTIME_DIR/bus),
+    // for the desktop's keyring.
+    bool session_bus = false;
 
     // Reads the variables of this process.
     static ProcessEnvironment read();
@@ -71,7 +78,17 @@ struct AppEnvironment {
     // Shows a file selected in the file manager (or at least its folder); the same answer.
     std::function<std::optional<std::string>(const std::filesystem::path&)> show_file =
         [](const std::filesystem::path&) { return std::optional<std::string>(); };
+    // Opens a web page (http:// or https:// only, checked by the caller) in the browser.
+    std::function<std::optional<std::string>(const std::string& url)> open_web_page =
+        [](const std::string&) { return std::optional<std::string>("no browser here"); };
     CompanionListen companion;
+    // intervals.icu: where its API is, and where the riders' keys are kept (asked once, at
+    // start; memory unless the process opens the desktop's keyring).
+    intervals::IntervalsSource intervals_source;
+    std::function<std::unique_ptr<intervals::SecretStore>()> open_secret_store = [] {
+        return std::unique_ptr<intervals::SecretStore>(
+            std::make_unique<intervals::MemorySecretStore>());
+    };
 
     // The real process: system clocks, the rider's folders, the release server.
     static AppEnvironment from_process();

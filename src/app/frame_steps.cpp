@@ -33,6 +33,7 @@ void PelmoraApp::frame(Viewport& viewport, const FrameDrawing& drawing) {
     // 5. Device events (and the ride figures rebuilt meanwhile).
     drain_device_events();
     analyses_->take_rebuilt();
+    run_intervals();
 
     // 6. Companion commands and their replies.
     run_companion_commands();
@@ -49,6 +50,17 @@ void PelmoraApp::frame(Viewport& viewport, const FrameDrawing& drawing) {
     // 12. Profile edits are saved when the profile page is left.
     save_after_leaving_profile();
     if (ui_.page == Page::history) recovered_ride_notice.reset();
+}
+
+void PelmoraApp::run_intervals() {
+    if (intervals_->step(config.profiles)) save_config();
+    // A queued ride's next attempt needs a frame even when nothing else happens.
+    // (A ride due now either went out above or waits for its rider's key.)
+    if (intervals_->upload_in_flight() || !viewport_) return;
+    if (const auto due = intervals_->next_due_in(config.profiles);
+        due && *due > std::chrono::milliseconds(0)) {
+        viewport_->request_repaint_after(*due);
+    }
 }
 
 void PelmoraApp::advance_ride() {

@@ -30,6 +30,11 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     // 1. Theme and fonts: set up by the interface before the model is built.
     // 2. Configuration.
     config = storage::AppConfig::load(env_.config_location);
+    // The intervals.icu link and its upload queue, before a recovered ride may join it.
+    intervals_.emplace(IntervalsLink::Services{
+        env_.intervals_source, env_.open_secret_store ? env_.open_secret_store() : nullptr,
+        storage::config_dir(env_.config_location), storage::rides_folder(env_.config_location),
+        env_.config_location.hooks, env_.wall_now, wake_});
     // 3. Workout library.
     reload_workouts();
     // 4. Ride history; rides nobody owns yet go to the active rider.
@@ -42,7 +47,9 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx_,
     recover_unfinished_ride();
     // 5. The companion link, when enabled; a change of the setting waits for the next start.
     start_companion();
-    // 6. The first update check is running already (`updates`).
+    // 6. The first update check is running already (`updates`); so is the fetch of the
+    // rider's planned workouts.
+    intervals_->refresh_planned(config.active_profile(), false);
     // 7. Everything else keeps its initial value; what costs a system call is asked once.
     last_frame_at_ = env_.monotonic_now();
     health_available_ = env_.health_available && env_.health_available();
@@ -63,6 +70,7 @@ void PelmoraApp::send_cmd(devices::BleCommand command) {
 
 void PelmoraApp::go_to(Page page) {
     ui_.page = page;
+    if (page == Page::ride_setup) intervals_->refresh_planned(config.active_profile(), false);
 }
 
 void PelmoraApp::open_ride(const std::string& ride_id) {
@@ -207,6 +215,44 @@ void PelmoraApp::remove_active_rider() {
     ++config_saves_;
     publish_companion_sync();
     status_message = "Rider removed";
+}
+
+void PelmoraApp::connect_intervals() {
+    intervals_->connect(config.active_profile().id);
+}
+
+void PelmoraApp::disconnect_intervals() {
+    intervals_->disconnect(config.active_profile_mut());
+    save_config();
+}
+
+void PelmoraApp::set_intervals_auto_upload(bool on) {
+    auto& rider = config.active_profile_mut();
+    if (!rider.intervals) return;
+    rider.intervals->auto_upload = on;
+    save_config();
+}
+
+void PelmoraApp::select_planned(std::size_t index) {
+    const auto& planned = intervals_->planned(config.active_profile());
+    if (index >= planned.size()) return;
+    const core::Workout& workout = planned[index].workout;
+    auto it = std::find_if(workouts.begin(), workouts.end(),
+                           [&](const storage::WorkoutEntry& e) { return e.workout == workout; });
+    if (it == workouts.end()) {
+        workouts.push_back(storage::WorkoutEntry{workout});
+        it = std::prev(workouts.end());
+    }
+    select_workout(static_cast<std::size_t>(it - workouts.begin()));
+}
+
+void PelmoraApp::open_on_intervals(const std::string& ride_id) {
+    const auto url = intervals_->activity_url(ride_id);
+    if (!url) return;
+    // Only web pages go to the browser, whatever the link was made from.
+    const bool web = url->rfind("https://", 0) == 0 || url->rfind("http://", 0) == 0;
+    auto error = web ? env_.open_web_page(*url) : std::optional<std::string>("not a web link");
+    if (error) status_message = "Could not open intervals.icu (" + *error + ")";
 }
 
 void PelmoraApp::set_companion_enabled(bool enabled) {

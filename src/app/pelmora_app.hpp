@@ -10,6 +10,7 @@
 #include "app/companion_link.hpp"
 #include "app/companion_pairing.hpp"
 #include "app/health_profile_update.hpp"
+#include "app/intervals_link.hpp"
 #include "app/progress.hpp"
 #include "app/ride/ride_session.hpp"
 #include "app/ride_analyses.hpp"
@@ -119,6 +120,17 @@ class PelmoraApp final {
     // 0 before the companion listens or when it could not.
     std::uint16_t companion_port() const;
     void save_config();
+    // --- intervals.icu (Settings' card for the active rider; the key typed is
+    // `intervals().key_draft`)
+    IntervalsLink& intervals() { return *intervals_; }
+    const IntervalsLink& intervals() const { return *intervals_; }
+    void connect_intervals();
+    void disconnect_intervals();
+    void set_intervals_auto_upload(bool on);
+    // The ride detail's "Open on intervals.icu": the status line says why when it cannot.
+    void open_on_intervals(const std::string& ride_id);
+    // The ride setup's planned list: picking one selects it like a library workout.
+    void select_planned(std::size_t index);
 
     // --- The ride (ride setup page, ride-control bar, free-ride card, companion)
     void start_free_ride();
@@ -239,6 +251,7 @@ class PelmoraApp final {
     void run_companion_commands();
     void advance_ride();
     void save_after_leaving_profile();
+    void run_intervals();
 
     // --- The ride's edges
     void begin_ride(SessionKind kind, std::string title);
@@ -272,6 +285,7 @@ class PelmoraApp final {
     std::optional<RideSession> ride_;
     std::optional<RideAnalyses> analyses_;
     std::optional<RideDetail> ride_detail_;
+    std::optional<IntervalsLink> intervals_;
     std::optional<Progress> progress_;
     std::optional<RampResult> ramp_result_;
     std::optional<core::WorkoutDraft> draft_;

@@ -163,14 +163,23 @@ std::optional<std::string> PelmoraApp::store_ride(FinishedRide ride, bool file_o
     std::optional<std::string> problem;
     // A recovered ride's file may have been written by a start that could not store the rest.
     std::string file_name = storage::ride_file_name(ride.record);
+    bool file_saved = file_on_disk;
     if (!file_on_disk) {
         if (const auto file = storage::save_ride_file(config_location(), ride.record, ride.track)) {
             last_ride_file_ = file.value();
             file_name = file->filename().string();
+            file_saved = true;
             logging::info(kTarget, "Ride file saved: {}", file->string());
         } else {
             logging::warn(kTarget, "Could not save the ride file: {}", file.error());
             problem = file.error();
+        }
+    }
+    if (file_saved) {
+        for (const auto& rider : config.profiles) {
+            if (rider.id == ride.record.profile_id) {
+                intervals_->queue_ride(ride.record, rider, ride_files_folder() / file_name);
+            }
         }
     }
     analyses_->add(ride.record, ride.track, std::move(file_name),

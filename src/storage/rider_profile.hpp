@@ -17,6 +17,17 @@ using core::Sex;
 using core::sex_from_name;
 using core::sex_name;
 
+// The rider's link to intervals.icu, without the key (that lives in the desktop's keyring).
+struct IntervalsAccount {
+    bool connected = false;
+    bool auto_upload = true;
+    std::string athlete_name;
+    // The server refused the key: uploads wait until the rider connects again.
+    bool key_refused = false;
+
+    bool operator==(const IntervalsAccount&) const = default;
+};
+
 // Field order is the key order of the configuration file. No validation of its own: the
 // editors keep values in range.
 struct RiderProfile {
@@ -29,6 +40,8 @@ struct RiderProfile {
     Sex sex = Sex::Male;
     std::optional<std::uint16_t> birth_year;
     std::optional<std::uint16_t> max_hr_bpm;
+    // Written only once the rider has connected; older files have none.
+    std::optional<IntervalsAccount> intervals;
 
     // A new profile with a fresh random id, the name exactly as given and the defaults above.
     static RiderProfile create(std::string name);

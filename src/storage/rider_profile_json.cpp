@@ -21,6 +21,14 @@ Json to_json(const RiderProfile& profile) {
     out["sex"] = to_json(profile.sex);
     out["birth_year"] = profile.birth_year ? Json(*profile.birth_year) : Json(nullptr);
     out["max_hr_bpm"] = profile.max_hr_bpm ? Json(*profile.max_hr_bpm) : Json(nullptr);
+    if (profile.intervals) {
+        Json link = Json::object();
+        link["connected"] = profile.intervals->connected;
+        link["auto_upload"] = profile.intervals->auto_upload;
+        link["athlete_name"] = profile.intervals->athlete_name;
+        link["key_refused"] = profile.intervals->key_refused;
+        out["intervals"] = std::move(link);
+    }
     return out;
 }
 
@@ -41,6 +49,16 @@ Sex read_sex(const Json& value) {
                           "`, expected one of `male`, `female`, `other`");
 }
 
+IntervalsAccount read_intervals_account(const Json& value) {
+    const Json& obj = json::object(value, "struct IntervalsAccount");
+    IntervalsAccount link;
+    link.connected = json::defaulted_field(obj, "connected", json::to_bool, false);
+    link.auto_upload = json::defaulted_field(obj, "auto_upload", json::to_bool, true);
+    link.athlete_name = json::defaulted_field(obj, "athlete_name", json::to_string, std::string());
+    link.key_refused = json::defaulted_field(obj, "key_refused", json::to_bool, false);
+    return link;
+}
+
 RiderProfile read_rider_profile(const Json& value) {
     const Json& obj = json::object(value, "struct RiderProfile");
     RiderProfile profile;
@@ -53,6 +71,7 @@ RiderProfile read_rider_profile(const Json& value) {
     profile.sex = json::defaulted_field(obj, "sex", read_sex, Sex::Male);
     profile.birth_year = json::optional_field(obj, "birth_year", json::to_u16);
     profile.max_hr_bpm = json::optional_field(obj, "max_hr_bpm", json::to_u16);
+    profile.intervals = json::optional_field(obj, "intervals", read_intervals_account);
     return profile;
 }
 

@@ -157,7 +157,12 @@ void draw_ride_detail_page(app::PelmoraApp& app) {
     ImGui::SameLine(0, 12);
     label(d.record.title, font_black(22), TEXT);
     ImGui::SameLine();
-    same_line_right(140);
+    const bool on_intervals = app.intervals().activity_url(d.record.id).has_value();
+    same_line_right(on_intervals ? 330 : 140);
+    if (on_intervals) {
+        if (top_bar_button("Open on intervals.icu")) app.open_on_intervals(d.record.id);
+        ImGui::SameLine(0, 8);
+    }
     if (top_bar_button("Open Ride File")) app.show_ride_file();
     label(fmt::format("{}  \u00b7  {}  \u00b7  {}", ride_date_text(d.record.started_at),
                       ride_duration_text(d.record.duration_secs),

@@ -1,7 +1,10 @@
 // The ride setup page: free ride, heart-rate zone tiles, and the structured workout picker.
 #include "app/pelmora_app.hpp"
 #include "core/hr_zones.hpp"
+#include "core/local_date_time.hpp"
 #include "ui/components.hpp"
+#include "ui/fonts.hpp"
+#include "ui/history_text.hpp"
 #include "ui/item_probe.hpp"
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
@@ -111,6 +114,50 @@ void workout_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     });
 }
 
+std::string planned_day_text(const std::string& date) {
+    // "2026-12-16" → "16 Dec"
+    const unsigned month = static_cast<unsigned>(std::stoi(date.substr(5, 2)));
+    return fmt::format("{} {}", std::stoi(date.substr(8, 2)), core::month_abbreviation(month));
+}
+
+void planned_card(app::PelmoraApp& app) {
+    const storage::RiderProfile& rider = app.config.active_profile();
+    if (!rider.intervals || !rider.intervals->connected) return;
+    gap(16);
+    framed(card_frame({.margin_x = 12, .margin_y = 12}), [&] {
+        app::IntervalsLink& link = app.intervals();
+        label("PLANNED ON INTERVALS.ICU", font_black(16), ACCENT);
+        ImGui::SameLine();
+        same_line_right(110);
+        if (top_bar_button(link.planned_in_flight() ? "Refreshing\u2026" : "Refresh")) {
+            link.refresh_planned(rider, true);
+        }
+        gap(8);
+        if (link.planned_problem()) {
+            label(*link.planned_problem(), font_medium(13), ERROR_RED);
+            gap(6);
+        }
+        const auto& planned = link.planned(rider);
+        if (planned.empty()) {
+            label("Nothing planned for today and the next 6 days", font_medium(13), TEXT_MUTED);
+        }
+        const auto selected = app.ui().selected_workout;
+        for (std::size_t i = 0; i < planned.size(); ++i) {
+            const auto& p = planned[i];
+            const bool chosen = selected && *selected < app.workouts.size() &&
+                                app.workouts[*selected].workout == p.workout;
+            const std::string text =
+                fmt::format("{}   \u00b7   {}   \u00b7   {}##planned{}", planned_day_text(p.date),
+                            p.workout.name, ride_duration_text(p.workout.total_secs), i);
+            ScopedFont f(font_medium(14));
+            if (ImGui::Selectable(text.c_str(), chosen)) app.select_planned(i);
+        }
+        for (const auto& skipped : link.planned_skipped()) {
+            label("Skipped " + skipped, FontChoice{FontFamily::Proportional, 11}, WARNING_AMBER);
+        }
+    });
+}
+
 }  // namespace
 
 void draw_ride_setup_page(app::PelmoraApp& app) {
@@ -128,6 +175,7 @@ void draw_ride_setup_page(app::PelmoraApp& app) {
     }
     gap(16);
     workout_card(app, metrics);
+    planned_card(app);
 }
 
 }  // namespace pelmora::ui

@@ -2,6 +2,7 @@
 // switch with its connection hint, and Apple Health where it is available.
 #include "app/pelmora_app.hpp"
 #include "ui/components.hpp"
+#include "ui/intervals_card.hpp"
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
 #include "ui/qr_code.hpp"
@@ -283,6 +284,8 @@ void draw_settings_page(app::PelmoraApp& app) {
     }
     gap(20);
     ride_files_card(app, metrics);
+    gap(20);
+    intervals_card(app, metrics);
     gap(20);
     section_title("iOS Companion", "");
     companion_card(app);

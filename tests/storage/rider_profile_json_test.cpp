@@ -96,5 +96,31 @@ TEST(RiderProfileJson, WritesAllNineKeysInOrder) {
     EXPECT_EQ(read_profile(json::dump_pretty(to_json(p)).c_str()), p);
 }
 
+TEST(RiderProfileJson, TheIntervalsLinkIsWrittenOnlyOnceConnectedAndNeverHoldsTheKey) {
+    RiderProfile p = RiderProfile::create("Ana");
+    p.id = "r1";
+    EXPECT_EQ(json::dump_pretty(to_json(p)).find("intervals"), std::string::npos);
+    EXPECT_FALSE(read_profile(json::dump_pretty(to_json(p)).c_str())->intervals);
+
+    p.intervals = IntervalsAccount{true, false, "Ana Ribeiro", true};
+    const std::string text = json::dump_pretty(to_json(p));
+    EXPECT_NE(text.find("  \"max_hr_bpm\": null,\n"
+                        "  \"intervals\": {\n"
+                        "    \"connected\": true,\n"
+                        "    \"auto_upload\": false,\n"
+                        "    \"athlete_name\": \"Ana Ribeiro\",\n"
+                        "    \"key_refused\": true\n"
+                        "  }\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(read_profile(text.c_str()), p);
+
+    // Keys left out take their defaults: automatic upload is on.
+    const auto partial = read_profile(
+        R"({"id": "x", "name": "A", "ftp": 250, "weight_kg": 61, "intervals": {"connected": true}})");
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->intervals, (IntervalsAccount{true, true, "", false}));
+}
+
 }  // namespace
 }  // namespace pelmora::storage

@@ -1,0 +1,226 @@
+#include "intervals/http_call.hpp"
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace pelmora::intervals {
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// A day: a server cannot park the queue for longer with one answer.
+constexpr long kMaxRetryAfterSeconds = 24 * 3600;
+constexpr std::size_t kMaxReasonChars = 160;
+
+struct Received {
+    std::string body;
+    std::size_t limit = 0;
+    bool too_large = false;
+    std::optional<std::chrono::seconds> retry_after;
+};
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* received = static_cast<Received*>(user);
+    const std::size_t n = size * count;
+    if (received->body.size() + n > received->limit) {
+        received->too_large = true;
+        return 0;  // stops the transfer
+    }
+    received->body.append(data, n);
+    return n;
+}
+
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+// Retry-After in its seconds form; the date form is left to the regular schedule.
+std::size_t header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* received = static_cast<Received*>(user);
+    const std::size_t n = size * count;
+    const std::string_view line(data, n);
+    constexpr std::string_view name = "retry-after:";
+    if (line.size() > name.size()) {
+        std::string head(line.substr(0, name.size()));
+        std::transform(head.begin(), head.end(), head.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (head == name) {
+            const std::string value = trimmed(line.substr(name.size()));
+            long seconds = 0;
+            const auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (ec == std::errc() && end == value.data() + value.size() && seconds >= 0) {
+                received->retry_after =
+                    std::chrono::seconds(std::min(seconds, kMaxRetryAfterSeconds));
+            }
+        }
+    }
+    return n;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return std::move(out).str();
+}
+
+ApiFailure unreachable(std::string_view why) {
+    return ApiFailure{ApiFailure::Kind::TryLater,
+                      "Could not reach intervals.icu: " + std::string(why), std::nullopt};
+}
+
+// Printable ASCII only, bounded: the server's words go on screen and into the queue file.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (out.size() >= kMaxReasonChars) break;
+        const auto u = static_cast<unsigned char>(c);
+        out += (u >= 0x20 && u < 0x7f) ? c : ' ';
+    }
+    return trimmed(out);
+}
+
+std::string server_words(const std::string& body) {
+    const auto json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_object()) {
+        for (const char* key : {"error", "message", "detail"}) {
+            const auto it = json.find(key);
+            if (it != json.end() && it->is_string()) return printable(it->get<std::string>());
+        }
+        return "";
+    }
+    if (body.find('<') != std::string::npos) return "";  // an HTML page says nothing short
+    return printable(body);
+}
+
+}  // namespace
+
+std::string query_escape(const std::string& text) {
+    std::string out;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 0x0f];
+        }
+    }
+    return out;
+}
+
+ApiFailure failure_of(const HttpAnswer& answer) {
+    const std::string words = server_words(answer.body);
+    std::string reason = "HTTP " + std::to_string(answer.status);
+    if (!words.empty()) reason += ": " + words;
+    const bool refused = answer.status == 401 || answer.status == 403;
+    return ApiFailure{refused ? ApiFailure::Kind::KeyRefused : ApiFailure::Kind::TryLater,
+                      std::move(reason), answer.status == 429 ? answer.retry_after : std::nullopt};
+}
+
+ApiResult<HttpAnswer> perform(const IntervalsSource& source, const HttpCall& call) {
+    // Once per process, before any thread uses a handle.
+    static std::once_flag global_init;
+    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return unreachable("could not start the HTTP client");
+    CURL* c = curl.get();
+
+    Received received;
+    received.limit = call.max_body_bytes;
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_URL, call.url.c_str());
+    // Only HTTPS, and no redirects: the key must not travel anywhere else.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(c, CURLOPT_USERNAME, "API_KEY");
+    curl_easy_setopt(c, CURLOPT_PASSWORD, call.key.c_str());
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(call.time_limit.count()));
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM in a multi-threaded process
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Torvel/" TORVEL_VERSION);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &received);
+
+    const std::unique_ptr<curl_slist, ListDeleter> headers(
+        curl_slist_append(nullptr, "Accept: application/json"));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    if (call.file_part) {
+        mime.reset(curl_mime_init(c));
+        curl_mimepart* part = curl_mime_addpart(mime.get());
+        curl_mime_name(part, "file");
+        if (curl_mime_filedata(part, call.file_part->c_str()) != CURLE_OK) {
+            return ApiFailure{ApiFailure::Kind::TryLater,
+                              "Could not read the ride file " + call.file_part->string(),
+                              std::nullopt};
+        }
+        curl_mime_type(part, "application/octet-stream");
+        curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    } else {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    }
+
+    std::string certificates;
+    if (source.extra_ca_file) {
+        auto extra = read_file(*source.extra_ca_file);
+        if (!extra) return unreachable("cannot read CA file " + *source.extra_ca_file);
+        char* system_bundle = nullptr;
+        if (curl_easy_getinfo(c, CURLINFO_CAINFO, &system_bundle) == CURLE_OK && system_bundle) {
+            certificates = read_file(system_bundle).value_or("");
+        }
+        if (!certificates.empty() && certificates.back() != '\n') certificates += '\n';
+        certificates += *extra;
+        curl_blob blob{certificates.data(), certificates.size(), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    }
+
+    const CURLcode rc = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (received.too_large) {
+        HttpAnswer answer{status, "", received.retry_after};
+        if (status / 100 != 2) return answer;
+        return ApiFailure{ApiFailure::Kind::TryLater,
+                          "intervals.icu sent an answer larger than " +
+                              std::to_string(call.max_body_bytes / (1024 * 1024)) + " MiB",
+                          std::nullopt};
+    }
+    if (rc != CURLE_OK) return unreachable(error[0] != '\0' ? error : curl_easy_strerror(rc));
+    return HttpAnswer{status, std::move(received.body), received.retry_after};
+}
+
+}  // namespace pelmora::intervals

@@ -1,0 +1,44 @@
+// Where each rider's intervals.icu key is kept: the desktop's Secret Service when there is one,
+// else memory for this run only. Main thread.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pelmora::intervals {
+
+class SecretStore {
+  public:
+    virtual ~SecretStore() = default;
+    // False for the in-memory store: keys are gone when Torvel closes.
+    virtual bool persistent() const = 0;
+    virtual std::optional<std::string> lookup(const std::string& profile_id) = 0;
+    // The error text when the key could not be kept.
+    virtual std::optional<std::string> store(const std::string& profile_id,
+                                             const std::string& key) = 0;
+    virtual void remove(const std::string& profile_id) = 0;
+};
+
+class MemorySecretStore final : public SecretStore {
+  public:
+    bool persistent() const override { return false; }
+    std::optional<std::string> lookup(const std::string& profile_id) override;
+    std::optional<std::string> store(const std::string& profile_id,
+                                     const std::string& key) override;
+    void remove(const std::string& profile_id) override;
+
+  private:
+    std::map<std::string, std::string> keys_;
+};
+
+// The Secret Service on the session bus (libsecret), or nothing when none answers.
+std::unique_ptr<SecretStore> open_secret_service();
+
+// The Secret Service when one answers, else a store in memory. Without a known session bus
+// (`session_bus` false) the memory store at once: asking would start a bus of its own
+// through X11 that outlives Torvel.
+std::unique_ptr<SecretStore> open_secret_store(bool session_bus);
+
+}  // namespace pelmora::intervals
