@@ -3,6 +3,8 @@
 // `from_process`; nothing else in the program calls getenv. Tests pass their own.
 #pragma once
 
+#include "devices/ble_messages.hpp"
+
 #include "core/clock.hpp"
 #include "storage/config_dir.hpp"
 #include "update/update_check.hpp"
@@ -22,6 +24,7 @@ struct ProcessEnvironment {
     std::optional<std::string> home;             // HOME
     std::optional<std::string> path;             // PATH, for the platform tools
     std::string ble_backend = "bluez";           // TORVEL_BLE: "bluez", "sim" or "sim:<drops>"
+    std::string sim_rider;  // TORVEL_SIM_RIDER: "fade@<seconds>" tires the simulated rider
     // TORVEL_PARTIAL_REDRAW: 1 redraws only what changed, 0 whole frames, unset chooses.
     std::optional<bool> partial_redraw;
     std::optional<std::string> update_url;      // TORVEL_UPDATE_URL: another release manifest
@@ -65,6 +68,12 @@ struct AppEnvironment {
     // Shows a folder in the desktop's file manager; nothing when it started, else why not.
     std::function<std::optional<std::string>(const std::filesystem::path&)> open_folder =
         [](const std::filesystem::path&) { return std::optional<std::string>(); };
+    // Starts a device manager on the named backend ("sim" for the simulated devices); the
+    // error text when its thread could not be started. The rider may switch a run without
+    // Bluetooth to the simulated devices.
+    std::function<std::optional<std::string>(devices::CommandReceiver, devices::EventSender,
+                                             std::string_view backend)>
+        start_devices;
     CompanionListen companion;
 
     // The real process: system clocks, the rider's folders, the release server.

@@ -451,7 +451,8 @@ TEST(BluezDiscovery, SavedDeviceOutsideTheServicesIsStillReconnected) {
     BluezRun run;
     ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
 
-    run.send(command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt}});
+    run.send(
+        command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt, {}, {}}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -60);
     EXPECT_THAT(run.until("Status(Saved devices connected)"), ElementsAreArray(reconnected));
@@ -461,7 +462,8 @@ TEST(BluezDiscovery, SavedDeviceOutsideTheServicesIsStillReconnected) {
     // advertised.
     mock.set_uuids(trainer.device, {vendor, full("1826"), full("180d")});
     drop_then_let_go(mock, trainer, run);
-    run.send(command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt}});
+    run.send(
+        command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt, {}, {}}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -61);
     EXPECT_THAT(run.until("Status(Saved devices connected)"), ElementsAreArray(reconnected));
@@ -480,7 +482,7 @@ TEST(BluezDiscovery, ServicesFoundOnConnectionDoNotChangeTheKind) {
     ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
 
     // The strap is not around, so the scan goes on after the trainer is back.
-    run.send(command::ReconnectSaved{{saved, core::SavedDevice{"", "Absent Strap"}}});
+    run.send(command::ReconnectSaved{{saved, core::SavedDevice{"", "Absent Strap"}, {}, {}}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -60);
     EXPECT_THAT(run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"),
@@ -492,7 +494,7 @@ TEST(BluezDiscovery, ServicesFoundOnConnectionDoNotChangeTheKind) {
     // The link drops and comes back, the rider lets the trainer go; a later reconnect still
     // finds it.
     drop_then_let_go(mock, trainer, run);
-    run.send(command::ReconnectSaved{{saved, std::nullopt}});
+    run.send(command::ReconnectSaved{{saved, std::nullopt, {}, {}}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -61);
     EXPECT_THAT(run.until("Status(Saved devices connected)"),
@@ -514,7 +516,8 @@ TEST(BluezDiscovery, AFailedReconnectWaitsTenSecondsNotForTheNextAdvertisement) 
     BluezRun run([now] { return *now; });
     ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
 
-    run.send(command::ReconnectSaved{{core::SavedDevice{kTrainerAddress, ""}, std::nullopt}});
+    run.send(
+        command::ReconnectSaved{{core::SavedDevice{kTrainerAddress, ""}, std::nullopt, {}, {}}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     const std::string failed = "Error(org.bluez.Error.Failed: Page Timeout)";
     mock.advertise(trainer.device, -60);
