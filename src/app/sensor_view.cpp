@@ -88,6 +88,7 @@ Readings SensorView::readings() const {
                trainer_live_, hr_live_,    trainer_total_m_};
     r.power_meter_live = meter_live_;
     r.cadence_live = meter_cadence_live_ || sensor_live_;
+    r.cadence_sensor_live = sensor_live_;
     return r;
 }
 

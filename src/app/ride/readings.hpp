@@ -23,6 +23,8 @@ struct Readings {
     bool power_meter_live = false;
     // `cadence_rpm` is a live power meter's or cadence sensor's (not the trainer's).
     bool cadence_live = false;
+    // A cadence sensor is live (its cadence is used when the power meter gives none).
+    bool cadence_sensor_live = false;
 
     bool power_live() const { return trainer_live || power_meter_live; }
 };

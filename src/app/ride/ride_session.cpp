@@ -251,7 +251,13 @@ std::optional<FinishedRide> RideSession::finish(core::MonotonicClock::time_point
         track_pause_started_.reset();
     }
     if (elapsed_secs_ < kMinStoredRideSecs) return std::nullopt;
-    return FinishedRide{record_now(rider), track_};
+    std::vector<core::RideDevice> devices;
+    for (const core::RideDevice& d : devices_) {
+        if (d.live_secs > 0) devices.push_back(d);
+    }
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const auto& a, const auto& b) { return a.power_secs > b.power_secs; });
+    return FinishedRide{record_now(rider), track_, std::move(devices)};
 }
 
 storage::CheckpointHeader RideSession::checkpoint_header() const {

@@ -22,6 +22,7 @@
 #include "storage/ride_checkpoint.hpp"
 #include "storage/rider_profile.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -180,6 +181,8 @@ class RideSession {
     std::size_t checkpointed_samples_ = 0;
     std::size_t checkpointed_pauses_ = 0;
     std::uint64_t next_checkpoint_secs_;
+    // Riding seconds each device role was live, and gave the power.
+    std::array<core::RideDevice, 4> devices_{};
 };
 
 }  // namespace pelmora::app
