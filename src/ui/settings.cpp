@@ -24,7 +24,7 @@ struct RoleNames {
 constexpr RoleNames kRoleNames[] = {
     {DeviceRole::Trainer, "Trainer", "Disconnect Trainer", "As Trainer"},
     {DeviceRole::HeartRate, "Heart Rate", "Disconnect HR", "As HR"},
-    {DeviceRole::PowerMeter, "Power Meter", "Disconnect Power Meter", "As Power Meter"},
+    {DeviceRole::PowerMeter, "Power Meter", "Disconnect Meter", "As Power Meter"},
     {DeviceRole::CadenceSensor, "Cadence Sensor", "Disconnect Cadence", "As Cadence"},
 };
 
@@ -170,7 +170,10 @@ void discovered_row(app::PelmoraApp& app, const devices::ScannedDevice& d) {
                 buttons.push_back(&r);
         }
         if (buttons.empty()) return;
-        const bool single = buttons.size() == 1 && !unknown;
+        // A device of one role gets a plain Connect; one that could be several names each.
+        std::size_t roles = 0;
+        for (const RoleNames& r : kRoleNames) roles += offered.has(r.role);
+        const bool single = roles == 1 && !unknown;
         float width = 0;
         {
             ScopedFont f(font_medium(12));

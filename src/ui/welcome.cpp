@@ -77,17 +77,24 @@ void devices_panel(app::PelmoraApp& app, const LayoutMetrics& metrics) {
         ImGui::Dummy(ImVec2(12, 96));
         ImGui::SameLine(0, 16);
         device_slot("Heart Rate", app.config.saved_hr, app.sensors.hr_state());
-        // The power meter and cadence sensor have a slot once the rider paired one.
+        // The power meter and cadence sensor have a slot once the rider paired one, on a
+        // second row like the first.
+        bool row_started = false;
         const auto extra_slot = [&](const char* title,
                                     const std::optional<core::SavedDevice>& device,
                                     devices::DeviceRole role) {
             if (!device) return;
-            ImGui::SameLine(0, 16);
-            const ImVec2 at = ImGui::GetCursorScreenPos();
-            stroke_line(ImGui::GetWindowDrawList(), ImVec2(at.x + 6, at.y),
-                        ImVec2(at.x + 6, at.y + 96), BORDER, 1.0f);
-            ImGui::Dummy(ImVec2(12, 96));
-            ImGui::SameLine(0, 16);
+            if (row_started) {
+                ImGui::SameLine(0, 16);
+                const ImVec2 at = ImGui::GetCursorScreenPos();
+                stroke_line(ImGui::GetWindowDrawList(), ImVec2(at.x + 6, at.y),
+                            ImVec2(at.x + 6, at.y + 96), BORDER, 1.0f);
+                ImGui::Dummy(ImVec2(12, 96));
+                ImGui::SameLine(0, 16);
+            } else {
+                gap(12);
+                row_started = true;
+            }
             device_slot(title, device, app.sensors.state(role));
         };
         extra_slot("Power Meter", app.config.saved_power_meter, devices::DeviceRole::PowerMeter);

@@ -42,7 +42,8 @@ class ErgAdjust {
     // What the trainer is to hold for the ride's `target_w`.
     std::uint16_t watts(std::uint16_t target_w) const;
 
-    bool power_match() const { return matching_; }
+    // Matching now: a live meter, and the trainer on its full target (not eased off).
+    bool power_match() const { return matching_ && phase_ == Phase::Full; }
     bool easing() const { return phase_ == Phase::Easing; }
     double offset_w() const { return offset_w_; }
 
