@@ -131,7 +131,7 @@ void draw_status_and_action(app::PelmoraApp& app, const LayoutMetrics& metrics) 
         if (!app.simulated_devices()) {
             // A newcomer without an adapter can still see what riding looks like.
             gap(12);
-            if (action_button("Try with simulated devices", false, metrics)) {
+            if (action_button("Try with simulated devices", false, metrics, 230)) {
                 app.use_simulated_devices();
             }
         }
