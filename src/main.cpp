@@ -35,8 +35,9 @@ std::optional<std::string> run() {
 
     auto [cmd_tx, cmd_rx] = core::channel<devices::BleCommand>();
     auto [event_tx, event_rx] = core::channel<devices::BleEvent>();
-    if (auto error = devices::spawn_device_manager(std::move(cmd_rx), std::move(event_tx),
-                                                   env.process.ble_backend)) {
+    if (auto error =
+            devices::spawn_device_manager(std::move(cmd_rx), std::move(event_tx),
+                                          env.process.ble_backend, env.process.sim_rider)) {
         return "failed to spawn the device manager thread: " + *error;
     }
 

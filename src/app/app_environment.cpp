@@ -1,5 +1,7 @@
 #include "app/app_environment.hpp"
 
+#include "devices/device_thread.hpp"
+
 #include "app/desktop_launch.hpp"
 #include "companion/net.hpp"
 #include "health/platform.hpp"
@@ -26,6 +28,7 @@ ProcessEnvironment ProcessEnvironment::read() {
     env.home = variable("HOME");
     env.path = variable("PATH");
     if (auto ble = variable("TORVEL_BLE")) env.ble_backend = *ble;
+    if (auto rider = variable("TORVEL_SIM_RIDER")) env.sim_rider = *rider;
     if (auto partial = variable("TORVEL_PARTIAL_REDRAW"); partial == "1" || partial == "0") {
         env.partial_redraw = *partial == "1";
     }
@@ -65,6 +68,12 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
     env.lan_address = [] {
         const auto addresses = companion::local_ipv4_addresses();
         return addresses.empty() ? std::string() : addresses.front();
+    };
+    env.start_devices = [rider = env.process.sim_rider](devices::CommandReceiver commands,
+                                                        devices::EventSender events,
+                                                        std::string_view backend) {
+        return devices::spawn_device_manager(std::move(commands), std::move(events), backend,
+                                             rider);
     };
     env.open_folder = [path = env.process.path.value_or("")](const std::filesystem::path& dir) {
         return launch_detached("xdg-open", std::filesystem::absolute(dir).string(), path);

@@ -3,6 +3,8 @@
 // `from_process`; nothing else in the program calls getenv. Tests pass their own.
 #pragma once
 
+#include "devices/ble_messages.hpp"
+
 #include "core/clock.hpp"
 #include "intervals/intervals_api.hpp"
 #include "intervals/secret_store.hpp"
@@ -24,6 +26,7 @@ struct ProcessEnvironment {
     std::optional<std::string> home;             // HOME
     std::optional<std::string> path;             // PATH, for the platform tools
     std::string ble_backend = "bluez";           // TORVEL_BLE: "bluez", "sim" or "sim:<drops>"
+    std::string sim_rider;  // TORVEL_SIM_RIDER: "fade@<seconds>" tires the simulated rider
     // TORVEL_PARTIAL_REDRAW: 1 redraws only what changed, 0 whole frames, unset chooses.
     std::optional<bool> partial_redraw;
     std::optional<std::string> update_url;         // TORVEL_UPDATE_URL: another release manifest
@@ -81,6 +84,12 @@ struct AppEnvironment {
     // Opens a web page (http:// or https:// only, checked by the caller) in the browser.
     std::function<std::optional<std::string>(const std::string& url)> open_web_page =
         [](const std::string&) { return std::optional<std::string>("no browser here"); };
+    // Starts a device manager on the named backend ("sim" for the simulated devices); the
+    // error text when its thread could not be started. The rider may switch a run without
+    // Bluetooth to the simulated devices.
+    std::function<std::optional<std::string>(devices::CommandReceiver, devices::EventSender,
+                                             std::string_view backend)>
+        start_devices;
     CompanionListen companion;
     // intervals.icu: where its API is, and where the riders' keys are kept (asked once, at
     // start; memory unless the process opens the desktop's keyring).

@@ -17,6 +17,10 @@ std::vector<std::string> PelmoraApp::reconnect_notices() const {
         out.emplace_back("Reconnecting trainer\u2026");
     if (sensors.hr_state() == devices::ConnectionState::Connecting)
         out.emplace_back("Reconnecting heart rate\u2026");
+    if (sensors.state(devices::DeviceRole::PowerMeter) == devices::ConnectionState::Connecting)
+        out.emplace_back("Reconnecting power meter\u2026");
+    if (sensors.state(devices::DeviceRole::CadenceSensor) == devices::ConnectionState::Connecting)
+        out.emplace_back("Reconnecting cadence sensor\u2026");
     return out;
 }
 
@@ -79,6 +83,30 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event) {
                        status_message = "Reconnecting to saved devices\u2026";
                    },
                    [&](const Error& e) { device_error = e.message; },
+                   [&](const PowerMeterStatus& e) {
+                       sensors.status(devices::DeviceRole::PowerMeter, e.state);
+                   },
+                   [&](const CadenceSensorStatus& e) {
+                       sensors.status(devices::DeviceRole::CadenceSensor, e.state);
+                   },
+                   [&](const PowerMeterData& e) {
+                       sensors.power_meter_data(e, env_.monotonic_now());
+                       repaint();
+                   },
+                   [&](const CadenceData& e) {
+                       sensors.cadence_data(e.cadence_rpm, env_.monotonic_now());
+                       repaint();
+                   },
+                   [&](const PowerMeterConnected& e) {
+                       remember_power_meter(e.id, e.name);
+                       status_message = "Power meter connected: " + e.name;
+                       device_error.reset();
+                   },
+                   [&](const CadenceSensorConnected& e) {
+                       remember_cadence_sensor(e.id, e.name);
+                       status_message = "Cadence sensor connected: " + e.name;
+                       device_error.reset();
+                   },
                },
                event);
 }

@@ -150,8 +150,9 @@ void PelmoraApp::reload_workouts() {
 }
 
 void PelmoraApp::auto_reconnect_saved_devices() {
-    devices::ReconnectPlan plan{config.saved_trainer, config.saved_hr};
-    if (!plan.trainer && !plan.heart_rate) return;
+    devices::ReconnectPlan plan{config.saved_trainer, config.saved_hr, config.saved_power_meter,
+                                config.saved_cadence_sensor};
+    if (plan.empty()) return;
     send_cmd(devices::command::ReconnectSaved{std::move(plan)});
 }
 
@@ -163,6 +164,52 @@ void PelmoraApp::remember_trainer(const std::string& id, const std::string& name
 void PelmoraApp::remember_heart_rate(const std::string& id, const std::string& name) {
     config.saved_hr = core::SavedDevice{id, name};
     save_config();
+}
+
+void PelmoraApp::remember_power_meter(const std::string& id, const std::string& name) {
+    config.saved_power_meter = core::SavedDevice{id, name};
+    save_config();
+}
+
+void PelmoraApp::remember_cadence_sensor(const std::string& id, const std::string& name) {
+    config.saved_cadence_sensor = core::SavedDevice{id, name};
+    save_config();
+}
+
+void PelmoraApp::connect_as_power_meter(const devices::ScannedDevice& device) {
+    remember_power_meter(device.id, device.name);
+    send_cmd(devices::command::ConnectPowerMeter{device.id});
+}
+
+void PelmoraApp::connect_as_cadence_sensor(const devices::ScannedDevice& device) {
+    remember_cadence_sensor(device.id, device.name);
+    send_cmd(devices::command::ConnectCadenceSensor{device.id});
+}
+
+void PelmoraApp::connect_as(devices::DeviceRole role, const devices::ScannedDevice& device) {
+    switch (role) {
+        case devices::DeviceRole::Trainer:
+            return connect_as_trainer(device);
+        case devices::DeviceRole::HeartRate:
+            return connect_as_heart_rate(device);
+        case devices::DeviceRole::PowerMeter:
+            return connect_as_power_meter(device);
+        case devices::DeviceRole::CadenceSensor:
+            return connect_as_cadence_sensor(device);
+    }
+}
+
+void PelmoraApp::disconnect_role(devices::DeviceRole role) {
+    switch (role) {
+        case devices::DeviceRole::Trainer:
+            return disconnect_trainer();
+        case devices::DeviceRole::HeartRate:
+            return disconnect_heart_rate();
+        case devices::DeviceRole::PowerMeter:
+            return send_cmd(devices::command::DisconnectPowerMeter{});
+        case devices::DeviceRole::CadenceSensor:
+            return send_cmd(devices::command::DisconnectCadenceSensor{});
+    }
 }
 
 void PelmoraApp::connect_as_trainer(const devices::ScannedDevice& device) {
@@ -181,6 +228,27 @@ void PelmoraApp::disconnect_trainer() {
 
 void PelmoraApp::disconnect_heart_rate() {
     send_cmd(devices::command::DisconnectHeartRate{});
+}
+
+void PelmoraApp::use_simulated_devices() {
+    if (simulated_devices_ || !env_.start_devices) return;
+    auto [commands_tx, commands_rx] = core::channel<devices::BleCommand>();
+    auto [events_tx, events_rx] = core::channel<devices::BleEvent>();
+    if (auto error = env_.start_devices(std::move(commands_rx), std::move(events_tx), "sim")) {
+        device_error = "Could not start the simulated devices: " + *error;
+        return;
+    }
+    simulated_devices_ = true;
+    cmd_tx = std::move(commands_tx);
+    ble_events = std::move(events_rx);
+    if (wake_) ble_events.set_waker(wake_);
+    // The old manager ended with its adapter; nothing of it is connected.
+    sensors = SensorView{};
+    scanned_devices.clear();
+    scanned_index.clear();
+    scanning = false;
+    device_error.reset();
+    status_message = "Using simulated devices";
 }
 
 void PelmoraApp::start_scan() {

@@ -70,10 +70,19 @@ class PelmoraApp final {
     // (tried again at launch) and saves.
     void connect_as_trainer(const devices::ScannedDevice& device);
     void connect_as_heart_rate(const devices::ScannedDevice& device);
+    void connect_as_power_meter(const devices::ScannedDevice& device);
+    void connect_as_cadence_sensor(const devices::ScannedDevice& device);
+    // Any role, for pages that list the roles.
+    void connect_as(devices::DeviceRole role, const devices::ScannedDevice& device);
+    void disconnect_role(devices::DeviceRole role);
     void disconnect_trainer();
     void disconnect_heart_rate();
     void start_scan();
     void stop_scan();
+    // Switches this run to the simulated devices (a machine without Bluetooth); the rider's
+    // saved devices are looked for among them.
+    void use_simulated_devices();
+    bool simulated_devices() const { return simulated_devices_; }
     void auto_reconnect_saved_devices();
     // The lines the ride screen shows while a device is on its way back, one per role.
     std::vector<std::string> reconnect_notices() const;
@@ -278,9 +287,12 @@ class PelmoraApp final {
     std::optional<std::string> export_ride_to_health(const core::RideRecord& ride);
     void remember_trainer(const std::string& id, const std::string& name);
     void remember_heart_rate(const std::string& id, const std::string& name);
+    void remember_power_meter(const std::string& id, const std::string& name);
+    void remember_cadence_sensor(const std::string& id, const std::string& name);
 
     AppEnvironment env_;
     std::function<void()> wake_;
+    bool simulated_devices_ = false;
     UiState ui_;
     std::optional<RideSession> ride_;
     std::optional<RideAnalyses> analyses_;

@@ -129,6 +129,24 @@ std::optional<std::string> PelmoraApp::finish_ride() {
     const bool ramp_test = ride_->workout() && ride_->workout()->until_failure;
     if (auto finished = ride_->finish(env_.monotonic_now(), config.active_profile())) {
         const std::string id = finished->record.id;
+        for (core::RideDevice& d : finished->devices) {
+            const std::optional<core::SavedDevice>* saved = nullptr;
+            switch (d.role) {
+                case core::RideDeviceRole::Trainer:
+                    saved = &config.saved_trainer;
+                    break;
+                case core::RideDeviceRole::HeartRate:
+                    saved = &config.saved_hr;
+                    break;
+                case core::RideDeviceRole::PowerMeter:
+                    saved = &config.saved_power_meter;
+                    break;
+                case core::RideDeviceRole::CadenceSensor:
+                    saved = &config.saved_cadence_sensor;
+                    break;
+            }
+            if (saved && *saved) d.name = (*saved)->name;
+        }
         // The whole ride into the crash-safety copy first: should storing it fail, the next
         // start recovers all of it.
         write_checkpoint(ride_->checkpoint(config.active_profile()));
@@ -165,7 +183,8 @@ std::optional<std::string> PelmoraApp::store_ride(FinishedRide ride, bool file_o
     std::string file_name = storage::ride_file_name(ride.record);
     bool file_saved = file_on_disk;
     if (!file_on_disk) {
-        if (const auto file = storage::save_ride_file(config_location(), ride.record, ride.track)) {
+        if (const auto file =
+                storage::save_ride_file(config_location(), ride.record, ride.track, ride.devices)) {
             last_ride_file_ = file.value();
             file_name = file->filename().string();
             file_saved = true;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pelmora::core {
@@ -23,6 +24,18 @@ struct RideSample {
     std::optional<std::uint16_t> target_power_w;
 
     bool operator==(const RideSample&) const = default;
+};
+
+// A device that gave readings during a ride; the ride file lists each one.
+enum class RideDeviceRole : std::uint8_t { Trainer, HeartRate, PowerMeter, CadenceSensor };
+
+struct RideDevice {
+    RideDeviceRole role = RideDeviceRole::Trainer;
+    std::string name;
+    std::uint32_t live_secs = 0;   // riding seconds it was live
+    std::uint32_t power_secs = 0;  // riding seconds whose power it gave
+
+    bool operator==(const RideDevice&) const = default;
 };
 
 struct RidePause {

@@ -19,13 +19,19 @@ class AdvertisedKinds {
     // it was heard with, or the one it had when we connected it; until then what it offers
     // now (an advertisement may list its services only after the device first appears).
     DeviceKind heard(const std::string& id, const std::vector<central::Uuid>& services);
+    // The roles of the services the device was heard with when its kind settled (or now).
+    RoleSet roles(const std::string& id, const std::vector<central::Uuid>& services) const;
 
     // We are about to connect the device, which still offers only what it advertised: its
     // kind stays as it is now, Unknown included.
     void connecting(const std::string& id, const std::vector<central::Uuid>& services);
 
   private:
-    std::map<std::string, DeviceKind> settled_;
+    struct Settled {
+        DeviceKind kind;
+        RoleSet roles;
+    };
+    std::map<std::string, Settled> settled_;
 };
 
 }  // namespace pelmora::devices

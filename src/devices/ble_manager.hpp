@@ -30,7 +30,7 @@ class BleManager {
     static Task<void> run(BleManager manager, std::shared_ptr<central::Central> central);
 
   private:
-    friend class ManagerSession;
+    friend class RunningManager;
     CommandReceiver cmd_rx_;
     EventSender event_tx_;
     ManagerClockPtr clock_;

@@ -10,8 +10,53 @@ std::string_view to_string(DeviceKind kind) {
             return "HeartRate";
         case DeviceKind::Unknown:
             return "Unknown";
+        case DeviceKind::PowerMeter:
+            return "PowerMeter";
+        case DeviceKind::CadenceSensor:
+            return "CadenceSensor";
     }
     return "Unknown";
+}
+
+RoleSet offered_roles(const ScannedDevice& device) {
+    if (!device.roles.empty()) return device.roles;
+    RoleSet out;
+    switch (device.kind) {
+        case DeviceKind::Trainer:
+            out.add(DeviceRole::Trainer);
+            break;
+        case DeviceKind::HeartRate:
+            out.add(DeviceRole::HeartRate);
+            break;
+        case DeviceKind::PowerMeter:
+            out.add(DeviceRole::PowerMeter);
+            break;
+        case DeviceKind::CadenceSensor:
+            out.add(DeviceRole::CadenceSensor);
+            break;
+        case DeviceKind::Unknown:
+            for (DeviceRole role : kDeviceRoles) out.add(role);
+            break;
+    }
+    return out;
+}
+
+std::optional<core::SavedDevice>& ReconnectPlan::entry(DeviceRole role) {
+    switch (role) {
+        case DeviceRole::Trainer:
+            return trainer;
+        case DeviceRole::HeartRate:
+            return heart_rate;
+        case DeviceRole::PowerMeter:
+            return power_meter;
+        case DeviceRole::CadenceSensor:
+            break;
+    }
+    return cadence_sensor;
+}
+
+const std::optional<core::SavedDevice>& ReconnectPlan::entry(DeviceRole role) const {
+    return const_cast<ReconnectPlan*>(this)->entry(role);
 }
 
 std::string_view to_string(ConnectionState state) {

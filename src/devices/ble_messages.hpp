@@ -6,6 +6,7 @@
 #include "core/saved_device.hpp"
 #include "devices/parsers/supported_ranges.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,29 +15,59 @@
 
 namespace pelmora::devices {
 
-// What a discovered peripheral looks like from its advertised services.
-enum class DeviceKind { Trainer, HeartRate, Unknown };
+// What a discovered peripheral looks like from its advertised services: a trainer (Fitness
+// Machine), a heart-rate monitor, a power meter (Cycling Power without Fitness Machine), a
+// cadence sensor (Cycling Speed and Cadence alone), or none of these.
+enum class DeviceKind { Trainer, HeartRate, Unknown, PowerMeter, CadenceSensor };
 
 // The variant name, as shown in debug output.
 std::string_view to_string(DeviceKind kind);
+
+// What a connected device is used for; each role holds at most one device.
+enum class DeviceRole : std::uint8_t { Trainer, HeartRate, PowerMeter, CadenceSensor };
+inline constexpr std::array<DeviceRole, 4> kDeviceRoles = {
+    DeviceRole::Trainer, DeviceRole::HeartRate, DeviceRole::PowerMeter, DeviceRole::CadenceSensor};
+
+// The roles a device's advertised services allow.
+struct RoleSet {
+    std::uint8_t bits = 0;
+
+    bool has(DeviceRole role) const { return (bits >> static_cast<unsigned>(role)) & 1u; }
+    void add(DeviceRole role) {
+        bits = static_cast<std::uint8_t>(bits | (1u << static_cast<unsigned>(role)));
+    }
+    bool empty() const { return bits == 0; }
+    bool operator==(const RoleSet&) const = default;
+};
 
 struct ScannedDevice {
     std::string id;    // the platform's peripheral identifier; the key of every later command
     std::string name;  // advertised local name, or "Unknown Device"
     DeviceKind kind = DeviceKind::Unknown;
+    RoleSet roles = {};  // what its advertised services allow
 
     bool operator==(const ScannedDevice&) const = default;
 };
+
+// The roles the rider may pick for the device: those its services allow; a device that
+// advertises none of our services may be tried in any role.
+RoleSet offered_roles(const ScannedDevice& device);
 
 // State of one device role; the role counts as connected only in `Connected`.
 enum class ConnectionState : std::uint8_t { Disconnected = 0, Connecting = 1, Connected = 2 };
 
 std::string_view to_string(ConnectionState state);
 
-// The saved devices to reconnect automatically; never sent with both empty.
+// The saved devices to reconnect automatically; never sent with every entry empty.
 struct ReconnectPlan {
     std::optional<core::SavedDevice> trainer;
     std::optional<core::SavedDevice> heart_rate;
+    std::optional<core::SavedDevice> power_meter;
+    std::optional<core::SavedDevice> cadence_sensor;
+
+    std::optional<core::SavedDevice>& entry(DeviceRole role);
+    const std::optional<core::SavedDevice>& entry(DeviceRole role) const;
+    bool empty() const { return !trainer && !heart_rate && !power_meter && !cadence_sensor; }
 
     bool operator==(const ReconnectPlan&) const = default;
 };
@@ -66,11 +97,25 @@ struct ConnectHeartRate {
     std::string id;
     bool operator==(const ConnectHeartRate&) const = default;
 };
+struct ConnectPowerMeter {
+    std::string id;
+    bool operator==(const ConnectPowerMeter&) const = default;
+};
+struct ConnectCadenceSensor {
+    std::string id;
+    bool operator==(const ConnectCadenceSensor&) const = default;
+};
 struct DisconnectTrainer {
     bool operator==(const DisconnectTrainer&) const = default;
 };
 struct DisconnectHeartRate {
     bool operator==(const DisconnectHeartRate&) const = default;
+};
+struct DisconnectPowerMeter {
+    bool operator==(const DisconnectPowerMeter&) const = default;
+};
+struct DisconnectCadenceSensor {
+    bool operator==(const DisconnectCadenceSensor&) const = default;
 };
 struct RequestControl {
     bool operator==(const RequestControl&) const = default;
@@ -97,11 +142,13 @@ struct ReconnectSaved {
 };
 }  // namespace command
 
-using BleCommand = std::variant<command::StartScan, command::StopScan, command::ConnectTrainer,
-                                command::ConnectHeartRate, command::DisconnectTrainer,
-                                command::DisconnectHeartRate, command::RequestControl,
-                                command::StartOrResume, command::Stop, command::SetTargetPower,
-                                command::SetGrade, command::ReconnectSaved>;
+using BleCommand =
+    std::variant<command::StartScan, command::StopScan, command::ConnectTrainer,
+                 command::ConnectHeartRate, command::DisconnectTrainer,
+                 command::DisconnectHeartRate, command::RequestControl, command::StartOrResume,
+                 command::Stop, command::SetTargetPower, command::SetGrade, command::ReconnectSaved,
+                 command::ConnectPowerMeter, command::ConnectCadenceSensor,
+                 command::DisconnectPowerMeter, command::DisconnectCadenceSensor>;
 
 // Events, device side to UI thread.
 namespace event {
@@ -156,6 +203,35 @@ struct HeartRateConnected {
     std::string name;
     bool operator==(const HeartRateConnected&) const = default;
 };
+struct PowerMeterStatus {
+    ConnectionState state;
+    bool operator==(const PowerMeterStatus&) const = default;
+};
+struct CadenceSensorStatus {
+    ConnectionState state;
+    bool operator==(const CadenceSensorStatus&) const = default;
+};
+// A power meter's reading: its power when the notification carried a plausible one, and
+// the cadence from its crank revolutions when it reports them.
+struct PowerMeterData {
+    std::optional<float> power_w;
+    std::optional<float> cadence_rpm;
+    bool operator==(const PowerMeterData&) const = default;
+};
+struct CadenceData {
+    float cadence_rpm = 0;
+    bool operator==(const CadenceData&) const = default;
+};
+struct PowerMeterConnected {
+    std::string id;
+    std::string name;
+    bool operator==(const PowerMeterConnected&) const = default;
+};
+struct CadenceSensorConnected {
+    std::string id;
+    std::string name;
+    bool operator==(const CadenceSensorConnected&) const = default;
+};
 struct ReconnectStarted {
     bool operator==(const ReconnectStarted&) const = default;
 };
@@ -169,7 +245,9 @@ using BleEvent = std::variant<event::AdapterReady, event::AdapterUnavailable, ev
                               event::ScanStopped, event::DeviceDiscovered, event::TrainerStatus,
                               event::HeartRateStatus, event::TrainerData, event::HeartRateReading,
                               event::Status, event::TrainerConnected, event::HeartRateConnected,
-                              event::ReconnectStarted, event::Error>;
+                              event::ReconnectStarted, event::Error, event::PowerMeterStatus,
+                              event::CadenceSensorStatus, event::PowerMeterData, event::CadenceData,
+                              event::PowerMeterConnected, event::CadenceSensorConnected>;
 
 using CommandSender = core::Sender<BleCommand>;
 using CommandReceiver = core::Receiver<BleCommand>;

@@ -36,12 +36,35 @@ std::vector<central::Uuid> scan_filter_services() {
 DeviceKind classify_device(const std::vector<central::Uuid>& advertised) {
     using namespace gatt;
     if (advertises(advertised, kHeartRateService)) return DeviceKind::HeartRate;
-    if (advertises(advertised, kFitnessMachineService) ||
-        advertises(advertised, kCyclingPowerService) ||
-        advertises(advertised, kCyclingSpeedCadenceService)) {
-        return DeviceKind::Trainer;
-    }
+    if (advertises(advertised, kFitnessMachineService)) return DeviceKind::Trainer;
+    if (advertises(advertised, kCyclingPowerService)) return DeviceKind::PowerMeter;
+    if (advertises(advertised, kCyclingSpeedCadenceService)) return DeviceKind::CadenceSensor;
     return DeviceKind::Unknown;
+}
+
+RoleSet advertised_roles(const std::vector<central::Uuid>& advertised) {
+    using namespace gatt;
+    RoleSet out;
+    if (advertises(advertised, kFitnessMachineService)) out.add(DeviceRole::Trainer);
+    if (advertises(advertised, kHeartRateService)) out.add(DeviceRole::HeartRate);
+    if (advertises(advertised, kCyclingPowerService)) out.add(DeviceRole::PowerMeter);
+    if (advertises(advertised, kCyclingSpeedCadenceService)) out.add(DeviceRole::CadenceSensor);
+    return out;
+}
+
+bool could_serve(DeviceRole role, const ScannedDevice& scanned) {
+    if (scanned.kind == DeviceKind::Unknown) return true;
+    switch (role) {
+        case DeviceRole::Trainer:
+            // A device that advertises Heart Rate is a monitor, whatever else it offers.
+            return scanned.kind == DeviceKind::Trainer;
+        case DeviceRole::HeartRate:
+            return scanned.kind == DeviceKind::HeartRate;
+        case DeviceRole::PowerMeter:
+        case DeviceRole::CadenceSensor:
+            break;
+    }
+    return offered_roles(scanned).has(role);
 }
 
 bool device_matches(const core::SavedDevice& saved, const ScannedDevice& scanned) {

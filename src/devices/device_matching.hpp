@@ -14,8 +14,17 @@ namespace pelmora::devices {
 std::vector<central::Uuid> scan_filter_services();
 
 // HeartRate when the Heart Rate service is advertised (even beside trainer services);
-// otherwise Trainer for any trainer service; otherwise Unknown.
+// otherwise Trainer for Fitness Machine, PowerMeter for Cycling Power, CadenceSensor for
+// Cycling Speed and Cadence; otherwise Unknown.
 DeviceKind classify_device(const std::vector<central::Uuid>& advertised);
+
+// Every role an advertised service allows: Fitness Machine a trainer, Heart Rate a monitor,
+// Cycling Power a power meter, Cycling Speed and Cadence a cadence sensor.
+RoleSet advertised_roles(const std::vector<central::Uuid>& advertised);
+
+// Whether a scanned device may be the saved device of `role` by what it advertises: one that
+// advertises none of our services may be anything.
+bool could_serve(DeviceRole role, const ScannedDevice& scanned);
 
 // By id when the saved id is set, else by name ignoring ASCII letter case; an entry with
 // neither matches nothing.

@@ -16,7 +16,9 @@ namespace pelmora::devices {
 // them; anything else warns and uses BlueZ) and returns at once. The
 // thread is never joined; it ends with the process. Returns an error text when the thread
 // cannot be started.
+// `sim_rider` plans the simulated rider's fade (TORVEL_SIM_RIDER).
 std::optional<std::string> spawn_device_manager(CommandReceiver commands, EventSender events,
-                                                std::string_view backend);
+                                                std::string_view backend,
+                                                std::string_view sim_rider = {});
 
 }  // namespace pelmora::devices

@@ -2,8 +2,9 @@
 // runs as a task beside the manager loop; a role has at most one attempt at a time.
 #include "core/logging.hpp"
 #include "devices/heart_rate_link.hpp"
-#include "devices/manager_session.hpp"
 #include "devices/reconnect_schedule.hpp"
+#include "devices/running_manager.hpp"
+#include "devices/sensor_links.hpp"
 #include "devices/trainer_link.hpp"
 
 namespace pelmora::devices {
@@ -11,16 +12,25 @@ namespace pelmora::devices {
 namespace {
 constexpr std::string_view kTarget = "pelmora::devices::ble_manager";
 
-const char* role_name(bool trainer) {
-    return trainer ? "trainer" : "heart-rate monitor";
+const char* role_name(DeviceRole role) {
+    switch (role) {
+        case DeviceRole::Trainer:
+            return "trainer";
+        case DeviceRole::HeartRate:
+            return "heart-rate monitor";
+        case DeviceRole::PowerMeter:
+            return "power meter";
+        case DeviceRole::CadenceSensor:
+            break;
+    }
+    return "cadence sensor";
 }
 }  // namespace
 
-void ManagerSession::connect_command(Role role, std::string id) {
+void RunningManager::connect_command(Role role, std::string id) {
     RoleLink& l = link(role);
     // The rider's choice replaces any reconnect of the role still going on.
-    ++l.generation;
-    l.keep_id.reset();
+    l.rider_took_over();
     if (l.attempting) {
         emit_status(role, ConnectionState::Connecting);
         l.queued_connect = std::move(id);
@@ -29,7 +39,7 @@ void ManagerSession::connect_command(Role role, std::string id) {
     spawn_attempt(role, std::move(id), Attempt::Explicit);
 }
 
-void ManagerSession::spawn_attempt(Role role, std::string id, Attempt kind) {
+void RunningManager::spawn_attempt(Role role, std::string id, Attempt kind) {
     RoleLink& l = link(role);
     if (l.attempting || !executor_) return;
     // Marked at once, so that a second sighting before the task starts does not start another.
@@ -38,7 +48,7 @@ void ManagerSession::spawn_attempt(Role role, std::string id, Attempt kind) {
                    asio::detached);
 }
 
-Task<void> ManagerSession::run_attempt(Role role, std::string id, Attempt kind,
+Task<void> RunningManager::run_attempt(Role role, std::string id, Attempt kind,
                                        std::uint64_t generation) {
     auto self = shared_from_this();
     link(role).attempting = false;  // `attempt` holds the role from here
@@ -46,7 +56,7 @@ Task<void> ManagerSession::run_attempt(Role role, std::string id, Attempt kind,
     if (connected && kind == Attempt::Plan) co_await check_plan_complete();
 }
 
-Task<bool> ManagerSession::attempt(Role role, std::string id, Attempt kind,
+Task<bool> RunningManager::attempt(Role role, std::string id, Attempt kind,
                                    std::uint64_t generation) {
     RoleLink& l = link(role);
     l.attempting = true;
@@ -58,7 +68,7 @@ Task<bool> ManagerSession::attempt(Role role, std::string id, Attempt kind,
     co_return connected;
 }
 
-Task<bool> ManagerSession::connect_role(Role role, std::string id, Attempt kind,
+Task<bool> RunningManager::connect_role(Role role, std::string id, Attempt kind,
                                         std::uint64_t generation) {
     RoleLink& l = link(role);
     const bool trainer = role == Role::Trainer;
@@ -71,13 +81,24 @@ Task<bool> ManagerSession::connect_role(Role role, std::string id, Attempt kind,
 
     co_await note_kind_before_connecting(id);
     central::Result<central::PeripheralPtr> connected = central::Failure{};
-    if (trainer) {
-        // The rider's connect starts the trainer; a returning one resumes only a running ride.
-        TrainerSetup setup{kind != Attempt::Reconnect || !intent_.stopped,
-                           control_lost_handler(id)};
-        connected = co_await connect_trainer(*adapter_, id, events_, std::move(setup));
-    } else {
-        connected = co_await connect_heart_rate(*adapter_, id, events_);
+    switch (role) {
+        case Role::Trainer: {
+            // The rider's connect starts the trainer; a returning one resumes only a running
+            // ride.
+            TrainerSetup setup{kind != Attempt::Reconnect || !intent_.stopped,
+                               control_lost_handler(id)};
+            connected = co_await connect_trainer(*adapter_, id, events_, std::move(setup));
+            break;
+        }
+        case Role::HeartRate:
+            connected = co_await connect_heart_rate(*adapter_, id, events_);
+            break;
+        case Role::PowerMeter:
+            connected = co_await connect_power_meter(*adapter_, id, events_);
+            break;
+        case Role::CadenceSensor:
+            connected = co_await connect_cadence_sensor(*adapter_, id, events_);
+            break;
     }
     if (ended_ || l.generation != generation) {
         // The rider disconnected or chose another device meanwhile.
@@ -86,7 +107,7 @@ Task<bool> ManagerSession::connect_role(Role role, std::string id, Attempt kind,
     }
     if (!connected) {
         if (kind == Attempt::Reconnect) {
-            logging::info(kTarget, "Reconnecting the {} failed: {}", role_name(trainer),
+            logging::info(kTarget, "Reconnecting the {} failed: {}", role_name(role),
                           connected.error());
             co_return false;
         }
@@ -116,19 +137,28 @@ Task<bool> ManagerSession::connect_role(Role role, std::string id, Attempt kind,
     l.keep_id = peripheral->id();
     l.reconnected = true;
     emit_status(role, ConnectionState::Connected);
-    if (trainer) {
-        ranges_ = {capabilities.power, capabilities.inclination};
-        emit(event::TrainerConnected{peripheral->id(), name, std::move(capabilities)});
-    } else {
-        emit(event::HeartRateConnected{peripheral->id(), name});
+    switch (role) {
+        case Role::Trainer:
+            ranges_ = {capabilities.power, capabilities.inclination};
+            emit(event::TrainerConnected{peripheral->id(), name, std::move(capabilities)});
+            break;
+        case Role::HeartRate:
+            emit(event::HeartRateConnected{peripheral->id(), name});
+            break;
+        case Role::PowerMeter:
+            emit(event::PowerMeterConnected{peripheral->id(), name});
+            break;
+        case Role::CadenceSensor:
+            emit(event::CadenceSensorConnected{peripheral->id(), name});
+            break;
     }
     co_return true;
 }
 
-void ManagerSession::handle_disconnection(const std::string& id) {
-    for (Role role : {Role::Trainer, Role::HeartRate}) {
+void RunningManager::handle_disconnection(const std::string& id) {
+    for (Role role : kDeviceRoles) {
         RoleLink& l = link(role);
-        if (!peripheral_matches(l.slot, id)) continue;
+        if (!l.holds(id)) continue;
         // Not asked for (the rider's Disconnect empties the slot first): get it back.
         l.slot.reset();
         emit_status(role, ConnectionState::Disconnected);
@@ -139,7 +169,7 @@ void ManagerSession::handle_disconnection(const std::string& id) {
     }
 }
 
-Task<void> ManagerSession::keep_connected(Role role, std::string id, std::uint64_t generation) {
+Task<void> RunningManager::keep_connected(Role role, std::string id, std::uint64_t generation) {
     auto self = shared_from_this();
     RoleLink& l = link(role);
     for (std::size_t n = 0;; ++n) {
@@ -162,13 +192,13 @@ Task<void> ManagerSession::keep_connected(Role role, std::string id, std::uint64
     }
 }
 
-ControlLostHandler ManagerSession::control_lost_handler(const std::string& id) const {
+ControlLostHandler RunningManager::control_lost_handler(const std::string& id) const {
     return [inbox = inbox_, id] {
         if (auto queue = inbox.lock()) queue->push(ControlLost{id});
     };
 }
 
-Task<void> ManagerSession::note_kind_before_connecting(const std::string& id) {
+Task<void> RunningManager::note_kind_before_connecting(const std::string& id) {
     auto peripheral = co_await adapter_->peripheral(id);
     if (!peripheral) co_return;  // the connection attempt reports it
     auto properties = co_await (*peripheral)->properties();

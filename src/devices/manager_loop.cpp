@@ -1,4 +1,4 @@
-#include "devices/manager_session.hpp"
+#include "devices/running_manager.hpp"
 
 #include <mutex>
 
@@ -46,7 +46,7 @@ Task<void> forward_central_events(central::Stream<central::CentralEvent> events,
 
 }  // namespace
 
-Task<void> ManagerSession::main_loop(central::Stream<central::CentralEvent> central_events) {
+Task<void> RunningManager::main_loop(central::Stream<central::CentralEvent> central_events) {
     auto executor = co_await asio::this_coro::executor;
     executor_ = executor;
     auto inbox = Inbox::create(executor);
@@ -89,7 +89,7 @@ Task<void> ManagerSession::main_loop(central::Stream<central::CentralEvent> cent
     manager_.cmd_rx_.set_waker({});
 }
 
-Task<void> ManagerSession::run_pending_commands() {
+Task<void> RunningManager::run_pending_commands() {
     while (auto command = manager_.cmd_rx_.try_recv()) co_await handle_command(std::move(*command));
 }
 
@@ -111,7 +111,7 @@ Task<void> BleManager::run(BleManager manager, std::shared_ptr<central::Central>
         manager.event_tx_.send(event::AdapterUnavailable{events.error()});
         co_return;
     }
-    auto session = std::make_shared<ManagerSession>(manager, adapter);
+    auto session = std::make_shared<RunningManager>(manager, adapter);
     co_await session->main_loop(*events);
 }
 

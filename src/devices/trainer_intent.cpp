@@ -28,23 +28,35 @@ void TrainerIntent::note(const BleCommand& command) {
     }
 }
 
+std::optional<std::vector<std::uint8_t>> trainer_write(const BleCommand& command,
+                                                       const TrainerRanges& ranges) {
+    if (std::holds_alternative<command::RequestControl>(command)) return encode_request_control();
+    if (std::holds_alternative<command::StartOrResume>(command)) return encode_start_or_resume();
+    if (std::holds_alternative<command::Stop>(command)) return encode_stop();
+    if (const auto* target = std::get_if<command::SetTargetPower>(&command))
+        return encode_set_target_power(clamp_power(target->watts, ranges.power));
+    if (const auto* grade = std::get_if<command::SetGrade>(&command)) {
+        return encode_set_indoor_bike_simulation(
+            clamp_grade(grade->hundredths, ranges.inclination));
+    }
+    return std::nullopt;
+}
+
 std::optional<std::vector<std::uint8_t>> hold_write(const TrainerIntent& intent,
                                                     const TrainerRanges& ranges) {
     if (intent.stopped) return std::nullopt;
-    if (intent.target_w)
-        return encode_set_target_power(clamp_power(*intent.target_w, ranges.power));
-    if (intent.grade_hundredths) {
-        return encode_set_indoor_bike_simulation(
-            clamp_grade(*intent.grade_hundredths, ranges.inclination));
-    }
+    if (intent.target_w) return trainer_write(command::SetTargetPower{*intent.target_w}, ranges);
+    if (intent.grade_hundredths)
+        return trainer_write(command::SetGrade{*intent.grade_hundredths}, ranges);
     return std::nullopt;
 }
 
 std::vector<std::vector<std::uint8_t>> regain_writes(const TrainerIntent& intent,
                                                      const TrainerRanges& ranges) {
-    std::vector<std::vector<std::uint8_t>> writes = {encode_request_control()};
+    std::vector<std::vector<std::uint8_t>> writes = {
+        *trainer_write(command::RequestControl{}, ranges)};
     if (intent.stopped) return writes;
-    writes.push_back(encode_start_or_resume());
+    writes.push_back(*trainer_write(command::StartOrResume{}, ranges));
     if (auto hold = hold_write(intent, ranges)) writes.push_back(std::move(*hold));
     return writes;
 }

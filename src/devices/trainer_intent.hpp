@@ -34,6 +34,12 @@ struct TrainerRanges {
     std::optional<InclinationRange> inclination;
 };
 
+// The control-point bytes of one trainer command, with a target or grade clamped into
+// `ranges`; nothing for a command that is not written to the trainer. The one place trainer
+// commands are encoded.
+std::optional<std::vector<std::uint8_t>> trainer_write(const BleCommand& command,
+                                                       const TrainerRanges& ranges);
+
 // The write that puts the intent's target or grade on the trainer (clamped into `ranges`);
 // nothing when it has neither or is stopped.
 std::optional<std::vector<std::uint8_t>> hold_write(const TrainerIntent& intent,

@@ -32,10 +32,6 @@ Task<central::Done> write_control_point(central::Peripheral& peripheral,
     co_return co_await peripheral.write(*control_point, std::move(bytes));
 }
 
-Task<central::Done> ftms_set_target_power(central::Peripheral& peripheral, std::uint16_t watts) {
-    co_return co_await write_control_point(peripheral, encode_set_target_power(watts));
-}
-
 Task<central::Done> write_control_points(central::Peripheral& peripheral,
                                          std::vector<std::vector<std::uint8_t>> messages) {
     for (auto& message : messages) {
@@ -59,15 +55,15 @@ Task<central::Result<central::PeripheralPtr>> connect_trainer(central::Adapter& 
         auto r = co_await subscribe_characteristic(*peripheral, Uuid::from_u16(characteristic));
         if (!r) co_return Failure{r.error()};
     }
-    // A power meter trainer without a control point is still ridden, just not controlled.
-    const bool controllable =
-        find_characteristic(*peripheral, Uuid::from_u16(gatt::kFitnessMachineControlPoint)).ok();
-    if (!controllable) {
-        logging::info(kTarget, "The trainer has no Fitness Machine control point");
-    } else if (auto r = co_await write_control_point(*peripheral, encode_request_control()); !r) {
+    // Only a device we can control is a trainer: one without a control point is a power
+    // meter or a sensor, and connects in that role.
+    auto control_point =
+        find_characteristic(*peripheral, Uuid::from_u16(gatt::kFitnessMachineControlPoint));
+    if (!control_point) co_return Failure{control_point.error()};
+    if (auto r = co_await write_control_point(*peripheral, encode_request_control()); !r) {
         co_return Failure{r.error()};
     }
-    if (controllable && setup.start) {
+    if (setup.start) {
         if (auto r = co_await write_control_point(*peripheral, encode_start_or_resume()); !r) {
             co_return Failure{r.error()};
         }

@@ -23,7 +23,8 @@ struct TrainerSetup {
 };
 
 // Finds, connects and discovers the trainer, subscribes what it has, requests control and
-// starts it when it has a control point, then starts its notification task. The first failure's
+// starts it, then starts its notification task. A device without a Fitness Machine control
+// point fails with "Characteristic {uuid} not found". The first failure's
 // text is returned; a link already made is left as it is.
 Task<central::Result<central::PeripheralPtr>> connect_trainer(central::Adapter& adapter,
                                                               const std::string& id,
@@ -33,8 +34,6 @@ Task<central::Result<central::PeripheralPtr>> connect_trainer(central::Adapter& 
 // One write with response to the control point; its indication is not awaited.
 Task<central::Done> write_control_point(central::Peripheral& peripheral,
                                         std::vector<std::uint8_t> bytes);
-
-Task<central::Done> ftms_set_target_power(central::Peripheral& peripheral, std::uint16_t watts);
 
 // Writes, one after another, until the first failure, whose text is returned.
 Task<central::Done> write_control_points(central::Peripheral& peripheral,

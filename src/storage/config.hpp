@@ -23,6 +23,8 @@ struct AppConfig {
     std::uint16_t wheel_circumference_mm = 2096;
     std::optional<core::SavedDevice> saved_trainer;
     std::optional<core::SavedDevice> saved_hr;
+    std::optional<core::SavedDevice> saved_power_meter;
+    std::optional<core::SavedDevice> saved_cadence_sensor;
     bool use_kmh = true;
     bool health_sync_enabled = true;
     bool companion_enabled = true;

@@ -42,6 +42,10 @@ AppConfig read_app_config(const Json& value) {
     config.wheel_circumference_mm = json::to_u16(json::required(obj, "wheel_circumference_mm"));
     config.saved_trainer = json::optional_field(obj, "saved_trainer", read_saved_device);
     config.saved_hr = json::optional_field(obj, "saved_hr", read_saved_device);
+    // Absent in files written before these roles: no saved device.
+    config.saved_power_meter = json::optional_field(obj, "saved_power_meter", read_saved_device);
+    config.saved_cadence_sensor =
+        json::optional_field(obj, "saved_cadence_sensor", read_saved_device);
     config.use_kmh = json::to_bool(json::required(obj, "use_kmh"));
     config.health_sync_enabled =
         json::defaulted_field(obj, "health_sync_enabled", json::to_bool, true);
@@ -111,6 +115,8 @@ Json to_json(const AppConfig& config) {
     out["wheel_circumference_mm"] = config.wheel_circumference_mm;
     out["saved_trainer"] = device_or_null(config.saved_trainer);
     out["saved_hr"] = device_or_null(config.saved_hr);
+    out["saved_power_meter"] = device_or_null(config.saved_power_meter);
+    out["saved_cadence_sensor"] = device_or_null(config.saved_cadence_sensor);
     out["use_kmh"] = config.use_kmh;
     out["health_sync_enabled"] = config.health_sync_enabled;
     out["companion_enabled"] = config.companion_enabled;

@@ -66,12 +66,13 @@ std::string ride_file_name(const core::RideRecord& ride) {
 
 core::Result<std::filesystem::path> save_ride_file(const ConfigLocation& location,
                                                    const core::RideRecord& ride,
-                                                   const core::RideTrack& track) {
+                                                   const core::RideTrack& track,
+                                                   const std::vector<core::RideDevice>& devices) {
     const std::filesystem::path folder = rides_folder(location);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return core::Failure{ec.message()};
-    auto temporary = write_temporary(folder, fit::encode_activity(ride, track));
+    auto temporary = write_temporary(folder, fit::encode_activity(ride, track, devices));
     if (!temporary) return temporary;
 
     const std::string name = ride_file_name(ride);

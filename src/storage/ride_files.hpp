@@ -25,8 +25,8 @@ std::string ride_file_name(const core::RideRecord& ride);
 
 // Writes the ride's FIT file (flushed, then linked into place, so a crash leaves no partial
 // file) under its name, or with "-2", "-3"… when that name is taken. The path written.
-core::Result<std::filesystem::path> save_ride_file(const ConfigLocation& location,
-                                                   const core::RideRecord& ride,
-                                                   const core::RideTrack& track);
+core::Result<std::filesystem::path> save_ride_file(
+    const ConfigLocation& location, const core::RideRecord& ride, const core::RideTrack& track,
+    const std::vector<core::RideDevice>& devices = {});
 
 }  // namespace pelmora::storage

@@ -51,7 +51,8 @@ void coach_flash(std::string_view message, core::CueTone tone, float age_secs);
 void hr_hero_card(std::uint16_t heart_rate, std::uint16_t max_hr, const LayoutMetrics& metrics);
 void paint_avatar(ImDrawList* painter, ImVec2 min, ImVec2 max, std::string_view initials,
                   unsigned avatar);
-bool action_button(std::string_view text, bool primary, const LayoutMetrics& metrics);
+bool action_button(std::string_view text, bool primary, const LayoutMetrics& metrics,
+                   float width = 140);
 void paint_hr_ring(ImDrawList* painter, ImVec2 min, ImVec2 max, bool show_zone, Color32 color,
                    float percent);
 bool top_bar_button(std::string_view text);

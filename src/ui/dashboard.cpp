@@ -24,16 +24,19 @@ void hero_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr
     if (!ImGui::BeginTable("##hero", 3, ImGuiTableFlags_SizingStretchSame)) return;
     ImGui::TableNextColumn();
     const app::SensorView& sensors = app.sensors;
-    const auto trainer = [&](float value) {
-        return sensors.trainer_live() ? std::optional<float>(value) : std::nullopt;
+    const app::Readings readings = sensors.readings();
+    const auto live = [&](bool is_live, float value) {
+        return is_live ? std::optional<float>(value) : std::nullopt;
     };
-    power_hero_card(m, trainer(sensors.power_w), app.config.active_profile().ftp);
+    power_hero_card(m, live(readings.power_live(), sensors.power_w),
+                    app.config.active_profile().ftp);
     ImGui::TableNextColumn();
     hr_hero_card(sensors.heart_rate_bpm, max_hr, m);
     ImGui::TableNextColumn();
     // Only a ride in progress holds a target.
     const app::RideSession* ride = app.session_active() ? app.ride() : nullptr;
-    cadence_target_card(m, trainer(sensors.cadence_rpm),
+    cadence_target_card(m,
+                        live(readings.trainer_live || readings.cadence_live, sensors.cadence_rpm),
                         ride ? ride->target_power_w() : std::nullopt, sensors.power_w,
                         ride && ride->target_limited());
     ImGui::EndTable();
@@ -100,9 +103,11 @@ void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_h
     if (!charts.power.empty()) now = std::max(now, charts.power.back().x);
     ImGui::TableNextColumn();
     framed(dashboard_card_frame(), [&] {
-        live_chart_card_header(
-            "POWER (LAST 5 MIN)", POWER_ORANGE,
-            sensors.trainer_live() ? fmt::format("{:.0f}", sensors.power_w) : std::string("--"), m);
+        live_chart_card_header("POWER (LAST 5 MIN)", POWER_ORANGE,
+                               sensors.readings().power_live()
+                                   ? fmt::format("{:.0f}", sensors.power_w)
+                                   : std::string("--"),
+                               m);
         gap(4);
         live_window_chart("power_live", charts.power, POWER_ORANGE, now, m.live_chart_height);
     });
@@ -146,6 +151,10 @@ void draw_dashboard_body(app::PelmoraApp& app) {
     }
     for (const std::string& notice : app.reconnect_notices()) {
         label(notice, font_medium(14), WARNING_AMBER);
+    }
+    if (app.session_active() && ride->power_match()) label("POWER MATCH", font_black(13), ACCENT);
+    if (app.session_active() && ride->easing_off()) {
+        label("Easing off \u2014 spin up to resume", font_medium(16), WARNING_AMBER);
     }
     RideStatus status;
     status.session_active = app.session_active();

@@ -9,10 +9,40 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace pelmora::ui {
 
 using devices::ConnectionState;
-using devices::DeviceKind;
+using devices::DeviceRole;
+
+struct RoleNames {
+    DeviceRole role;
+    const char* title;       // the role's row
+    const char* disconnect;  // its disconnect button
+    const char* as;          // the connect button of a device that could be several things
+};
+constexpr RoleNames kRoleNames[] = {
+    {DeviceRole::Trainer, "Trainer", "Disconnect Trainer", "As Trainer"},
+    {DeviceRole::HeartRate, "Heart Rate", "Disconnect HR", "As HR"},
+    {DeviceRole::PowerMeter, "Power Meter", "Disconnect Meter", "As Power Meter"},
+    {DeviceRole::CadenceSensor, "Cadence Sensor", "Disconnect Cadence", "As Cadence"},
+};
+
+const std::optional<core::SavedDevice>& saved_device(const app::PelmoraApp& app, DeviceRole role) {
+    switch (role) {
+        case DeviceRole::Trainer:
+            return app.config.saved_trainer;
+        case DeviceRole::HeartRate:
+            return app.config.saved_hr;
+        case DeviceRole::PowerMeter:
+            return app.config.saved_power_meter;
+        case DeviceRole::CadenceSensor:
+            break;
+    }
+    return app.config.saved_cadence_sensor;
+}
 
 namespace {
 
@@ -62,18 +92,17 @@ void connections_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     card([&] {
         section_header("CONNECTIONS");
         gap(12);
-        device_status_row("Trainer", app.sensors.trainer_state());
-        gap(10);
-        device_status_row("Heart Rate", app.sensors.hr_state());
-        gap(16);
-        bool any = false;
-        if (app.sensors.trainer_state() == ConnectionState::Connected) {
-            any = true;
-            if (action_button("Disconnect Trainer", false, metrics)) app.disconnect_trainer();
+        for (const RoleNames& r : kRoleNames) {
+            device_status_row(r.title, app.sensors.state(r.role));
+            gap(10);
         }
-        if (app.sensors.hr_state() == ConnectionState::Connected) {
+        gap(6);
+        bool any = false;
+        for (const RoleNames& r : kRoleNames) {
+            if (!app.sensors.connected(r.role)) continue;
             if (any) ImGui::SameLine(0, 10);
-            if (action_button("Disconnect HR", false, metrics)) app.disconnect_heart_rate();
+            any = true;
+            if (action_button(r.disconnect, false, metrics)) app.disconnect_role(r.role);
         }
     });
 }
@@ -90,9 +119,12 @@ void saved_devices_card(app::PelmoraApp& app) {
         section_header("SAVED DEVICES");
         label("Auto-connect on launch", font_medium(12), TEXT_MUTED);
         gap(10);
-        saved_row("Trainer", app.config.saved_trainer);
-        gap(6);
-        saved_row("Heart Rate", app.config.saved_hr);
+        bool first = true;
+        for (const RoleNames& r : kRoleNames) {
+            if (!first) gap(6);
+            first = false;
+            saved_row(r.title, saved_device(app, r.role));
+        }
     });
 }
 
@@ -130,27 +162,37 @@ void discovered_row(app::PelmoraApp& app, const devices::ScannedDevice& d) {
         label(d.name, font_medium(14), TEXT);
         label(devices::to_string(d.kind), FontChoice{FontFamily::Proportional, 11}, TEXT_MUTED);
         ImGui::EndGroup();
-        const bool trainer_free = app.sensors.trainer_state() != ConnectionState::Connected;
-        const bool hr_free = app.sensors.hr_state() != ConnectionState::Connected;
-        switch (d.kind) {
-            case DeviceKind::Trainer:
-                if (trainer_free) {
-                    same_line_right(88);
-                    if (top_bar_button("Connect")) app.connect_as_trainer(d);
-                }
-                break;
-            case DeviceKind::HeartRate:
-                if (hr_free) {
-                    same_line_right(88);
-                    if (top_bar_button("Connect")) app.connect_as_heart_rate(d);
-                }
-                break;
-            case DeviceKind::Unknown:
-                same_line_right(88 * 2 + 28);
-                if (top_bar_button("As Trainer")) app.connect_as_trainer(d);
-                ImGui::SameLine(0, 10);
-                if (top_bar_button("As HR")) app.connect_as_heart_rate(d);
-                break;
+        // The roles its services allow, while free; one role is a plain Connect, several are
+        // named. A device without our services offers every role, always.
+        const devices::RoleSet offered = devices::offered_roles(d);
+        const bool unknown = d.kind == devices::DeviceKind::Unknown;
+        std::vector<const RoleNames*> buttons;
+        for (const RoleNames& r : kRoleNames) {
+            if (offered.has(r.role) && (unknown || !app.sensors.connected(r.role)))
+                buttons.push_back(&r);
+        }
+        if (buttons.empty()) return;
+        // A device of one role gets a plain Connect; one that could be several names each.
+        std::size_t roles = 0;
+        for (const RoleNames& r : kRoleNames) roles += offered.has(r.role);
+        const bool single = roles == 1 && !unknown;
+        float width = 0;
+        {
+            ScopedFont f(font_medium(12));
+            for (const RoleNames* r : buttons) {
+                width += std::max(88.0f, ImGui::CalcTextSize(single ? "Connect" : r->as).x +
+                                             2 * ImGui::GetStyle().FramePadding.x) +
+                         10;
+            }
+        }
+        same_line_right(width + 8);
+        bool first = true;
+        for (const RoleNames* r : buttons) {
+            if (!first) ImGui::SameLine(0, 10);
+            first = false;
+            ImGui::PushID(r->as);
+            if (top_bar_button(single ? "Connect" : r->as)) app.connect_as(r->role, d);
+            ImGui::PopID();
         }
     });
 }

@@ -148,9 +148,30 @@ void draw_right_group(app::PelmoraApp& app) {
     };
     const bool hr = app.sensors.hr_connected();
     const bool trainer = app.sensors.trainer_connected();
-    const float total = badge_w("HR", hr) + 10 + badge_w("TRAINER", trainer) + 10 + button_w;
+    // A power meter or cadence sensor shows its badge once the rider paired one.
+    struct Extra {
+        const char* name;
+        bool paired;
+        bool connected;
+    };
+    const Extra extras[] = {
+        {"POWER METER", app.config.saved_power_meter.has_value(),
+         app.sensors.connected(devices::DeviceRole::PowerMeter)},
+        {"CADENCE", app.config.saved_cadence_sensor.has_value(),
+         app.sensors.connected(devices::DeviceRole::CadenceSensor)},
+    };
+    float total = badge_w("HR", hr) + 10 + badge_w("TRAINER", trainer) + 10 + button_w;
+    for (const Extra& e : extras) {
+        if (e.paired) total += badge_w(e.name, e.connected) + 10;
+    }
     ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - total);
     const float row_y = ImGui::GetCursorPosY();
+    for (const Extra& e : extras) {
+        if (!e.paired) continue;
+        ImGui::SetCursorPosY(row_y + 5);
+        connection_badge(e.name, e.connected);
+        ImGui::SameLine(0, 10);
+    }
     ImGui::SetCursorPosY(row_y + 5);
     connection_badge("HR", hr);
     ImGui::SameLine(0, 10);

@@ -1,4 +1,4 @@
-// The home page: greeting, who rides, the two device slots and the one sensible next step.
+// The home page: greeting, who rides, the device slots and the one sensible next step.
 #include "app/pelmora_app.hpp"
 #include "core/local_date_time.hpp"
 #include "ui/components.hpp"
@@ -7,6 +7,8 @@
 #include "ui/palette.hpp"
 
 #include <imgui.h>
+
+#include <algorithm>
 
 namespace pelmora::ui {
 
@@ -75,6 +77,29 @@ void devices_panel(app::PelmoraApp& app, const LayoutMetrics& metrics) {
         ImGui::Dummy(ImVec2(12, 96));
         ImGui::SameLine(0, 16);
         device_slot("Heart Rate", app.config.saved_hr, app.sensors.hr_state());
+        // The power meter and cadence sensor have a slot once the rider paired one, on a
+        // second row like the first.
+        bool row_started = false;
+        const auto extra_slot = [&](const char* title,
+                                    const std::optional<core::SavedDevice>& device,
+                                    devices::DeviceRole role) {
+            if (!device) return;
+            if (row_started) {
+                ImGui::SameLine(0, 16);
+                const ImVec2 at = ImGui::GetCursorScreenPos();
+                stroke_line(ImGui::GetWindowDrawList(), ImVec2(at.x + 6, at.y),
+                            ImVec2(at.x + 6, at.y + 96), BORDER, 1.0f);
+                ImGui::Dummy(ImVec2(12, 96));
+                ImGui::SameLine(0, 16);
+            } else {
+                gap(12);
+                row_started = true;
+            }
+            device_slot(title, device, app.sensors.state(role));
+        };
+        extra_slot("Power Meter", app.config.saved_power_meter, devices::DeviceRole::PowerMeter);
+        extra_slot("Cadence Sensor", app.config.saved_cadence_sensor,
+                   devices::DeviceRole::CadenceSensor);
     });
 }
 
@@ -103,10 +128,19 @@ void draw_status_and_action(app::PelmoraApp& app, const LayoutMetrics& metrics) 
     }
     if (!app.bluetooth_ready) {
         label("Enable Bluetooth in System Settings", font_medium(14), WARNING_AMBER);
+        if (!app.simulated_devices()) {
+            // A newcomer without an adapter can still see what riding looks like.
+            gap(12);
+            if (action_button("Try with simulated devices", false, metrics, 230)) {
+                app.use_simulated_devices();
+            }
+        }
         return;
     }
-    if (app.sensors.trainer_state() == ConnectionState::Connecting ||
-        app.sensors.hr_state() == ConnectionState::Connecting) {
+    const auto connecting = [&](devices::DeviceRole role) {
+        return app.sensors.state(role) == ConnectionState::Connecting;
+    };
+    if (std::any_of(devices::kDeviceRoles.begin(), devices::kDeviceRoles.end(), connecting)) {
         spinner(8, WARNING_AMBER);
         ImGui::SameLine();
         label("Connecting to saved devices\u2026", font_medium(14), WARNING_AMBER);
@@ -155,8 +189,10 @@ void draw_home_page(app::PelmoraApp& app) {
     gap(12);
     label("Heart rate monitor is optional", font_medium(12), TEXT_MUTED);
     // The spinner turns: keep drawing while something is connecting.
-    if (app.sensors.trainer_state() == ConnectionState::Connecting ||
-        app.sensors.hr_state() == ConnectionState::Connecting) {
+    const auto connecting = [&](devices::DeviceRole role) {
+        return app.sensors.state(role) == ConnectionState::Connecting;
+    };
+    if (std::any_of(devices::kDeviceRoles.begin(), devices::kDeviceRoles.end(), connecting)) {
         app.request_repaint_soon();
     }
 }

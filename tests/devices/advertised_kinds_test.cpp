@@ -28,9 +28,9 @@ TEST(AdvertisedKinds, ADeviceFirstHeardWithoutOurServicesTakesThemWhenItListsThe
     AdvertisedKinds kinds;
     // BlueZ may announce a device before its advertised services are in.
     EXPECT_EQ(kinds.heard("T", {}), DeviceKind::Unknown);
-    EXPECT_EQ(kinds.heard("T", {u(kCyclingSpeedCadenceService)}), DeviceKind::Trainer);
+    EXPECT_EQ(kinds.heard("T", {u(kCyclingSpeedCadenceService)}), DeviceKind::CadenceSensor);
     EXPECT_EQ(kinds.heard("T", {u(kCyclingSpeedCadenceService), u(kHeartRateService)}),
-              DeviceKind::Trainer);
+              DeviceKind::CadenceSensor);
 }
 
 TEST(AdvertisedKinds, AConnectionOfOursFixesTheKindItHadThen) {
@@ -43,7 +43,9 @@ TEST(AdvertisedKinds, AConnectionOfOursFixesTheKindItHadThen) {
     // Never heard before we connected it: what it offered then.
     kinds.connecting("P", {u(kCyclingPowerService)});
     EXPECT_EQ(kinds.heard("P", {u(kCyclingPowerService), u(kHeartRateService)}),
-              DeviceKind::Trainer);
+              DeviceKind::PowerMeter);
+    EXPECT_TRUE(kinds.roles("P", {u(kHeartRateService)}).has(DeviceRole::PowerMeter));
+    EXPECT_FALSE(kinds.roles("P", {u(kHeartRateService)}).has(DeviceRole::HeartRate));
     // A kind already known stays.
     kinds.connecting("V", {u(kHeartRateService)});
     EXPECT_EQ(kinds.heard("V", {}), DeviceKind::Unknown);

@@ -93,7 +93,7 @@ TEST(BleManagerScan, DevicesOfferingNoneOfOurServicesAreNotListed) {
     options.default_devices = false;
     SimHarness h(options);
     h.world().add_device({"KB:01", "Desk Keyboard", {u(0x1812)}, {}});
-    h.world().add_device({"TR:01", "Trainer", {u(gatt::kCyclingPowerService)}, {}});
+    h.world().add_device({"TR:01", "Trainer", {u(gatt::kFitnessMachineService)}, {}});
     h.send(command::StartScan{});
     EXPECT_THAT(h.described(), ElementsAre("AdapterReady", "ScanStarted",
                                            "DeviceDiscovered(TR:01, Trainer, Trainer)"));
@@ -259,7 +259,8 @@ TEST(BleManagerCommands, ExecuteInArrivalOrder) {
 TEST(ReconnectSaved, OnlyHeartRateCompletesWhenTheMonitorConnects) {
     SimHarness h;
     h.events();
-    h.send(command::ReconnectSaved{{std::nullopt, SavedDevice{kSimHeartRateId, "Torvel Sim HR"}}});
+    h.send(command::ReconnectSaved{
+        {std::nullopt, SavedDevice{kSimHeartRateId, "Torvel Sim HR"}, {}, {}}});
     EXPECT_THAT(h.described(),
                 ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound, kSimHeartRateFound,
                             "HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
@@ -272,7 +273,7 @@ TEST(ReconnectSaved, BothEntriesByCaseInsensitiveName) {
     SimHarness h;
     h.events();
     h.send(command::ReconnectSaved{
-        {SavedDevice{"", "TORVEL sim trainer"}, SavedDevice{"", "torvel sim hr"}}});
+        {SavedDevice{"", "TORVEL sim trainer"}, SavedDevice{"", "torvel sim hr"}, {}, {}}});
     // Both sightings are handled before either attempt, which run beside the loop.
     EXPECT_THAT(h.described(),
                 ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound, kSimHeartRateFound,
@@ -295,7 +296,7 @@ TEST(ReconnectSaved, WhileScanningStartsTheScanAgain) {
     SimHarness h;
     h.send(command::StartScan{});
     h.events();
-    h.send(command::ReconnectSaved{{SavedDevice{"nobody", "Nobody"}, std::nullopt}});
+    h.send(command::ReconnectSaved{{SavedDevice{"nobody", "Nobody"}, std::nullopt, {}, {}}});
     EXPECT_THAT(h.described(), ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound,
                                            kSimHeartRateFound));
 }
@@ -305,7 +306,7 @@ TEST(ReconnectSaved, DeviceWithHeartRateAndTrainerServicesIsNotTheTrainer) {
     using namespace gatt;
     h.world().add_device({"CC:01", "Combo", {u(kHeartRateService), u(kFitnessMachineService)}, {}});
     h.events();
-    h.send(command::ReconnectSaved{{SavedDevice{"CC:01", "Combo"}, std::nullopt}});
+    h.send(command::ReconnectSaved{{SavedDevice{"CC:01", "Combo"}, std::nullopt, {}, {}}});
     EXPECT_THAT(h.described(),
                 ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound, kSimHeartRateFound,
                             "DeviceDiscovered(CC:01, Combo, HeartRate)"));
@@ -315,8 +316,8 @@ TEST(ReconnectSaved, FailedAttemptReportsTheRoleDisconnected) {
     SimHarness h;
     h.world().device(kSimTrainerId)->faults.refuse_connection = "Connection refused";
     h.events();
-    h.send(
-        command::ReconnectSaved{{SavedDevice{kSimTrainerId, "Torvel Sim Trainer"}, std::nullopt}});
+    h.send(command::ReconnectSaved{
+        {SavedDevice{kSimTrainerId, "Torvel Sim Trainer"}, std::nullopt, {}, {}}});
     EXPECT_THAT(h.described(),
                 ElementsAre("ReconnectStarted", "ScanStarted", kSimTrainerFound, kSimHeartRateFound,
                             "TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
@@ -338,17 +339,18 @@ TEST(ReconnectSaved, DeviceOutsideOurServicesIsListedWhenThePlanNamesIt) {
     options.default_devices = false;
     SimHarness h(options);
     const Uuid vendor = *Uuid::parse("6e400001-b5a3-f393-e0a9-e50e24dcca9e");
-    h.world().add_device({"VT:01", "Vendor Trainer", {vendor}, {}});
+    h.world().add_device(
+        {"VT:01", "Vendor Trainer", {vendor}, {{u(gatt::kFitnessMachineControlPoint), vendor}}});
     h.world().add_device({"NN:01", std::nullopt, {vendor}, {}});
     h.events();
     // The strap was saved without a name: only the name we show for it.
     h.send(command::ReconnectSaved{
-        {SavedDevice{"", "vendor trainer"}, SavedDevice{"", "Unknown Device"}}});
+        {SavedDevice{"", "vendor trainer"}, SavedDevice{"", "Unknown Device"}, {}, {}}});
     EXPECT_THAT(h.described(), ElementsAre("ReconnectStarted", "ScanStarted"));
     // A nameless stranger does not carry that name.
     h.world().announce("NN:01");
     EXPECT_THAT(h.described(), IsEmpty());
-    // Found by its name and connected, though it has no control point to be driven by.
+    // Found by its name and connected.
     h.world().announce("VT:01");
     EXPECT_THAT(h.described(), ElementsAre("DeviceDiscovered(VT:01, Vendor Trainer, Unknown)",
                                            "TrainerStatus(Connecting)", "TrainerStatus(Connected)",
@@ -362,8 +364,8 @@ TEST(ReconnectSaved, AFailedDeviceIsTriedAgainOnlyAfterTenSeconds) {
     auto trainer = h.world().device(kSimTrainerId);
     trainer->faults.refuse_connection = "Connection refused";
     h.events();
-    h.send(
-        command::ReconnectSaved{{SavedDevice{kSimTrainerId, "Torvel Sim Trainer"}, std::nullopt}});
+    h.send(command::ReconnectSaved{
+        {SavedDevice{kSimTrainerId, "Torvel Sim Trainer"}, std::nullopt, {}, {}}});
     const std::vector<std::string> refused = {kSimTrainerFound, "TrainerStatus(Connecting)",
                                               "TrainerStatus(Disconnected)",
                                               "Error(Connection refused)"};
@@ -401,7 +403,7 @@ TEST(ReconnectSaved, ANewPlanTriesAtOnce) {
     SimHarness h;
     h.world().device(kSimHeartRateId)->faults.refuse_connection = "Connection refused";
     h.events();
-    const command::ReconnectSaved plan{{std::nullopt, SavedDevice{kSimHeartRateId, ""}}};
+    const command::ReconnectSaved plan{{std::nullopt, SavedDevice{kSimHeartRateId, ""}, {}, {}}};
     h.send(plan);
     EXPECT_THAT(h.described(), ::testing::Contains("Error(Connection refused)"));
     h.world().device(kSimHeartRateId)->faults.refuse_connection.reset();
@@ -414,8 +416,8 @@ TEST(ReconnectSaved, ANewPlanTriesAtOnce) {
 TEST(ReconnectSaved, ExplicitConnectCountsTowardsThePlan) {
     SimHarness h;
     h.events();
-    h.send(
-        command::ReconnectSaved{{SavedDevice{"gone", "Gone"}, SavedDevice{kSimHeartRateId, ""}}});
+    h.send(command::ReconnectSaved{
+        {SavedDevice{"gone", "Gone"}, SavedDevice{kSimHeartRateId, ""}, {}, {}}});
     h.events();  // the monitor is back; the trainer entry is still open
     h.send(command::ConnectTrainer{kSimTrainerId});
     h.events();
@@ -429,10 +431,12 @@ TEST(ReconnectSaved, ExplicitConnectCountsTowardsThePlan) {
 TEST(ReconnectSaved, SurvivesStopScan) {
     SimHarness h;
     h.events();
-    h.send(command::ReconnectSaved{{SavedDevice{"late", "Late Trainer"}, std::nullopt}});
+    h.send(command::ReconnectSaved{{SavedDevice{"late", "Late Trainer"}, std::nullopt, {}, {}}});
     h.send(command::StopScan{});
     h.events();
-    h.world().add_device({"LL:01", "Late Trainer", {u(gatt::kCyclingPowerService)}, {}});
+    const Uuid ftms = u(gatt::kFitnessMachineService);
+    h.world().add_device(
+        {"LL:01", "Late Trainer", {ftms}, {{u(gatt::kFitnessMachineControlPoint), ftms}}});
     h.send(command::StartScan{});
     const auto events = h.described();
     // Found and connected after all.

@@ -19,13 +19,17 @@ TEST(DeviceThread, SpawnRunsTheSimulatedBackend) {
     cmd_tx.send(command::StartScan{});
     // Wait (bounded) for the thread to answer; no timing is asserted.
     std::vector<std::string> seen;
-    for (int i = 0; i < 500 && seen.size() < 4; ++i) {
+    for (int i = 0; i < 500 && seen.size() < 6; ++i) {
         while (auto e = event_rx.try_recv()) seen.push_back(testing::describe(*e));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_THAT(seen,
-                ::testing::ElementsAre("AdapterReady", "ScanStarted", testing::kSimTrainerFound,
-                                       testing::kSimHeartRateFound));
+    // The program's simulated backend has the power meter and cadence sensor too.
+    EXPECT_THAT(
+        seen,
+        ::testing::ElementsAre(
+            "AdapterReady", "ScanStarted", testing::kSimTrainerFound, testing::kSimHeartRateFound,
+            "DeviceDiscovered(5E:1A:00:00:00:03, Torvel Sim Power, PowerMeter)",
+            "DeviceDiscovered(5E:1A:00:00:00:04, Torvel Sim Cadence, CadenceSensor)"));
 }
 
 }  // namespace

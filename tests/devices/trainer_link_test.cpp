@@ -31,26 +31,56 @@ TEST(TrainerLink, NotificationsBecomeTrainerData) {
                 ElementsAre("TrainerData(250, 90, 25, 10000)", "TrainerData(200, 90, 25, 10000)"));
 }
 
-TEST(TrainerLink, WithoutControlPointConnectsToBeRiddenButNotControlled) {
+// Only a device we can control is a trainer; one without a control point fails "As Trainer"
+// and connects as what it is.
+TEST(TrainerLink, WithoutControlPointFailsAsTrainerAndConnectsAsPowerMeter) {
     SimHarness h;
-    const Uuid ftms = u(gatt::kFitnessMachineService);
-    auto device =
-        h.world().add_device({"NC:01", "No Control", {ftms}, {{u(gatt::kIndoorBikeData), ftms}}});
+    const Uuid cps = u(gatt::kCyclingPowerService);
+    auto device = h.world().add_device(
+        {"NC:01", "Crank Meter", {cps}, {{u(gatt::kCyclingPowerMeasurement), cps}}});
     h.world().announce("NC:01");
     h.events();
     h.send(command::ConnectTrainer{"NC:01"});
-    const auto events = h.events();
-    std::vector<std::string> described;
-    for (const auto& e : events) described.push_back(testing::describe(e));
-    EXPECT_THAT(described, ElementsAre("TrainerStatus(Connecting)", "TrainerStatus(Connected)",
-                                       "TrainerConnected(NC:01, No Control)"));
-    EXPECT_EQ(testing::connected_capabilities(events),
-              (TrainerCapabilities{false, std::nullopt, std::nullopt}));
-    EXPECT_TRUE(device->subscribed(u(gatt::kIndoorBikeData)));
+    EXPECT_THAT(
+        h.described(),
+        ElementsAre("TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
+                    "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
     EXPECT_TRUE(device->writes().empty());
-    // Its readings still reach the ride.
-    device->notify(u(gatt::kIndoorBikeData), {0x40, 0x00, 0xC8, 0x00, 0xFA, 0x00});
-    EXPECT_THAT(h.described(), ::testing::Contains(::testing::StartsWith("TrainerData(")));
+
+    h.send(command::ConnectPowerMeter{"NC:01"});
+    EXPECT_THAT(h.described(),
+                ElementsAre("PowerMeterStatus(Connecting)", "PowerMeterStatus(Connected)",
+                            "PowerMeterConnected(NC:01, Crank Meter)"));
+    EXPECT_TRUE(device->writes().empty());  // nothing is ever written to a power meter
+    // 200 W with crank data: 10 revolutions at event time 0x0400, then one more 1 s later.
+    device->notify(u(gatt::kCyclingPowerMeasurement),
+                   {0x20, 0x00, 0xC8, 0x00, 0x0A, 0x00, 0x00, 0x04});
+    device->notify(u(gatt::kCyclingPowerMeasurement),
+                   {0x20, 0x00, 0xCA, 0x00, 0x0B, 0x00, 0x00, 0x08});
+    device->notify(u(gatt::kCyclingPowerMeasurement), {0x00, 0x00, 0xD0, 0x07});  // 2000 W
+    EXPECT_THAT(h.described(), ElementsAre("PowerMeterData(200, -1)", "PowerMeterData(202, 60)",
+                                           "PowerMeterData(2000, -1)"));
+}
+
+TEST(TrainerLink, CadenceSensorReportsCrankCadence) {
+    SimHarness h;
+    const Uuid csc = u(gatt::kCyclingSpeedCadenceService);
+    auto device =
+        h.world().add_device({"CS:01", "Crank", {csc}, {{u(gatt::kCscMeasurement), csc}}});
+    h.world().announce("CS:01");
+    h.events();
+    h.send(command::ConnectCadenceSensor{"CS:01"});
+    EXPECT_THAT(h.described(),
+                ElementsAre("CadenceSensorStatus(Connecting)", "CadenceSensorStatus(Connected)",
+                            "CadenceSensorConnected(CS:01, Crank)"));
+    // Crank only; 2 revolutions in 1.5 s are 80 rpm; then wheel and crank data.
+    device->notify(u(gatt::kCscMeasurement), {0x02, 0x64, 0x00, 0x00, 0x10});
+    device->notify(u(gatt::kCscMeasurement), {0x02, 0x66, 0x00, 0x00, 0x16});
+    device->notify(u(gatt::kCscMeasurement), {0x03, 1, 0, 0, 0, 0, 0, 0x67, 0x00, 0x00, 0x19});
+    EXPECT_THAT(h.described(), ElementsAre("CadenceData(80)", "CadenceData(80)"));
+    h.send(command::DisconnectCadenceSensor{});
+    EXPECT_THAT(h.described(), ElementsAre("CadenceSensorStatus(Disconnected)"));
+    EXPECT_FALSE(device->connected());
 }
 
 TEST(TrainerLink, FitnessMachineOnlyTrainerConnects) {

@@ -45,6 +45,8 @@ constexpr std::string_view kDefaultConfigFile = R"({
   "wheel_circumference_mm": 2096,
   "saved_trainer": null,
   "saved_hr": null,
+  "saved_power_meter": null,
+  "saved_cadence_sensor": null,
   "use_kmh": true,
   "health_sync_enabled": true,
   "companion_enabled": true,
@@ -80,6 +82,7 @@ TEST_F(ConfigTest, SavedDevicesAndFloatsKeepTheirForms) {
     config.profiles[0].weight_kg = 68.1f;
     config.profiles[0].birth_year = 1990;
     config.saved_trainer = core::SavedDevice{"AA:BB", "KICKR"};
+    config.saved_cadence_sensor = core::SavedDevice{"CC:DD", "Crank"};
     config.use_kmh = false;
     config.companion_paired_addresses = {"192.168.1.20", "fe80::1"};
     config.save(location);
@@ -88,10 +91,30 @@ TEST_F(ConfigTest, SavedDevicesAndFloatsKeepTheirForms) {
     EXPECT_NE(text.find("\"birth_year\": 1990,"), std::string::npos);
     EXPECT_NE(
         text.find("  \"saved_trainer\": {\n    \"id\": \"AA:BB\",\n    \"name\": \"KICKR\"\n  },\n"
-                  "  \"saved_hr\": null,\n  \"use_kmh\": false,"),
+                  "  \"saved_hr\": null,\n  \"saved_power_meter\": null,\n"
+                  "  \"saved_cadence_sensor\": {\n    \"id\": \"CC:DD\",\n    \"name\": "
+                  "\"Crank\"\n  },\n  \"use_kmh\": false,"),
         std::string::npos)
         << text;
     EXPECT_EQ(AppConfig::load(location), config);
+}
+
+TEST_F(ConfigTest, AFileWrittenBeforeThePowerMeterAndCadenceRolesLoadsUnchanged) {
+    std::string older(kDefaultConfigFile);
+    const std::string added = "  \"saved_power_meter\": null,\n  \"saved_cadence_sensor\": null,\n";
+    older.erase(older.find(added), added.size());
+    const std::string with_hr = "\"saved_hr\": null";
+    older.replace(older.find(with_hr), with_hr.size(),
+                  R"("saved_hr": {"id": "H", "name": "Strap"})");
+    LogCapture log;
+    const AppConfig config = load_text(older);
+    AppConfig expected = fixed_defaults();
+    expected.saved_hr = core::SavedDevice{"H", "Strap"};
+    EXPECT_EQ(config, expected);
+    EXPECT_FALSE(config.saved_power_meter);
+    EXPECT_FALSE(config.saved_cadence_sensor);
+    EXPECT_TRUE(kept_copies(file).empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ConfigTest, NoFileGivesDefaultsSilentlyAndWritesNothing) {
@@ -163,6 +186,7 @@ TEST_F(ConfigTest, MissingRequiredKeyFallsBackToTheLegacyLayout) {
         ASSERT_EQ(config.profiles.size(), 2u) << missing;
         EXPECT_EQ(config.active_profile_id, "b");
         EXPECT_EQ(config.saved_hr, (core::SavedDevice{"H", "Strap"}));
+        EXPECT_FALSE(config.saved_power_meter);
         EXPECT_TRUE(config.companion_enabled);  // the legacy layout had no such switch
         EXPECT_TRUE(kept_copies(file).empty());
     }

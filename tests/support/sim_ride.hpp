@@ -1,5 +1,6 @@
 // The whole chain on one test clock: the application, the device manager and the simulated
-// trainer and strap, connected from the start.
+// trainer and strap (and, when asked, the power meter and cadence sensor), connected from
+// the start.
 #pragma once
 
 #include "support/app_harness.hpp"
@@ -15,10 +16,23 @@ using namespace std::chrono_literals;
 // simulated world, the manager's clock and the application's clock move together.
 class SimRide {
   public:
-    explicit SimRide(AppHarness& app) : app_(app) {
+    struct Devices {
+        bool power_meter = false;
+        bool cadence_sensor = false;
+        devices::central::sim::SimRiderPlan rider = {};
+    };
+
+    explicit SimRide(AppHarness& app) : SimRide(app, Devices{}) {}
+    SimRide(AppHarness& app, Devices kit) : app_(app), sim_(options(kit)) {
         sim_.send(devices::command::StartScan{});
         sim_.send(devices::command::ConnectTrainer{devices::central::sim::kSimTrainerId});
         sim_.send(devices::command::ConnectHeartRate{devices::central::sim::kSimHeartRateId});
+        if (kit.power_meter) {
+            sim_.send(devices::command::ConnectPowerMeter{devices::central::sim::kSimPowerMeterId});
+        }
+        if (kit.cadence_sensor) {
+            sim_.send(devices::command::ConnectCadenceSensor{devices::central::sim::kSimCadenceId});
+        }
         step();
     }
 
@@ -37,6 +51,13 @@ class SimRide {
     devices::central::sim::SimWorld& world() { return sim_.world(); }
 
   private:
+    static devices::central::sim::SimOptions options(const Devices& kit) {
+        auto o = devices::testing::SimHarness::quiet();
+        o.sensors = kit.power_meter || kit.cadence_sensor;
+        o.rider = kit.rider;
+        return o;
+    }
+
     AppHarness& app_;
     devices::testing::SimHarness sim_;
 };

@@ -65,6 +65,35 @@ TEST(SettingsPage, ConnectButtonsFollowTheRolesState) {
     EXPECT_TRUE(h.drawn("Disconnect HR"));
 }
 
+TEST(SettingsPage, EachDeviceOffersTheRolesItsServicesAllow) {
+    UiHarness h;
+    h.send(event::AdapterReady{});
+    devices::RoleSet trainer_and_meter;
+    trainer_and_meter.add(devices::DeviceRole::Trainer);
+    trainer_and_meter.add(devices::DeviceRole::PowerMeter);
+    h.send(
+        event::DeviceDiscovered{{"T1", "Smart Trainer", DeviceKind::Trainer, trainer_and_meter}});
+    h.app->go_to(Page::settings);
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.drawn("As Trainer"));
+    EXPECT_TRUE(h.drawn("As Power Meter"));
+    EXPECT_TRUE(h.drawn("Power Meter"));  // the four roles' rows
+    EXPECT_TRUE(h.drawn("Cadence Sensor"));
+    ASSERT_TRUE(h.click("As Power Meter"));
+    EXPECT_EQ(h.app->config.saved_power_meter, (core::SavedDevice{"T1", "Smart Trainer"}));
+
+    devices::RoleSet cadence;
+    cadence.add(devices::DeviceRole::CadenceSensor);
+    h.send(event::ScanStarted{});
+    h.send(event::DeviceDiscovered{{"C1", "Crank", DeviceKind::CadenceSensor, cadence}});
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(h.drawn("As Trainer"));
+    ASSERT_TRUE(h.click("Connect"));
+    EXPECT_EQ(h.app->config.saved_cadence_sensor, (core::SavedDevice{"C1", "Crank"}));
+}
+
 TEST(SettingsPage, BluetoothUnavailableShowsOnlyTheErrorCard) {
     UiHarness h;
     h.app->go_to(Page::settings);

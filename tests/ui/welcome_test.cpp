@@ -50,6 +50,40 @@ TEST(HomePage, WhatTheStatusBlockShows) {
     EXPECT_TRUE(h.drawn("Trainer notification stream failed"));
 }
 
+// Without Bluetooth the rider can switch this run to the simulated devices: a device manager
+// on the simulated backend takes over both channels.
+TEST(HomePage, WithoutBluetoothTheSimulatedDevicesCanBeTried) {
+    std::string backend;
+    std::optional<CommandReceiver> commands;
+    std::optional<EventSender> events;
+    UiHarness h([&](app::AppEnvironment& env) {
+        env.start_devices = [&](CommandReceiver c, EventSender e, std::string_view b) {
+            backend = b;
+            commands = std::move(c);
+            events = std::move(e);
+            return std::optional<std::string>();
+        };
+    });
+    h.app->config.saved_power_meter = core::SavedDevice{"", "Torvel Sim Power"};
+    h.frame();
+    ASSERT_TRUE(h.click("Try with simulated devices"));
+    EXPECT_EQ(backend, "sim");
+    ASSERT_TRUE(commands && events);
+    events->send(event::AdapterReady{});
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.app->bluetooth_ready);
+    EXPECT_FALSE(h.drawn("Try with simulated devices"));
+    // The saved devices are looked for through the new manager.
+    const auto sent = commands->try_recv();
+    ASSERT_TRUE(sent);
+    const auto* plan = std::get_if<command::ReconnectSaved>(&*sent);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->plan.power_meter, (core::SavedDevice{"", "Torvel Sim Power"}));
+    // The home page gives the paired power meter its slot.
+    EXPECT_TRUE(h.drawn("Power Meter"));
+}
+
 // The devices connecting at start replace the status line, so a recovered ride is named on
 // its own line until the rider has looked at the history.
 TEST(HomePage, ARecoveredRideStaysNamedUntilTheHistoryIsOpened) {

@@ -5,11 +5,16 @@
 #include "core/ride_record.hpp"
 #include "core/ride_track.hpp"
 
+#include <vector>
+
 namespace pelmora::app {
 
 struct FinishedRide {
     core::RideRecord record;
     core::RideTrack track;
+    // The devices that gave its readings, the one that gave the power first (not kept by
+    // checkpoints: a recovered ride's file names none).
+    std::vector<core::RideDevice> devices = {};
 };
 
 }  // namespace pelmora::app

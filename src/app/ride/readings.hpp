@@ -19,6 +19,14 @@ struct Readings {
     bool hr_live = false;
     // The trainer's running distance, when it reports one.
     std::optional<float> trainer_distance_m;
+    // `power_w` is a live power meter's (not the trainer's).
+    bool power_meter_live = false;
+    // `cadence_rpm` is a live power meter's or cadence sensor's (not the trainer's).
+    bool cadence_live = false;
+    // A cadence sensor is live (its cadence is used when the power meter gives none).
+    bool cadence_sensor_live = false;
+
+    bool power_live() const { return trainer_live || power_meter_live; }
 };
 
 // What the connected trainer can hold. A range absent means none was reported.

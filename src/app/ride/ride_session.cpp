@@ -38,6 +38,10 @@ RideSession::RideSession(RideStart start)
       next_sample_at_(std::chrono::milliseconds(250)),
       next_checkpoint_secs_(kCheckpointEverySecs) {
     track_.started_at = start.wall_now;
+    if (const core::Workout* w = workout(); w && w->until_failure) {
+        // A ramp test ends when the rider cannot turn the pedals; easing off would hide it.
+        erg_ = ErgAdjust(false);
+    }
     if (const core::Workout* w = workout()) {
         for (const auto& segment : w->segments) track_.segment_starts.push_back(segment.start_secs);
     }
@@ -99,10 +103,14 @@ void RideSession::decide_target() {
 
 void RideSession::hold(TrainerCommands& out) {
     if (trainer_stopped_) return;
-    if (target_ && sent_target_w_ != target_->watts) {
-        out.push_back(devices::command::SetTargetPower{target_->watts});
-        sent_target_w_ = target_->watts;
-        sent_grade_.reset();
+    if (target_) {
+        // Power match and comfort adjust what is sent, within what the trainer can hold.
+        const std::uint16_t watts = held_target(erg_.watts(target_->watts), trainer_).watts;
+        if (sent_target_w_ != watts) {
+            out.push_back(devices::command::SetTargetPower{watts});
+            sent_target_w_ = watts;
+            sent_grade_.reset();
+        }
     }
     const FreeRide* free = free_ride();
     if (free && free->mode == FreeRideMode::Grade && trainer_.can_hold()) {
@@ -243,7 +251,13 @@ std::optional<FinishedRide> RideSession::finish(core::MonotonicClock::time_point
         track_pause_started_.reset();
     }
     if (elapsed_secs_ < kMinStoredRideSecs) return std::nullopt;
-    return FinishedRide{record_now(rider), track_};
+    std::vector<core::RideDevice> devices;
+    for (const core::RideDevice& d : devices_) {
+        if (d.live_secs > 0) devices.push_back(d);
+    }
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const auto& a, const auto& b) { return a.power_secs > b.power_secs; });
+    return FinishedRide{record_now(rider), track_, std::move(devices)};
 }
 
 storage::CheckpointHeader RideSession::checkpoint_header() const {

@@ -7,6 +7,7 @@
 // whole at the start, handed over whole at the end (`finish`). Main thread.
 #pragma once
 
+#include "app/ride/erg_adjust.hpp"
 #include "app/ride/finished_ride.hpp"
 #include "app/ride/held_target.hpp"
 #include "app/ride/readings.hpp"
@@ -21,6 +22,7 @@
 #include "storage/ride_checkpoint.hpp"
 #include "storage/rider_profile.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -113,6 +115,12 @@ class RideSession {
     std::optional<float> target_power_w() const;
     // The ride asked for more (or less) than the trainer can hold.
     bool target_limited() const { return target_ && target_->limited; }
+    // The trainer is sent what makes the power meter read the target.
+    bool power_match() const { return !ended_ && target_ && erg_.power_match(); }
+    // The trainer is eased off for a rider whose cadence fell.
+    bool easing_off() const { return !ended_ && target_ && erg_.easing(); }
+    // What the trainer was last sent as its ERG target (power match and comfort included).
+    std::optional<std::uint16_t> sent_target_w() const { return sent_target_w_; }
     float grade_percent() const { return ended_ ? 0.0f : grade_percent_; }
     float distance_m() const { return distance_m_; }
     float elevation_m() const { return elevation_m_; }
@@ -148,6 +156,8 @@ class RideSession {
     double low_cadence_secs_ = 0;  // a ramp test's rider under 40 rpm for this long
     bool ended_ = false;
 
+    // Power match and comfort: what the trainer is sent beside the ride's target.
+    ErgAdjust erg_;
     // What the ride asks the trainer to hold, and what was last sent of it. A pause from the
     // ride screen stops the trainer, which drops its target: nothing is sent until a resume.
     std::optional<HeldTarget> target_;
@@ -171,6 +181,8 @@ class RideSession {
     std::size_t checkpointed_samples_ = 0;
     std::size_t checkpointed_pauses_ = 0;
     std::uint64_t next_checkpoint_secs_;
+    // Riding seconds each device role was live, and gave the power.
+    std::array<core::RideDevice, 4> devices_{};
 };
 
 }  // namespace pelmora::app

@@ -59,6 +59,9 @@ TrainerCommands RideSession::tick(core::MonotonicClock::time_point now, const Re
         // Recomputed every frame, but the trainer hears only whole-watt changes.
         decide_target();
         hold(out);
+    } else if (target_) {
+        // A free ride's target: power match and comfort may change what is sent.
+        hold(out);
     }
     return out;
 }
@@ -72,11 +75,24 @@ void RideSession::record_second(core::MonotonicClock::duration at,
     // The second's own instant: riding time `at` lies this far before now.
     s.at = clock_.wall_at(now) -
            std::chrono::duration_cast<core::WallClock::duration>(clock_.ridden(now) - at);
-    if (r.trainer_live) {
+    if (r.power_live()) {
         s.power_w = static_cast<std::uint16_t>(std::clamp(std::lround(r.power_w), 0L, 65535L));
-        s.cadence_rpm = static_cast<std::uint8_t>(std::clamp(std::lround(r.cadence_rpm), 0L, 254L));
-        s.speed_mps = std::max(0.0f, r.speed_kmh / 3.6f);
     }
+    using core::RideDeviceRole;
+    const auto live = [this](RideDeviceRole role, bool is_live, bool gave_power) {
+        core::RideDevice& d = devices_[static_cast<std::size_t>(role)];
+        d.role = role;
+        d.live_secs += is_live;
+        d.power_secs += gave_power;
+    };
+    live(RideDeviceRole::Trainer, r.trainer_live, r.trainer_live && !r.power_meter_live);
+    live(RideDeviceRole::HeartRate, r.hr_live, false);
+    live(RideDeviceRole::PowerMeter, r.power_meter_live, r.power_meter_live);
+    live(RideDeviceRole::CadenceSensor, r.cadence_sensor_live, false);
+    if (r.trainer_live || r.cadence_live) {
+        s.cadence_rpm = static_cast<std::uint8_t>(std::clamp(std::lround(r.cadence_rpm), 0L, 254L));
+    }
+    if (r.trainer_live) s.speed_mps = std::max(0.0f, r.speed_kmh / 3.6f);
     if (r.hr_live && r.heart_rate_bpm > 0) {
         s.heart_rate_bpm =
             static_cast<std::uint8_t>(std::min<std::uint16_t>(r.heart_rate_bpm, 254));
@@ -112,23 +128,31 @@ void RideSession::sample(core::MonotonicClock::duration at, double span_s) {
     const std::uint16_t hr = r.hr_live ? r.heart_rate_bpm : 0;
     const float cadence = r.cadence_rpm;
 
+    if (target_ && !trainer_stopped_) {
+        erg_.sample({std::chrono::duration_cast<std::chrono::milliseconds>(at), span_s,
+                     target_->watts, r.power_meter_live, r.power_w,
+                     r.trainer_live || r.cadence_live, cadence});
+    }
+
     core::RideSessionStats& s = stats_;
     // A device that is gone or silent adds nothing: its last values are not the ride.
-    if (r.trainer_live) {
+    if (r.power_live()) {
         s.power_sum += power;
         s.power_samples += 1;
         s.max_power_w = std::max(s.max_power_w, power);
         s.energy_j += span_s * power;
-        if (cadence > 0) {
-            s.cadence_sum += cadence;
-            s.cadence_samples += 1;
-        }
+        RideCharts::append(charts_.power, x, power);
+    }
+    if ((r.trainer_live || r.cadence_live) && cadence > 0) {
+        s.cadence_sum += cadence;
+        s.cadence_samples += 1;
+    }
+    if (r.trainer_live) {
         // Trainers without a distance field: speed integrated until the trainer reports a
         // total of its own in this ride.
         if (!trainer_origin_m_ && r.speed_kmh > 0) {
             distance_m_ += static_cast<float>(span_s) / 3.6f * r.speed_kmh;
         }
-        RideCharts::append(charts_.power, x, power);
         RideCharts::append(charts_.speed, x, r.speed_kmh);
     }
     if (hr != 0) {

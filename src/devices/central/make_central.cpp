@@ -8,10 +8,18 @@
 
 namespace pelmora::devices::central {
 
-std::shared_ptr<Central> make_central(asio::any_io_executor executor, std::string_view backend) {
-    if (backend == "sim") return std::make_shared<sim::SimCentral>(executor, sim::SimOptions{});
-    if (backend.starts_with("sim:")) {
+std::shared_ptr<Central> make_central(asio::any_io_executor executor, std::string_view backend,
+                                      std::string_view sim_rider) {
+    if (backend == "sim" || backend.starts_with("sim:")) {
         sim::SimOptions options;
+        options.sensors = true;
+        if (auto rider = sim::parse_sim_rider(sim_rider)) {
+            options.rider = *rider;
+        } else {
+            logging::warn(logging::kCentralTarget, "{}; the rider does not tire", rider.error());
+        }
+        if (backend == "sim")
+            return std::make_shared<sim::SimCentral>(executor, std::move(options));
         if (auto outages = sim::parse_sim_outages(backend.substr(4))) {
             options.outages = std::move(*outages);
         } else {

@@ -9,6 +9,9 @@
 
 namespace pelmora::devices::central {
 
-std::shared_ptr<Central> make_central(asio::any_io_executor executor, std::string_view backend);
+// `sim_rider` is the simulated rider's plan (sim/sim_rider.hpp); only the simulated backend
+// reads it.
+std::shared_ptr<Central> make_central(asio::any_io_executor executor, std::string_view backend,
+                                      std::string_view sim_rider = {});
 
 }  // namespace pelmora::devices::central

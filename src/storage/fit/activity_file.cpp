@@ -12,14 +12,40 @@ using std::chrono::system_clock;
 
 // Global message numbers and the enumeration values used.
 constexpr std::uint16_t kFileId = 0, kSession = 18, kLap = 19, kRecord = 20, kEvent = 21,
-                        kActivity = 34;
+                        kDeviceInfo = 23, kActivity = 34;
+constexpr std::uint64_t kSourceBluetoothLowEnergy = 3;
+// ble_device_type values.
+constexpr std::uint64_t kBleHeartRate = 1, kBleBikePower = 2, kBleBikeCadence = 5,
+                        kBleBikeTrainer = 7;
 constexpr std::uint64_t kFileActivity = 4, kManufacturerDevelopment = 255;
 constexpr std::uint64_t kEventTimer = 0, kEventLap = 9, kEventSession = 8, kEventActivity = 26;
 constexpr std::uint64_t kEventStart = 0, kEventStop = 1, kEventStopAll = 4;
 constexpr std::uint64_t kSportCycling = 2, kSubSportIndoorCycling = 6;
 
 // Local message types.
-enum Local : std::uint8_t { FileIdMsg, EventMsg, RecordMsg, LapMsg, SessionMsg, ActivityMsg };
+enum Local : std::uint8_t {
+    FileIdMsg,
+    EventMsg,
+    RecordMsg,
+    LapMsg,
+    SessionMsg,
+    ActivityMsg,
+    DeviceInfoMsg
+};
+
+std::uint64_t ble_device_type(core::RideDeviceRole role) {
+    switch (role) {
+        case core::RideDeviceRole::Trainer:
+            return kBleBikeTrainer;
+        case core::RideDeviceRole::HeartRate:
+            return kBleHeartRate;
+        case core::RideDeviceRole::PowerMeter:
+            return kBleBikePower;
+        case core::RideDeviceRole::CadenceSensor:
+            break;
+    }
+    return kBleBikeCadence;
+}
 
 // FIT time: seconds since 1989-12-31T00:00:00Z.
 std::uint64_t fit_time(system_clock::time_point at) {
@@ -148,7 +174,8 @@ void write_lap(FitWriter& w, std::uint16_t index, const Totals& t) {
 
 }  // namespace
 
-std::string encode_activity(const core::RideRecord& ride, const core::RideTrack& track) {
+std::string encode_activity(const core::RideRecord& ride, const core::RideTrack& track,
+                            const std::vector<core::RideDevice>& devices) {
     const auto& samples = track.samples;
     const system_clock::time_point start = track.started_at;
     system_clock::time_point end = samples.empty() ? start : samples.back().at;
@@ -163,6 +190,21 @@ std::string encode_activity(const core::RideRecord& ride, const core::RideTrack&
               {4, BaseType::UInt32}});
     w.write(FileIdMsg, {some(kFileActivity), some(kManufacturerDevelopment), some(1),
                         some(fit_time(start) | 1), some(fit_time(start))});
+
+    // The sensors, Bluetooth LE devices each; the first gave the ride's power.
+    if (!devices.empty()) {
+        w.define(DeviceInfoMsg, kDeviceInfo,
+                 {{253, BaseType::UInt32},
+                  {0, BaseType::UInt8},
+                  {1, BaseType::UInt8},
+                  {2, BaseType::UInt16},
+                  {25, BaseType::Enum}});
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            w.write(DeviceInfoMsg,
+                    {some(fit_time(start)), some(i + 1), some(ble_device_type(devices[i].role)),
+                     some(kManufacturerDevelopment), some(kSourceBluetoothLowEnergy)});
+        }
+    }
 
     w.define(EventMsg, kEvent, {{253, BaseType::UInt32}, {0, BaseType::Enum}, {1, BaseType::Enum}});
     w.define(RecordMsg, kRecord,

@@ -7,9 +7,12 @@
 #include "core/ride_track.hpp"
 
 #include <string>
+#include <vector>
 
 namespace pelmora::storage::fit {
 
-std::string encode_activity(const core::RideRecord& ride, const core::RideTrack& track);
+// `devices`: one device_info message each, in this order (the one that gave the power first).
+std::string encode_activity(const core::RideRecord& ride, const core::RideTrack& track,
+                            const std::vector<core::RideDevice>& devices = {});
 
 }  // namespace pelmora::storage::fit

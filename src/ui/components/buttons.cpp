@@ -56,12 +56,12 @@ bool styled_button(std::string_view text, const ButtonLook& look) {
 
 }  // namespace
 
-bool action_button(std::string_view text, bool primary, const LayoutMetrics& metrics) {
+bool action_button(std::string_view text, bool primary, const LayoutMetrics& metrics, float width) {
     ButtonLook look;
     look.font = primary ? font_black(15) : font_medium(14);
     look.text = TEXT;
     look.fill = primary ? ACCENT.at_alpha(217) : SURFACE;
-    look.size = ImVec2(140, metrics.button_height);
+    look.size = ImVec2(width, metrics.button_height);
     return styled_button(text, look);
 }
 

@@ -141,6 +141,31 @@ TEST(ActivityFile, TheSdkDecodesAWorkoutRide) {
     EXPECT_EQ(fit["activities"][0]["numSessions"], 1);
 }
 
+// Each device that gave readings is named by a device_info, the one that gave the power first.
+TEST(ActivityFile, EachDeviceHasItsDeviceInfo) {
+    testing::TempDir dir;
+    const Ride r = workout_ride();
+    const auto path = dir / "devices.fit";
+    using core::RideDeviceRole;
+    testing::write_file(path,
+                        fit::encode_activity(r.record, r.track,
+                                             {{RideDeviceRole::PowerMeter, "Crank Meter", 150, 140},
+                                              {RideDeviceRole::Trainer, "Kickr", 150, 10},
+                                              {RideDeviceRole::HeartRate, "Strap", 140, 0}}));
+    const Json fit = decode(path);
+    ASSERT_TRUE(fit.is_object()) << "no decoder output";
+    EXPECT_TRUE(fit["integrity"].get<bool>());
+    EXPECT_EQ(fit["errors"], Json::array());
+    ASSERT_EQ(fit["devices"].size(), 3u) << fit["devices"].dump();
+    EXPECT_EQ(fit["devices"][0]["deviceIndex"], 1);
+    EXPECT_EQ(fit["devices"][0]["sourceType"], "bluetoothLowEnergy");
+    EXPECT_EQ(fit["devices"][0]["bleDeviceType"], "bikePower");
+    EXPECT_EQ(fit["devices"][1]["bleDeviceType"], "bikeTrainer");
+    EXPECT_EQ(fit["devices"][2]["bleDeviceType"], "heartRate");
+    // Without devices the file has none, as before.
+    EXPECT_EQ(decode(write(dir, r))["devices"], Json::array());
+}
+
 TEST(ActivityFile, AFreeRideWithoutHeartRateHasOneLapEqualToTheSession) {
     testing::TempDir dir;
     Ride r = workout_ride();

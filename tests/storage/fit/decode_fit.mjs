@@ -26,6 +26,8 @@ console.log(JSON.stringify({
   events: (messages.eventMesgs ?? []).map((e) => pick(e, ["timestamp", "event", "eventType"])),
   laps: (messages.lapMesgs ?? []).map((l) => pick(l, totals)),
   sessions: (messages.sessionMesgs ?? []).map((s) => pick(s, totals)),
+  devices: (messages.deviceInfoMesgs ?? []).map((d) => pick(d, ["deviceIndex", "deviceType",
+    "bleDeviceType", "sourceType", "manufacturer"])),
   activities: (messages.activityMesgs ?? []).map((a) => pick(a, ["timestamp", "totalTimerTime",
     "numSessions", "type", "event", "eventType"])),
 }));

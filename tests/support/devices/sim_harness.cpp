@@ -39,6 +39,25 @@ struct Describe {
     }
     std::string operator()(const event::ReconnectStarted&) const { return "ReconnectStarted"; }
     std::string operator()(const event::Error& e) const { return "Error(" + e.message + ")"; }
+    std::string operator()(const event::PowerMeterStatus& e) const {
+        return fmt::format("PowerMeterStatus({})", to_string(e.state));
+    }
+    std::string operator()(const event::CadenceSensorStatus& e) const {
+        return fmt::format("CadenceSensorStatus({})", to_string(e.state));
+    }
+    std::string operator()(const event::PowerMeterData& e) const {
+        return fmt::format("PowerMeterData({}, {})", e.power_w.value_or(-1),
+                           e.cadence_rpm.value_or(-1));
+    }
+    std::string operator()(const event::CadenceData& e) const {
+        return fmt::format("CadenceData({})", e.cadence_rpm);
+    }
+    std::string operator()(const event::PowerMeterConnected& e) const {
+        return "PowerMeterConnected(" + e.id + ", " + e.name + ")";
+    }
+    std::string operator()(const event::CadenceSensorConnected& e) const {
+        return "CadenceSensorConnected(" + e.id + ", " + e.name + ")";
+    }
 };
 
 }  // namespace

@@ -60,6 +60,8 @@ SimCentral::SimCentral(asio::any_io_executor executor, SimOptions options)
     : world_(std::make_shared<SimWorld>(executor, options.seed, options.default_devices)),
       options_(std::move(options)) {
     for (const auto& o : options_.outages) world_->schedule_outage(o.id, o.from, o.length);
+    world_->set_rider(options_.rider);
+    if (options_.sensors) world_->add_sensor_devices();
     if (options_.realtime) asio::co_spawn(executor, run_ticker(world_), asio::detached);
 }
 

@@ -22,6 +22,9 @@ struct SimOptions {
     std::size_t adapter_count = 1;
     std::optional<std::string> adapters_error;
     std::vector<SimOutagePlan> outages;
+    SimRiderPlan rider;
+    // The power meter and cadence sensor beside the trainer and strap.
+    bool sensors = false;
 };
 
 class SimCentral : public Central {

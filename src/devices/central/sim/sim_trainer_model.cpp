@@ -69,7 +69,8 @@ void SimTrainerModel::step(double seconds) {
     smooth_power_w_ += (demand - smooth_power_w_) * (1.0 - std::exp(-seconds / kLagSeconds));
     const bool riding = smooth_power_w_ >= 1.0;
     power_w_ = riding ? std::max(0.0, smooth_power_w_ + noise(3.0)) : 0.0;
-    cadence_rpm_ = riding && !spent ? 88.0 + noise(2.0) : 0.0;
+    const double cadence = rider_cadence_rpm_.value_or(88.0);
+    cadence_rpm_ = riding && !spent ? cadence + noise(2.0) : 0.0;
     // Flat road, rider and bike: power ≈ 0.19 · v³ (v in m/s); on a simulated road, its model.
     const double speed_ms =
         grade_percent_ ? (riding ? road_speed_ms(power_w_, *grade_percent_, crr_, cw_) : 0.0)

@@ -39,6 +39,9 @@ class SimTrainerModel {
     // The simulated rider cannot hold a target of `watts` or more: given one, they stop
     // pedalling (a ramp test's end).
     void set_rider_limit(double watts) { rider_limit_w_ = watts; }
+    // A tired rider turns the pedals this slowly (nothing: the usual 88 rpm). In ERG the
+    // trainer still holds its target: the harder the pedals get.
+    void set_rider_cadence(std::optional<double> rpm) { rider_cadence_rpm_ = rpm; }
 
     // Applies one Fitness Machine Control Point write; returns the response indication.
     std::vector<std::uint8_t> control_point(Bytes message);
@@ -50,6 +53,8 @@ class SimTrainerModel {
     std::vector<std::uint8_t> indoor_bike_data() const;
 
     double power_w() const { return power_w_; }
+    // The power without the measurement's noise.
+    double smooth_power_w() const { return smooth_power_w_; }
     double cadence_rpm() const { return cadence_rpm_; }
     double speed_kmh() const { return speed_kmh_; }
     double distance_m() const { return distance_m_; }
@@ -65,6 +70,7 @@ class SimTrainerModel {
     bool stopped_ = false;
     std::optional<std::uint16_t> target_w_;
     std::optional<double> rider_limit_w_;
+    std::optional<double> rider_cadence_rpm_;
     // The simulated road, while riding one instead of a target.
     std::optional<double> grade_percent_;
     double crr_ = 0.004;

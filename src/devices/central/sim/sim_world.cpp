@@ -3,6 +3,7 @@
 #include "devices/parsers/gatt_ids.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pelmora::devices::central::sim {
 
@@ -18,7 +19,7 @@ Uuid u(std::uint16_t assigned) {
 }  // namespace
 
 SimWorld::SimWorld(asio::any_io_executor executor, std::uint32_t seed, bool with_default_devices)
-    : executor_(std::move(executor)), trainer_(seed) {
+    : executor_(std::move(executor)), trainer_(seed), meter_noise_(seed + 1) {
     if (with_default_devices) add_default_devices();
 }
 
@@ -45,6 +46,14 @@ void SimWorld::add_default_devices() {
     };
     const Uuid hrs = u(kHeartRateService);
     add_device({kSimHeartRateId, kSimHeartRateName, {hrs}, {{u(kHeartRateMeasurement), hrs}}});
+}
+
+void SimWorld::add_sensor_devices() {
+    using namespace gatt;
+    const Uuid cps = u(kCyclingPowerService);
+    add_device({kSimPowerMeterId, kSimPowerMeterName, {cps}, {{u(kCyclingPowerMeasurement), cps}}});
+    const Uuid csc = u(kCyclingSpeedCadenceService);
+    add_device({kSimCadenceId, kSimCadenceName, {csc}, {{u(kCscMeasurement), csc}}});
 }
 
 std::shared_ptr<SimDevice> SimWorld::add_device(SimDeviceInfo info) {
@@ -182,7 +191,9 @@ void SimWorld::advance(std::chrono::milliseconds elapsed) {
 
 void SimWorld::tick() {
     const double seconds = std::chrono::duration<double>(kTick).count();
+    trainer_.set_rider_cadence(rider_.faded_cadence(now_));
     trainer_.step(seconds);
+    tick_sensors(seconds);
     heart_rate_.step(seconds, trainer_.power_w());
     ++ticks_;
     if (auto trainer = device(kSimTrainerId)) {
@@ -193,6 +204,37 @@ void SimWorld::tick() {
             strap->notify(u(gatt::kHeartRateMeasurement), heart_rate_.measurement());
         }
     }
+}
+
+void SimWorld::tick_sensors(double seconds) {
+    const double cadence = trainer_.cadence_rpm();
+    meter_crank_.step(seconds, cadence);
+    sensor_crank_.step(seconds, cadence);
+    const double smooth = trainer_.smooth_power_w();
+    meter_power_w_ =
+        smooth >= 1.0
+            ? std::max(0.0, smooth * kSimDrivetrainEfficiency +
+                                std::uniform_real_distribution<double>(-3.0, 3.0)(meter_noise_))
+            : 0.0;
+    const CrankSample meter = meter_crank_.sample();
+    const auto power = static_cast<std::uint16_t>(std::lround(meter_power_w_));
+    // Flags: crank revolution data present; then power, revolutions, last crank event.
+    std::vector<std::uint8_t> measurement = {0x20, 0x00};
+    for (std::uint16_t v : {power, meter.revolutions, meter.event_time}) {
+        measurement.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        measurement.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    if (auto meter_device = device(kSimPowerMeterId)) {
+        meter_device->notify(u(gatt::kCyclingPowerMeasurement), std::move(measurement));
+    }
+    const CrankSample crank = sensor_crank_.sample();
+    std::vector<std::uint8_t> csc = {0x02};
+    for (std::uint16_t v : {crank.revolutions, crank.event_time}) {
+        csc.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        csc.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    if (auto sensor = device(kSimCadenceId))
+        sensor->notify(u(gatt::kCscMeasurement), std::move(csc));
 }
 
 }  // namespace pelmora::devices::central::sim

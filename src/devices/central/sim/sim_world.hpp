@@ -6,11 +6,13 @@
 #include "devices/central/central.hpp"
 #include "devices/central/sim/sim_device.hpp"
 #include "devices/central/sim/sim_heart_rate_model.hpp"
+#include "devices/central/sim/sim_rider.hpp"
 #include "devices/central/sim/sim_trainer_model.hpp"
 
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,12 @@ inline constexpr const char* kSimTrainerId = "5E:1A:00:00:00:01";
 inline constexpr const char* kSimTrainerName = "Torvel Sim Trainer";
 inline constexpr const char* kSimHeartRateId = "5E:1A:00:00:00:02";
 inline constexpr const char* kSimHeartRateName = "Torvel Sim HR";
+inline constexpr const char* kSimPowerMeterId = "5E:1A:00:00:00:03";
+inline constexpr const char* kSimPowerMeterName = "Torvel Sim Power";
+inline constexpr const char* kSimCadenceId = "5E:1A:00:00:00:04";
+inline constexpr const char* kSimCadenceName = "Torvel Sim Cadence";
+// The power meter reads this much of the trainer's power: a drivetrain's loss.
+inline constexpr double kSimDrivetrainEfficiency = 0.95;
 
 // Faults of the adapter itself; the texts are what the manager reports.
 struct SimAdapterFaults {
@@ -35,6 +43,9 @@ class SimWorld {
     asio::any_io_executor executor() const { return executor_; }
 
     std::shared_ptr<SimDevice> add_device(SimDeviceInfo info);
+    // The power meter "Torvel Sim Power" and the cadence sensor "Torvel Sim Cadence", which
+    // read the virtual rider on the trainer.
+    void add_sensor_devices();
     std::shared_ptr<SimDevice> device(const std::string& id) const;
     // Devices seen advertising since start (the ones a lookup finds).
     std::vector<std::shared_ptr<SimDevice>> known_devices() const;
@@ -67,6 +78,9 @@ class SimWorld {
     Task<void> wait_for(std::chrono::milliseconds span);
 
     SimTrainerModel& trainer() { return trainer_; }
+    // The power the simulated power meter reported last.
+    double meter_power_w() const { return meter_power_w_; }
+    void set_rider(SimRiderPlan rider) { rider_ = rider; }
     SimHeartRateModel& heart_rate() { return heart_rate_; }
 
     SimAdapterFaults faults;
@@ -82,6 +96,7 @@ class SimWorld {
 
     void add_default_devices();
     void tick();
+    void tick_sensors(double seconds);
     void apply_outages();
 
     asio::any_io_executor executor_;
@@ -91,6 +106,11 @@ class SimWorld {
     bool scanning_ = false;
     SimTrainerModel trainer_;
     SimHeartRateModel heart_rate_;
+    SimRiderPlan rider_;
+    SimCrank meter_crank_;
+    SimCrank sensor_crank_;
+    std::mt19937 meter_noise_;
+    double meter_power_w_ = 0;
     std::chrono::milliseconds pending_{0};
     std::uint64_t ticks_ = 0;
     std::chrono::milliseconds now_{0};

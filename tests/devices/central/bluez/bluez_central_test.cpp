@@ -451,7 +451,8 @@ TEST(BluezDiscovery, SavedDeviceOutsideTheServicesIsStillReconnected) {
     BluezRun run;
     ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
 
-    run.send(command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt}});
+    run.send(
+        command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt, {}, {}}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -60);
     EXPECT_THAT(run.until("Status(Saved devices connected)"), ElementsAreArray(reconnected));
@@ -461,7 +462,8 @@ TEST(BluezDiscovery, SavedDeviceOutsideTheServicesIsStillReconnected) {
     // advertised.
     mock.set_uuids(trainer.device, {vendor, full("1826"), full("180d")});
     drop_then_let_go(mock, trainer, run);
-    run.send(command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt}});
+    run.send(
+        command::ReconnectSaved{{core::SavedDevice{"", "MOCK TRAINER"}, std::nullopt, {}, {}}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -61);
     EXPECT_THAT(run.until("Status(Saved devices connected)"), ElementsAreArray(reconnected));
@@ -480,7 +482,7 @@ TEST(BluezDiscovery, ServicesFoundOnConnectionDoNotChangeTheKind) {
     ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
 
     // The strap is not around, so the scan goes on after the trainer is back.
-    run.send(command::ReconnectSaved{{saved, core::SavedDevice{"", "Absent Strap"}}});
+    run.send(command::ReconnectSaved{{saved, core::SavedDevice{"", "Absent Strap"}, {}, {}}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -60);
     EXPECT_THAT(run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"),
@@ -492,7 +494,7 @@ TEST(BluezDiscovery, ServicesFoundOnConnectionDoNotChangeTheKind) {
     // The link drops and comes back, the rider lets the trainer go; a later reconnect still
     // finds it.
     drop_then_let_go(mock, trainer, run);
-    run.send(command::ReconnectSaved{{saved, std::nullopt}});
+    run.send(command::ReconnectSaved{{saved, std::nullopt, {}, {}}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     mock.advertise(trainer.device, -61);
     EXPECT_THAT(run.until("Status(Saved devices connected)"),
@@ -514,7 +516,8 @@ TEST(BluezDiscovery, AFailedReconnectWaitsTenSecondsNotForTheNextAdvertisement) 
     BluezRun run([now] { return *now; });
     ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
 
-    run.send(command::ReconnectSaved{{core::SavedDevice{kTrainerAddress, ""}, std::nullopt}});
+    run.send(
+        command::ReconnectSaved{{core::SavedDevice{kTrainerAddress, ""}, std::nullopt, {}, {}}});
     EXPECT_THAT(run.until("ScanStarted"), ElementsAre("ReconnectStarted", "ScanStarted"));
     const std::string failed = "Error(org.bluez.Error.Failed: Page Timeout)";
     mock.advertise(trainer.device, -60);
@@ -531,6 +534,59 @@ TEST(BluezDiscovery, AFailedReconnectWaitsTenSecondsNotForTheNextAdvertisement) 
     EXPECT_THAT(run.until(failed), ElementsAre(kTrainerFound, "TrainerStatus(Connecting)",
                                                "TrainerStatus(Disconnected)", failed));
     EXPECT_EQ(mock.calls(trainer.device, "Connect").size(), 2u);
+}
+
+}  // namespace
+}  // namespace pelmora::devices
+
+namespace pelmora::devices {
+namespace {
+
+// A crank power meter: Cycling Power only, no control point. It fails "As Trainer", pairs as
+// the power meter, its measurements come through, and it comes back after a drop.
+TEST(BluezPowerMeter, PairedNotifiedAndReconnected) {
+    BluezMock mock;
+    ASSERT_FALSE(mock.failure()) << *mock.failure();
+    mock.add_adapter("hci0");
+    const std::string device = mock.add_device("hci0", "F0:0D:00:00:00:0C", "Mock Crank");
+    mock.make_connectable(device);
+    const std::string service = device + "/service0020";
+    const std::string measurement = service + "/char0021";
+    mock.add_service(service, full("1818"), device);
+    mock.add_characteristic(measurement, full("2a63"), service);
+    BluezRun run;
+    ASSERT_THAT(run.wait_for(1), ElementsAre("AdapterReady"));
+
+    run.send(command::StartScan{});
+    ASSERT_THAT(run.wait_for(1), ElementsAre("ScanStarted"));
+    // Our scan hears it advertise Cycling Power.
+    mock.set_uuids(device, {full("1818")});
+    const std::string found = "DeviceDiscovered(F0:0D:00:00:00:0C, Mock Crank, PowerMeter)";
+    EXPECT_THAT(run.until(found), ::testing::Contains(found));
+
+    run.send(command::ConnectTrainer{"F0:0D:00:00:00:0C"});
+    EXPECT_THAT(
+        run.until("Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"),
+        ElementsAre("TrainerStatus(Connecting)", "ScanStopped", "TrainerStatus(Disconnected)",
+                    "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
+
+    const std::string connected = "PowerMeterConnected(F0:0D:00:00:00:0C, Mock Crank)";
+    run.send(command::ConnectPowerMeter{"F0:0D:00:00:00:0C"});
+    EXPECT_THAT(run.until(connected), ::testing::Contains(connected));
+    EXPECT_GE(mock.calls(measurement, "StartNotify").size(), 1u);
+
+    // 180 W, then 182 W one crank revolution (1024/1024 s) later: 60 rpm.
+    mock.notify(measurement, {0x20, 0x00, 0xB4, 0x00, 0x05, 0x00, 0x00, 0x04});
+    mock.notify(measurement, {0x20, 0x00, 0xB6, 0x00, 0x06, 0x00, 0x00, 0x08});
+    EXPECT_THAT(run.wait_for(2), ElementsAre("PowerMeterData(180, -1)", "PowerMeterData(182, 60)"));
+
+    // The link drops: the meter is connected again on its own, and still heard.
+    mock.update(device, kDevice1, {{"Connected", sdbus::Variant(false)}});
+    EXPECT_THAT(run.until(connected),
+                ElementsAre("PowerMeterStatus(Disconnected)", "PowerMeterStatus(Connecting)",
+                            "PowerMeterStatus(Connected)", connected));
+    mock.notify(measurement, {0x00, 0x00, 0xC8, 0x00});
+    EXPECT_THAT(run.wait_for(1), ElementsAre("PowerMeterData(200, -1)"));
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
-// The running device manager's state and steps: the adapter, the two device roles, the scan
-// flag, the reconnect plan and what the ride asks of the trainer. Lives inside
+// The running device manager's state and steps: the adapter, one RoleLink per device role,
+// the scans' owner, the reconnect plan and what the ride asks of the trainer. Lives inside
 // BleManager::run on the device thread. Connection attempts run as tasks of their own beside
-// the loop, so a device that is slow to answer never holds up commands to the other one;
+// the loop, so a device that is slow to answer never holds up commands to another one;
 // everything still runs on the one thread, interleaved at await points.
 #pragma once
 
 #include "devices/advertised_kinds.hpp"
 #include "devices/ble_manager.hpp"
+#include "devices/role_link.hpp"
+#include "devices/scan_owner.hpp"
 #include "devices/trainer_intent.hpp"
 #include "devices/trainer_link.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -17,9 +20,6 @@
 #include <variant>
 
 namespace pelmora::devices {
-
-// A connected device of one role.
-using DeviceSlot = central::PeripheralPtr;
 
 // A saved device that refused its reconnect is tried again no sooner than this after the
 // failure: it advertises several times a second, and each attempt may hold its role for long.
@@ -29,26 +29,27 @@ inline constexpr std::chrono::seconds kReconnectRetryPause{10};
 // refusing every write cannot start an endless exchange.
 inline constexpr std::chrono::seconds kControlRegainPause{1};
 
-class ManagerSession : public std::enable_shared_from_this<ManagerSession> {
+using Role = DeviceRole;
+
+class RunningManager : public std::enable_shared_from_this<RunningManager> {
   public:
-    ManagerSession(BleManager& manager, central::AdapterPtr adapter)
+    RunningManager(BleManager& manager, central::AdapterPtr adapter)
         : manager_(manager),
           events_(manager.event_tx_),
           clock_(manager.clock_),
-          adapter_(std::move(adapter)) {}
+          adapter_(adapter),
+          scans_(std::move(adapter), manager.event_tx_) {}
 
     // Commands first, as soon as they arrive, then central events in order.
     Task<void> main_loop(central::Stream<central::CentralEvent> central_events);
 
     void emit(BleEvent event) const { events_.send(std::move(event)); }
-    Task<void> start_scan();
     Task<void> handle_command(BleCommand command);
     Task<void> handle_discovery(const std::string& id);
     Task<void> try_reconnect_match(const ScannedDevice& device);
     void handle_disconnection(const std::string& id);
 
   private:
-    enum class Role { Trainer, HeartRate };
     // Who asked for a connection: the rider, the saved-device plan, or a dropped link.
     enum class Attempt { Explicit, Plan, Reconnect };
     struct CommandsArrived {};
@@ -60,28 +61,9 @@ class ManagerSession : public std::enable_shared_from_this<ManagerSession> {
         std::variant<CommandsArrived, central::CentralEvent, CentralEventsEnded, ControlLost>;
     using Inbox = central::AsyncQueue<InboxItem>;
 
-    // One device role and the connection work under way for it. `generation` moves on
-    // whenever the rider's command makes earlier work for the role obsolete; an attempt or
-    // a reconnect loop of an older generation drops what it finds.
-    struct RoleLink {
-        DeviceSlot slot;
-        // The device to get back when its link drops; the rider's Disconnect clears it.
-        std::optional<std::string> keep_id;
-        bool attempting = false;
-        std::uint64_t generation = 0;
-        // The rider's connect, waiting for the attempt that runs to end.
-        std::optional<std::string> queued_connect;
-        // The plan's entry for the role has been connected.
-        bool reconnected = false;
-        // The plan's entry failed: not tried again before then.
-        std::optional<core::MonotonicClock::time_point> retry_at;
-        // The reconnect of this generation waits to hear the device again: the adapter
-        // forgot it (BlueZ removes a device that went out of reach).
-        std::optional<std::uint64_t> seeking;
-    };
-
-    RoleLink& link(Role role) { return role == Role::Trainer ? trainer_ : heart_rate_; }
-    const RoleLink& link(Role role) const { return role == Role::Trainer ? trainer_ : heart_rate_; }
+    RoleLink& link(Role role) { return links_[static_cast<std::size_t>(role)]; }
+    const RoleLink& link(Role role) const { return links_[static_cast<std::size_t>(role)]; }
+    RoleLink& trainer() { return link(Role::Trainer); }
 
     Task<void> run_pending_commands();
     // Starts an attempt as a task of its own, unless the role has one running.
@@ -98,6 +80,7 @@ class ManagerSession : public std::enable_shared_from_this<ManagerSession> {
     Task<void> regain_control(std::string id);
     Task<void> check_plan_complete();
     Task<void> stop_scan_for_connect();
+    void start_plan(const ReconnectPlan& plan);
     Task<std::string> device_name(central::Peripheral& peripheral);
     // Notes what the device offers before our connection adds its GATT services.
     Task<void> note_kind_before_connecting(const std::string& id);
@@ -110,16 +93,13 @@ class ManagerSession : public std::enable_shared_from_this<ManagerSession> {
 
     // Finding a dropped device the adapter no longer knows (manager_seek.cpp).
     bool seeks(Role role) const;
-    bool seeking_any() const { return seeks(Role::Trainer) || seeks(Role::HeartRate); }
+    bool seeking_any() const;
     Task<bool> adapter_knows(const std::string& id);
     // Scans for the role's device unless a scan runs already.
     Task<void> seek(Role role, std::uint64_t generation);
     // A sighting of a sought device: its reconnect attempt starts at once.
     Task<void> resolve_sought(const std::string& id);
     Task<void> end_seek_scan_if_idle();
-    // Ends the scan the rider or the plan started; the radio goes on scanning while a
-    // dropped device is sought.
-    Task<central::Done> end_visible_scan();
 
     BleManager& manager_;  // for its command receiver; only the loop uses it
     EventSender events_;
@@ -128,23 +108,16 @@ class ManagerSession : public std::enable_shared_from_this<ManagerSession> {
     std::optional<asio::any_io_executor> executor_;
     std::weak_ptr<Inbox> inbox_;
     bool ended_ = false;
-    RoleLink trainer_;
-    RoleLink heart_rate_;
+    std::array<RoleLink, kDeviceRoles.size()> links_;
     TrainerIntent intent_;
     // The connected trainer's ranges, read at its connect.
     TrainerRanges ranges_;
     std::optional<core::MonotonicClock::time_point> last_regain_at_;
     bool regain_waiting_ = false;
-    // The scan the rider or the plan started, reported with ScanStarted / ScanStopped.
-    bool scanning_ = false;
-    // Our own scan for a dropped device, not reported: it is not the rider's to see or stop.
-    bool seek_scan_ = false;
+    ScanOwner scans_;
     AdvertisedKinds kinds_;
     ReconnectPlan plan_;
     bool plan_active_ = false;
 };
-
-// True when the slot holds a peripheral whose identifier is `id`.
-bool peripheral_matches(const DeviceSlot& slot, const std::string& id);
 
 }  // namespace pelmora::devices
