@@ -39,10 +39,12 @@ ip netns exec "$ns" ip link set "$veth_b" up
 ip netns exec "$ns" ip link set lo up
 ip netns exec "${ns}peer" ip link set "$veth_a" up
 
-bus() {  # starts a private bus, prints its address
+# Starts a private bus and makes it the system bus of what follows. Not run in a command
+# substitution: its pid must reach this shell's list, or the clean-up leaves the bus behind.
+bus() {
   dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/$1.addr" 4>"$work/$1.pid"
   pids+=("$(cat "$work/$1.pid")")
-  head -1 "$work/$1.addr"
+  DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/$1.addr")
 }
 
 cat >"$work/avahi.conf" <<CONF
@@ -56,7 +58,7 @@ publish-workstation=no
 CONF
 
 export DBUS_SYSTEM_BUS_ADDRESS
-DBUS_SYSTEM_BUS_ADDRESS=$(bus avahi)
+bus avahi
 ip netns exec "$ns" avahi-daemon -f "$work/avahi.conf" --no-chroot --no-drop-root --no-rlimits \
   >"$work/avahi.log" 2>&1 &
 pids+=($!)
@@ -90,7 +92,7 @@ check "server listened" "grep -q 'Companion server listening on port 9377 (_pelm
 check "no advertisement warning" "! grep -q 'advertise failed' \"$work/probe.log\""
 
 # A bus without the daemon: the advertisement fails with a warning, the server runs anyway.
-DBUS_SYSTEM_BUS_ADDRESS=$(bus empty)
+bus empty
 ip netns exec "$ns" "$probe" 2 >"$work/probe-nodaemon.log" 2>&1; rc=$?
 check "missing daemon is a warning" "grep -q 'Companion Bonjour advertise failed: ' \"$work/probe-nodaemon.log\""
 check "server runs without the daemon" "grep -q 'Companion server listening on port 9377' \"$work/probe-nodaemon.log\" && [ $rc -eq 0 ]"
