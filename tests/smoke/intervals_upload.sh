@@ -47,9 +47,12 @@ shot() { sleep 1; import -window root -crop 1440x900+0+0 "$out/$1.png"; }
 
 sleep 3                                               # the saved devices reconnect
 xdotool mousemove 407 22 click 1; sleep 1             # Settings
-xdotool mousemove 207 788 click 1; sleep 0.5          # API key
+# The card sits near the page's end, under the devices and ride files: scroll all the way.
+xdotool mousemove 720 500
+for _ in $(seq 1 15); do xdotool click 5; done; sleep 0.5
+xdotool mousemove 207 659 click 1; sleep 0.5          # API key
 xdotool type --delay 20 "$key"
-xdotool mousemove 469 790 click 1; sleep 2            # Connect
+xdotool mousemove 469 660 click 1; sleep 2            # Connect
 shot intervals_card
 xdotool mousemove 178 22 click 1; sleep 1             # Home
 xdotool mousemove 190 520 click 1; sleep 2            # Ride

@@ -3,9 +3,9 @@
 // process ends with this object.
 #pragma once
 
+#include "support/script_server.hpp"
 #include "support/temp_dir.hpp"
 
-#include <sys/types.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -18,7 +18,6 @@ namespace pelmora::testing {
 class IntervalsServer {
   public:
     IntervalsServer();
-    ~IntervalsServer();
     IntervalsServer(const IntervalsServer&) = delete;
     IntervalsServer& operator=(const IntervalsServer&) = delete;
 
@@ -35,9 +34,8 @@ class IntervalsServer {
 
   private:
     TempDir dir_;
+    ScriptServer server_;
     std::optional<std::string> failure_;
-    pid_t pid_ = -1;
-    int stdin_fd_ = -1;
     int port_ = 0;
 };
 

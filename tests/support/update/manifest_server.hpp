@@ -4,9 +4,8 @@
 // process ends with this object (its standard input closes, then it is stopped by its pid).
 #pragma once
 
+#include "support/script_server.hpp"
 #include "support/temp_dir.hpp"
-
-#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -18,7 +17,6 @@ namespace pelmora::testing {
 class ManifestServer {
   public:
     ManifestServer();
-    ~ManifestServer();
     ManifestServer(const ManifestServer&) = delete;
     ManifestServer& operator=(const ManifestServer&) = delete;
 
@@ -35,9 +33,8 @@ class ManifestServer {
 
   private:
     TempDir dir_;
+    ScriptServer server_;
     std::optional<std::string> failure_;
-    pid_t pid_ = -1;
-    int stdin_fd_ = -1;
     int trusted_port_ = 0;
     int rogue_port_ = 0;
 };
