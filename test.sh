@@ -10,7 +10,9 @@ run_suite() {
   local build=$1; shift
   cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
   cmake --build "$build" -j "$jobs"
-  ctest --test-dir "$build" --output-on-failure -j "$jobs"
+  # Twice the cores: the smoke tests spend most of their time waiting on a ride's real
+  # seconds, and each module's tests count as two processors, so they never pile up.
+  ctest --test-dir "$build" --output-on-failure -j "$((jobs * 2))"
 }
 
 echo "== Formatting (clang-format)"
