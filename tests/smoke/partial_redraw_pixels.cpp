@@ -14,6 +14,8 @@
 #include "window/draw_damage.hpp"
 #include "window/region_redraw.hpp"
 
+#include "gl_pixels.hpp"
+
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -66,24 +68,6 @@ void draw_scene(int frame) {
     ImGui::End();
 }
 
-std::vector<unsigned char> read_pixels(int w, int h) {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-}
-
-void write_ppm(const std::string& path, const std::vector<unsigned char>& rgb, int w, int h) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-    for (int row = h - 1; row >= 0; --row) {
-        std::fwrite(rgb.data() + static_cast<std::size_t>(row) * w * 3, 1,
-                    static_cast<std::size_t>(w) * 3, f);
-    }
-    std::fclose(f);
-}
-
 void draw_whole(ImDrawData& data, int w, int h) {
     glViewport(0, 0, w, h);
     glClearColor(0, 0, 0, 1);
@@ -94,22 +78,9 @@ void draw_whole(ImDrawData& data, int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!glfwInit()) {
-        std::puts("FAIL: no display for OpenGL");
-        return 1;
-    }
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(kWidth, kHeight, "partial redraw", nullptr, nullptr);
-    if (!window) {
-        std::puts("FAIL: no OpenGL window");
-        return 1;
-    }
-    glfwMakeContextCurrent(window);
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui_ImplGlfw_InitForOpenGL(window, false);
-    ImGui_ImplOpenGL3_Init("#version 130");
-    ui::set_additive_blend_callback(win::additive_blend);
+    const pelmora::testing::GlPixelsWindow gl("partial redraw", kWidth, kHeight);
+    if (!gl.window()) return 1;
+    GLFWwindow* window = gl.window();
 
     win::DrawDamage damage;
     int fb_w = 0, fb_h = 0;
@@ -134,12 +105,12 @@ int main(int argc, char** argv) {
         }
         for (const auto& region : *regions) win::redraw_region(data, region, fb_w, fb_h);
         glFinish();
-        partial = read_pixels(fb_w, fb_h);
+        partial = pelmora::testing::read_pixels(fb_w, fb_h);
         // The whole frame is drawn in the same buffer: the next frame's regions go over it,
         // which is the same picture as long as the two agree.
         draw_whole(data, fb_w, fb_h);
         glFinish();
-        whole = read_pixels(fb_w, fb_h);
+        whole = pelmora::testing::read_pixels(fb_w, fb_h);
         ++compared;
         int differing = 0, worst = 0, first_x = -1, first_y = -1;
         for (int pixel = 0; pixel < fb_w * fb_h; ++pixel) {
@@ -169,15 +140,12 @@ int main(int argc, char** argv) {
     if (!failed_whole.empty()) partial = failed_partial, whole = failed_whole;
     if (argc > 1 && !whole.empty()) {
         // The first pair that differed, or the last one.
-        write_ppm(std::string(argv[1]) + "/partial_redraw_regions.ppm", partial, fb_w, fb_h);
-        write_ppm(std::string(argv[1]) + "/partial_redraw_whole.ppm", whole, fb_w, fb_h);
+        pelmora::testing::write_ppm(std::string(argv[1]) + "/partial_redraw_regions.ppm", partial,
+                                    fb_w, fb_h);
+        pelmora::testing::write_ppm(std::string(argv[1]) + "/partial_redraw_whole.ppm", whole, fb_w,
+                                    fb_h);
     }
 
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
-    ImGui::DestroyContext();
-    glfwDestroyWindow(window);
-    glfwTerminate();
     std::puts(ok ? "regions match whole frames" : "FAIL");
     return ok ? 0 : 1;
 }

@@ -8,6 +8,8 @@
 #include "ui/premultiplied.hpp"
 #include "window/blend_modes.hpp"
 
+#include "gl_pixels.hpp"
+
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -88,40 +90,12 @@ Pixel brightest(ImVec2 at, int fb_h) {
     return best;
 }
 
-void write_ppm(const char* path, int w, int h) {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return;
-    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-    for (int row = h - 1; row >= 0; --row) {
-        std::fwrite(rgb.data() + static_cast<std::size_t>(row) * w * 3, 1,
-                    static_cast<std::size_t>(w) * 3, f);
-    }
-    std::fclose(f);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!glfwInit()) {
-        std::puts("FAIL: no display for OpenGL");
-        return 1;
-    }
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    GLFWwindow* window =
-        glfwCreateWindow(kWidth, kHeight, "premultiplied pixels", nullptr, nullptr);
-    if (!window) {
-        std::puts("FAIL: no OpenGL window");
-        return 1;
-    }
-    glfwMakeContextCurrent(window);
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui_ImplGlfw_InitForOpenGL(window, false);
-    ImGui_ImplOpenGL3_Init("#version 130");
-    ui::set_additive_blend_callback(pelmora::window::additive_blend);
+    const pelmora::testing::GlPixelsWindow gl("premultiplied pixels", kWidth, kHeight);
+    if (!gl.window()) return 1;
+    GLFWwindow* window = gl.window();
 
     const Color32 black = Color32::rgb(0, 0, 0);
     const Color32 thumb = Color32::rgb(0x10, 0x14, 0x1C);
@@ -166,12 +140,8 @@ int main(int argc, char** argv) {
                     want.r, want.g, want.b, old.r, old.g, old.b, now.r, now.g, now.b,
                     close ? "ok" : "FAIL");
     }
-    if (argc > 1) write_ppm(argv[1], fb_w, fb_h);
+    if (argc > 1)
+        pelmora::testing::write_ppm(argv[1], pelmora::testing::read_pixels(fb_w, fb_h), fb_w, fb_h);
 
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
-    ImGui::DestroyContext();
-    glfwDestroyWindow(window);
-    glfwTerminate();
     return ok ? 0 : 1;
 }
