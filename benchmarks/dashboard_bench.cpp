@@ -22,8 +22,10 @@ void start_long_ride(testing::UiHarness& h) {
       <Cooldown Duration="600" PowerLow="0.7" PowerHigh="0.4"/></workout></workout_file>)");
     h.app->reload_workouts();
     h.app->select_workout(0);
-    h.send(devices::event::TrainerStatus{devices::ConnectionState::Connected});
-    h.send(devices::event::HeartRateStatus{devices::ConnectionState::Connected});
+    h.send(
+        devices::event::RoleStatus{core::DeviceRole::Trainer, devices::ConnectionState::Connected});
+    h.send(devices::event::RoleStatus{core::DeviceRole::HeartRate,
+                                      devices::ConnectionState::Connected});
     h.frame();
     h.app->start_workout_ride();
     // Full histories: half an hour of riding, each quarter second charted.

@@ -65,7 +65,7 @@ Figures measure(int flood_burst, int samples) {
         }
     };
     cmd_tx.send(command::StartScan{});
-    cmd_tx.send(command::ConnectTrainer{sim::kSimTrainerId});
+    cmd_tx.send(command::Connect{pelmora::core::DeviceRole::Trainer, sim::kSimTrainerId});
     wait_writes(2);  // Request Control, Start or Resume
 
     std::atomic<bool> flooding{flood_burst > 0};

@@ -11,7 +11,7 @@ using namespace pelmora;
 
 void BM_HistoryFrame(benchmark::State& state) {
     testing::UiHarness h;
-    const std::string me = h.app->config.active_profile().id;
+    const std::string me = h.app->config().active_profile().id;
     for (std::uint64_t i = 0; i < 200; ++i) {
         core::RideRecord r = testing::stored_ride("Sweet Spot 3x10", 3600 + i);
         r.id = "ride-" + std::to_string(i);
@@ -21,7 +21,7 @@ void BM_HistoryFrame(benchmark::State& state) {
         r.avg_power_w = static_cast<std::uint16_t>(150 + i % 80);
         r.avg_hr_bpm = 140;
         r.calories_kcal = 700;
-        h.app->rides.push_back(r);
+        h.app->for_tests().history.rides_for_tests().push_back(r);
     }
     h.app->go_to(app::Page::history);
     h.frame();

@@ -57,7 +57,7 @@ int main() {
         }
     };
     cmd_tx.send(command::StartScan{});
-    cmd_tx.send(command::ConnectTrainer{sim::kSimTrainerId});
+    cmd_tx.send(command::Connect{pelmora::core::DeviceRole::Trainer, sim::kSimTrainerId});
     cmd_tx.send(command::SetTargetPower{200});
     wait_targets(1);
 

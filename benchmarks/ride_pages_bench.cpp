@@ -52,8 +52,9 @@ core::RideRecord write_ride(const storage::ConfigLocation& location, const std::
 
 void BM_OpenThreeHourRide(benchmark::State& state) {
     testing::UiHarness h;
-    const std::string me = h.app->config.active_profile().id;
-    h.app->rides.push_back(write_ride(h.app->config_location(), me, 0, 3 * 3600, 1));
+    const std::string me = h.app->config().active_profile().id;
+    h.app->for_tests().history.rides_for_tests().push_back(
+        write_ride(h.app->config_location(), me, 0, 3 * 3600, 1));
     h.frame();
     for (auto _ : state) {
         h.app->open_ride("ride-0");
@@ -67,8 +68,9 @@ BENCHMARK(BM_OpenThreeHourRide)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 
 void BM_ThreeHourRideFrame(benchmark::State& state) {
     testing::UiHarness h;
-    const std::string me = h.app->config.active_profile().id;
-    h.app->rides.push_back(write_ride(h.app->config_location(), me, 0, 3 * 3600, 1));
+    const std::string me = h.app->config().active_profile().id;
+    h.app->for_tests().history.rides_for_tests().push_back(
+        write_ride(h.app->config_location(), me, 0, 3 * 3600, 1));
     h.app->open_ride("ride-0");
     h.frame();
     for (auto _ : state) h.frame();
@@ -98,8 +100,8 @@ void BM_ProgressFrameWith1000Rides(benchmark::State& state) {
     (void)storage::save_ride_analyses(location, analyses);
     (void)storage::save_ride_history(location, rides);
     testing::UiHarness h([&](app::AppEnvironment& env) { env.config_location = location; });
-    h.app->config.profiles[0].id = "me";
-    h.app->config.active_profile_id = "me";
+    h.app->for_tests().riders.edit().profiles[0].id = "me";
+    h.app->for_tests().riders.edit().active_profile_id = "me";
     h.app->go_to(app::Page::history);
     h.frame();
     for (auto _ : state) {

@@ -45,7 +45,8 @@ storage::AppConfig config(std::size_t riders) {
         p.birth_year = static_cast<std::uint16_t>(1970 + i);
         out.profiles.push_back(p);
     }
-    out.saved_trainer = core::SavedDevice{"AA:BB:CC:DD:EE:FF", "KICKR CORE 1234"};
+    out.saved_devices[core::DeviceRole::Trainer] =
+        core::SavedDevice{"AA:BB:CC:DD:EE:FF", "KICKR CORE 1234"};
     return out;
 }
 

@@ -1,4 +1,5 @@
-// The pages of the window, and the names the companion's `screen` values give them.
+// The pages of the window, the names the companion's `screen` values give them, and the
+// windows drawn over the pages.
 #pragma once
 
 #include <string_view>
@@ -15,6 +16,11 @@ enum class Page {
     profile,
     settings
 };
+
+// The windows over the pages, each open while the model says so (`PelmoraApp::overlay_open`):
+// the update offer and the required update (drawn before the rest), About, the ramp test's
+// result and the phone's pairing prompt (drawn over the pages).
+enum class Overlay { update_offer, update_required, about, ramp_result, pairing_prompt };
 
 // The companion's name of the page; the phone knows the home page as "welcome", an opened ride
 // as part of the history and the workout builder as part of the ride setup.

@@ -1,12 +1,13 @@
 // What the interface is showing: the page, full screen, the About window, the workout chosen
-// in the picker, a dismissed update offer. The pages read it and change it only through the
-// model's operations. Plain value; main thread.
+// in the picker, a dismissed update offer, the status line. The pages read it and change it
+// only through the model's operations. Plain value; main thread.
 #pragma once
 
 #include "app/page.hpp"
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 namespace pelmora::app {
 
@@ -17,6 +18,11 @@ struct UiState {
     bool about_open = false;
     std::optional<std::size_t> selected_workout;
     bool update_dismissed = false;
+    // The line under the top bar: what the last operation or device event said.
+    std::optional<std::string> status_message;
+    // "Recovered an unfinished ride from …": kept on the home page (the devices connecting
+    // at start replace the status line) until the rider opens the history or rides again.
+    std::optional<std::string> recovered_ride_notice;
 };
 
 }  // namespace pelmora::app

@@ -49,6 +49,9 @@ struct RideRecord {
     std::uint16_t avg_cadence_rpm = 0;
     std::uint32_t calories_kcal = 0;
     std::uint32_t energy_kj = 0;
+    // The ride file's name as it was written ("…-2.fit" when the name was taken); empty for
+    // rides stored before the name was kept, whose name is worked out from the ride.
+    std::string ride_file;
 
     bool operator==(const RideRecord&) const = default;
 };

@@ -3,6 +3,8 @@
 // written from it. Plain value; main thread.
 #pragma once
 
+#include "core/device_role.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -27,10 +29,8 @@ struct RideSample {
 };
 
 // A device that gave readings during a ride; the ride file lists each one.
-enum class RideDeviceRole : std::uint8_t { Trainer, HeartRate, PowerMeter, CadenceSensor };
-
 struct RideDevice {
-    RideDeviceRole role = RideDeviceRole::Trainer;
+    DeviceRole role = DeviceRole::Trainer;
     std::string name;
     std::uint32_t live_secs = 0;   // riding seconds it was live
     std::uint32_t power_secs = 0;  // riding seconds whose power it gave

@@ -52,6 +52,8 @@ struct WorkoutDraft {
     std::vector<RawBlock> raw_blocks() const;
     // The workout, or why it cannot be one (no blocks, longer than 24 hours).
     std::variant<Workout, std::string> workout() const;
+
+    bool operator==(const WorkoutDraft&) const = default;
 };
 
 // A draft of a workout file's blocks, to edit them again. Blocks the file reader ignores

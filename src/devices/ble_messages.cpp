@@ -41,24 +41,6 @@ RoleSet offered_roles(const ScannedDevice& device) {
     return out;
 }
 
-std::optional<core::SavedDevice>& ReconnectPlan::entry(DeviceRole role) {
-    switch (role) {
-        case DeviceRole::Trainer:
-            return trainer;
-        case DeviceRole::HeartRate:
-            return heart_rate;
-        case DeviceRole::PowerMeter:
-            return power_meter;
-        case DeviceRole::CadenceSensor:
-            break;
-    }
-    return cadence_sensor;
-}
-
-const std::optional<core::SavedDevice>& ReconnectPlan::entry(DeviceRole role) const {
-    return const_cast<ReconnectPlan*>(this)->entry(role);
-}
-
 std::string_view to_string(ConnectionState state) {
     switch (state) {
         case ConnectionState::Disconnected:

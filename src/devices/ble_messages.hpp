@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/channel.hpp"
+#include "core/device_role.hpp"
 #include "core/saved_device.hpp"
 #include "devices/parsers/supported_ranges.hpp"
 
@@ -23,10 +24,8 @@ enum class DeviceKind { Trainer, HeartRate, Unknown, PowerMeter, CadenceSensor }
 // The variant name, as shown in debug output.
 std::string_view to_string(DeviceKind kind);
 
-// What a connected device is used for; each role holds at most one device.
-enum class DeviceRole : std::uint8_t { Trainer, HeartRate, PowerMeter, CadenceSensor };
-inline constexpr std::array<DeviceRole, 4> kDeviceRoles = {
-    DeviceRole::Trainer, DeviceRole::HeartRate, DeviceRole::PowerMeter, DeviceRole::CadenceSensor};
+using core::DeviceRole;
+using core::kDeviceRoles;
 
 // The roles a device's advertised services allow.
 struct RoleSet {
@@ -59,18 +58,7 @@ enum class ConnectionState : std::uint8_t { Disconnected = 0, Connecting = 1, Co
 std::string_view to_string(ConnectionState state);
 
 // The saved devices to reconnect automatically; never sent with every entry empty.
-struct ReconnectPlan {
-    std::optional<core::SavedDevice> trainer;
-    std::optional<core::SavedDevice> heart_rate;
-    std::optional<core::SavedDevice> power_meter;
-    std::optional<core::SavedDevice> cadence_sensor;
-
-    std::optional<core::SavedDevice>& entry(DeviceRole role);
-    const std::optional<core::SavedDevice>& entry(DeviceRole role) const;
-    bool empty() const { return !trainer && !heart_rate && !power_meter && !cadence_sensor; }
-
-    bool operator==(const ReconnectPlan&) const = default;
-};
+using ReconnectPlan = core::SavedDevices;
 
 // What a connected trainer can be asked, learnt as it connects: whether it has a Fitness
 // Machine control point at all, and the ranges it reports (none when it has not).
@@ -89,33 +77,15 @@ struct StartScan {
 struct StopScan {
     bool operator==(const StopScan&) const = default;
 };
-struct ConnectTrainer {
+// Connects the device in the role (the role's former device is let go first).
+struct Connect {
+    DeviceRole role = DeviceRole::Trainer;
     std::string id;
-    bool operator==(const ConnectTrainer&) const = default;
+    bool operator==(const Connect&) const = default;
 };
-struct ConnectHeartRate {
-    std::string id;
-    bool operator==(const ConnectHeartRate&) const = default;
-};
-struct ConnectPowerMeter {
-    std::string id;
-    bool operator==(const ConnectPowerMeter&) const = default;
-};
-struct ConnectCadenceSensor {
-    std::string id;
-    bool operator==(const ConnectCadenceSensor&) const = default;
-};
-struct DisconnectTrainer {
-    bool operator==(const DisconnectTrainer&) const = default;
-};
-struct DisconnectHeartRate {
-    bool operator==(const DisconnectHeartRate&) const = default;
-};
-struct DisconnectPowerMeter {
-    bool operator==(const DisconnectPowerMeter&) const = default;
-};
-struct DisconnectCadenceSensor {
-    bool operator==(const DisconnectCadenceSensor&) const = default;
+struct Disconnect {
+    DeviceRole role = DeviceRole::Trainer;
+    bool operator==(const Disconnect&) const = default;
 };
 struct RequestControl {
     bool operator==(const RequestControl&) const = default;
@@ -143,12 +113,9 @@ struct ReconnectSaved {
 }  // namespace command
 
 using BleCommand =
-    std::variant<command::StartScan, command::StopScan, command::ConnectTrainer,
-                 command::ConnectHeartRate, command::DisconnectTrainer,
-                 command::DisconnectHeartRate, command::RequestControl, command::StartOrResume,
-                 command::Stop, command::SetTargetPower, command::SetGrade, command::ReconnectSaved,
-                 command::ConnectPowerMeter, command::ConnectCadenceSensor,
-                 command::DisconnectPowerMeter, command::DisconnectCadenceSensor>;
+    std::variant<command::StartScan, command::StopScan, command::Connect, command::Disconnect,
+                 command::RequestControl, command::StartOrResume, command::Stop,
+                 command::SetTargetPower, command::SetGrade, command::ReconnectSaved>;
 
 // Events, device side to UI thread.
 namespace event {
@@ -169,13 +136,11 @@ struct DeviceDiscovered {
     ScannedDevice device;
     bool operator==(const DeviceDiscovered&) const = default;
 };
-struct TrainerStatus {
-    ConnectionState state;
-    bool operator==(const TrainerStatus&) const = default;
-};
-struct HeartRateStatus {
-    ConnectionState state;
-    bool operator==(const HeartRateStatus&) const = default;
+// The role's connection changed.
+struct RoleStatus {
+    DeviceRole role = DeviceRole::Trainer;
+    ConnectionState state = ConnectionState::Disconnected;
+    bool operator==(const RoleStatus&) const = default;
 };
 struct TrainerData {
     float power_w = 0;
@@ -192,24 +157,13 @@ struct Status {
     std::string message;
     bool operator==(const Status&) const = default;
 };
-struct TrainerConnected {
+// A device is up in the role; a trainer tells what it can be asked.
+struct RoleConnected {
+    DeviceRole role = DeviceRole::Trainer;
     std::string id;
     std::string name;
     TrainerCapabilities capabilities = {};
-    bool operator==(const TrainerConnected&) const = default;
-};
-struct HeartRateConnected {
-    std::string id;
-    std::string name;
-    bool operator==(const HeartRateConnected&) const = default;
-};
-struct PowerMeterStatus {
-    ConnectionState state;
-    bool operator==(const PowerMeterStatus&) const = default;
-};
-struct CadenceSensorStatus {
-    ConnectionState state;
-    bool operator==(const CadenceSensorStatus&) const = default;
+    bool operator==(const RoleConnected&) const = default;
 };
 // A power meter's reading: its power when the notification carried a plausible one, and
 // the cadence from its crank revolutions when it reports them.
@@ -222,16 +176,6 @@ struct CadenceData {
     float cadence_rpm = 0;
     bool operator==(const CadenceData&) const = default;
 };
-struct PowerMeterConnected {
-    std::string id;
-    std::string name;
-    bool operator==(const PowerMeterConnected&) const = default;
-};
-struct CadenceSensorConnected {
-    std::string id;
-    std::string name;
-    bool operator==(const CadenceSensorConnected&) const = default;
-};
 struct ReconnectStarted {
     bool operator==(const ReconnectStarted&) const = default;
 };
@@ -242,12 +186,10 @@ struct Error {
 }  // namespace event
 
 using BleEvent = std::variant<event::AdapterReady, event::AdapterUnavailable, event::ScanStarted,
-                              event::ScanStopped, event::DeviceDiscovered, event::TrainerStatus,
-                              event::HeartRateStatus, event::TrainerData, event::HeartRateReading,
-                              event::Status, event::TrainerConnected, event::HeartRateConnected,
-                              event::ReconnectStarted, event::Error, event::PowerMeterStatus,
-                              event::CadenceSensorStatus, event::PowerMeterData, event::CadenceData,
-                              event::PowerMeterConnected, event::CadenceSensorConnected>;
+                              event::ScanStopped, event::DeviceDiscovered, event::RoleStatus,
+                              event::RoleConnected, event::TrainerData, event::HeartRateReading,
+                              event::PowerMeterData, event::CadenceData, event::Status,
+                              event::ReconnectStarted, event::Error>;
 
 using CommandSender = core::Sender<BleCommand>;
 using CommandReceiver = core::Receiver<BleCommand>;

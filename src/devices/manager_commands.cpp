@@ -1,3 +1,4 @@
+#include "core/overloaded.hpp"
 #include "devices/device_matching.hpp"
 #include "devices/parsers/control_point.hpp"
 #include "devices/running_manager.hpp"
@@ -7,43 +8,21 @@
 
 namespace pelmora::devices {
 
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
-}  // namespace
-
 Task<void> RunningManager::handle_command(BleCommand command) {
     std::optional<std::pair<Role, std::string>> connect;
     std::optional<Role> disconnect;
     bool for_trainer = false;
-    std::visit(
-        Overloaded{
-            [&](const command::ConnectTrainer& c) {
-                connect = {Role::Trainer, c.id};
-            },
-            [&](const command::ConnectHeartRate& c) {
-                connect = {Role::HeartRate, c.id};
-            },
-            [&](const command::ConnectPowerMeter& c) {
-                connect = {Role::PowerMeter, c.id};
-            },
-            [&](const command::ConnectCadenceSensor& c) {
-                connect = {Role::CadenceSensor, c.id};
-            },
-            [&](const command::DisconnectTrainer&) { disconnect = Role::Trainer; },
-            [&](const command::DisconnectHeartRate&) { disconnect = Role::HeartRate; },
-            [&](const command::DisconnectPowerMeter&) { disconnect = Role::PowerMeter; },
-            [&](const command::DisconnectCadenceSensor&) { disconnect = Role::CadenceSensor; },
-            [&](const command::StartScan&) {},
-            [&](const command::StopScan&) {},
-            [&](const command::ReconnectSaved&) {},
-            [&](const auto&) { for_trainer = true; },
-        },
-        command);
+    std::visit(core::Overloaded{
+                   [&](const command::Connect& c) {
+                       connect = {c.role, c.id};
+                   },
+                   [&](const command::Disconnect& c) { disconnect = c.role; },
+                   [&](const command::StartScan&) {},
+                   [&](const command::StopScan&) {},
+                   [&](const command::ReconnectSaved&) {},
+                   [&](const auto&) { for_trainer = true; },
+               },
+               command);
     if (connect) {
         connect_command(connect->first, std::move(connect->second));
     } else if (disconnect) {
@@ -100,20 +79,7 @@ Task<void> RunningManager::regain_control(std::string id) {
 }
 
 void RunningManager::emit_status(Role role, ConnectionState state) const {
-    switch (role) {
-        case Role::Trainer:
-            emit(event::TrainerStatus{state});
-            break;
-        case Role::HeartRate:
-            emit(event::HeartRateStatus{state});
-            break;
-        case Role::PowerMeter:
-            emit(event::PowerMeterStatus{state});
-            break;
-        case Role::CadenceSensor:
-            emit(event::CadenceSensorStatus{state});
-            break;
-    }
+    emit(event::RoleStatus{role, state});
 }
 
 Task<void> RunningManager::stop_scan_for_connect() {
@@ -129,7 +95,7 @@ Task<void> RunningManager::disconnect_role(Role role) {
     l.rider_took_over();
     l.queued_connect.reset();
     if (plan_active_) {
-        plan_.entry(role).reset();
+        plan_[role].reset();
         if (plan_.empty()) plan_active_ = false;
     }
     DeviceSlot taken = std::exchange(l.slot, nullptr);

@@ -42,7 +42,7 @@ bool RunningManager::sought_by_plan(ScannedDevice device, bool named) const {
     // "Unknown Device" stands in for a missing name; only an advertised name may match.
     if (!named) device.name.clear();
     for (Role role : kDeviceRoles) {
-        const auto& entry = plan_.entry(role);
+        const auto& entry = plan_[role];
         if (entry && !link(role).reconnected && device_matches(*entry, device)) return true;
     }
     return false;
@@ -57,7 +57,7 @@ Task<void> RunningManager::try_reconnect_match(const ScannedDevice& device) {
     if (!plan_active_) co_return;
     // The attempts run beside the loop; each checks completion when it has connected.
     for (Role role : kDeviceRoles) {
-        const auto& entry = plan_.entry(role);
+        const auto& entry = plan_[role];
         if (entry && !link(role).reconnected && device_matches(*entry, device) &&
             could_serve(role, device) && may_reconnect(role)) {
             spawn_attempt(role, device.id, Attempt::Plan);
@@ -69,7 +69,7 @@ Task<void> RunningManager::try_reconnect_match(const ScannedDevice& device) {
 Task<void> RunningManager::check_plan_complete() {
     if (!plan_active_) co_return;
     for (Role role : kDeviceRoles) {
-        if (plan_.entry(role) && !link(role).reconnected) co_return;
+        if (plan_[role] && !link(role).reconnected) co_return;
     }
     plan_active_ = false;
     const bool seeking = seeking_any();

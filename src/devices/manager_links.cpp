@@ -137,21 +137,8 @@ Task<bool> RunningManager::connect_role(Role role, std::string id, Attempt kind,
     l.keep_id = peripheral->id();
     l.reconnected = true;
     emit_status(role, ConnectionState::Connected);
-    switch (role) {
-        case Role::Trainer:
-            ranges_ = {capabilities.power, capabilities.inclination};
-            emit(event::TrainerConnected{peripheral->id(), name, std::move(capabilities)});
-            break;
-        case Role::HeartRate:
-            emit(event::HeartRateConnected{peripheral->id(), name});
-            break;
-        case Role::PowerMeter:
-            emit(event::PowerMeterConnected{peripheral->id(), name});
-            break;
-        case Role::CadenceSensor:
-            emit(event::CadenceSensorConnected{peripheral->id(), name});
-            break;
-    }
+    if (role == Role::Trainer) ranges_ = {capabilities.power, capabilities.inclination};
+    emit(event::RoleConnected{role, peripheral->id(), name, std::move(capabilities)});
     co_return true;
 }
 

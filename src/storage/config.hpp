@@ -21,10 +21,8 @@ struct AppConfig {
     std::vector<RiderProfile> profiles;
     std::string active_profile_id;
     std::uint16_t wheel_circumference_mm = 2096;
-    std::optional<core::SavedDevice> saved_trainer;
-    std::optional<core::SavedDevice> saved_hr;
-    std::optional<core::SavedDevice> saved_power_meter;
-    std::optional<core::SavedDevice> saved_cadence_sensor;
+    // Kept under "saved_trainer", "saved_hr", "saved_power_meter", "saved_cadence_sensor".
+    core::SavedDevices saved_devices;
     bool use_kmh = true;
     bool health_sync_enabled = true;
     bool companion_enabled = true;

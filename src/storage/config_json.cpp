@@ -12,6 +12,21 @@ using json::Json;
 
 namespace {
 
+// The key of each role's saved device, as config.json has always named them.
+const char* saved_device_key(core::DeviceRole role) {
+    switch (role) {
+        case core::DeviceRole::Trainer:
+            return "saved_trainer";
+        case core::DeviceRole::HeartRate:
+            return "saved_hr";
+        case core::DeviceRole::PowerMeter:
+            return "saved_power_meter";
+        case core::DeviceRole::CadenceSensor:
+            break;
+    }
+    return "saved_cadence_sensor";
+}
+
 std::vector<RiderProfile> read_profiles(const Json& value) {
     if (!value.is_array()) throw json::ReadError("invalid type: expected a sequence");
     std::vector<RiderProfile> profiles;
@@ -40,12 +55,11 @@ AppConfig read_app_config(const Json& value) {
     config.active_profile_id =
         json::defaulted_field(obj, "active_profile_id", json::to_string, std::string{});
     config.wheel_circumference_mm = json::to_u16(json::required(obj, "wheel_circumference_mm"));
-    config.saved_trainer = json::optional_field(obj, "saved_trainer", read_saved_device);
-    config.saved_hr = json::optional_field(obj, "saved_hr", read_saved_device);
+    for (const core::DeviceRole role : core::kDeviceRoles) {
+        config.saved_devices[role] =
+            json::optional_field(obj, saved_device_key(role), read_saved_device);
+    }
     // Absent in files written before these roles: no saved device.
-    config.saved_power_meter = json::optional_field(obj, "saved_power_meter", read_saved_device);
-    config.saved_cadence_sensor =
-        json::optional_field(obj, "saved_cadence_sensor", read_saved_device);
     config.use_kmh = json::to_bool(json::required(obj, "use_kmh"));
     config.health_sync_enabled =
         json::defaulted_field(obj, "health_sync_enabled", json::to_bool, true);
@@ -113,10 +127,9 @@ Json to_json(const AppConfig& config) {
     out["profiles"] = std::move(profiles);
     out["active_profile_id"] = config.active_profile_id;
     out["wheel_circumference_mm"] = config.wheel_circumference_mm;
-    out["saved_trainer"] = device_or_null(config.saved_trainer);
-    out["saved_hr"] = device_or_null(config.saved_hr);
-    out["saved_power_meter"] = device_or_null(config.saved_power_meter);
-    out["saved_cadence_sensor"] = device_or_null(config.saved_cadence_sensor);
+    for (const core::DeviceRole role : core::kDeviceRoles) {
+        out[saved_device_key(role)] = device_or_null(config.saved_devices[role]);
+    }
     out["use_kmh"] = config.use_kmh;
     out["health_sync_enabled"] = config.health_sync_enabled;
     out["companion_enabled"] = config.companion_enabled;
@@ -155,9 +168,10 @@ AppConfig migrate_legacy(LegacyConfig legacy) {
     config.use_kmh = legacy.use_kmh.value_or(true);
     config.health_sync_enabled = legacy.health_sync_enabled.value_or(true);
     config.companion_enabled = true;
-    config.saved_trainer =
+    config.saved_devices[core::DeviceRole::Trainer] =
         device_from_id(std::move(legacy.saved_trainer), std::move(legacy.saved_trainer_id));
-    config.saved_hr = device_from_id(std::move(legacy.saved_hr), std::move(legacy.saved_hr_id));
+    config.saved_devices[core::DeviceRole::HeartRate] =
+        device_from_id(std::move(legacy.saved_hr), std::move(legacy.saved_hr_id));
     return config;
 }
 

@@ -38,6 +38,15 @@ core::Result<std::filesystem::path> write_temporary(const std::filesystem::path&
     return std::filesystem::path(pattern);
 }
 
+constexpr int kMaxNameTries = 999;
+
+// The n-th name tried for a file meant to be `name`: the name itself, then "-2", "-3"…
+std::string nth_name(const std::string& name, int n) {
+    if (n == 1) return name;
+    const std::string stem = name.ends_with(".fit") ? name.substr(0, name.size() - 4) : name;
+    return fmt::format("{}-{}.fit", stem, n);
+}
+
 }  // namespace
 
 std::filesystem::path rides_folder(const ConfigLocation& location) {
@@ -64,6 +73,21 @@ std::string ride_file_name(const core::RideRecord& ride) {
                        t.minute, ride_file_title(ride.title));
 }
 
+std::string ride_file_of(const core::RideRecord& ride) {
+    return ride.ride_file.empty() ? ride_file_name(ride) : ride.ride_file;
+}
+
+std::string free_ride_file_name(const ConfigLocation& location, const core::RideRecord& ride) {
+    const std::filesystem::path folder = rides_folder(location);
+    const std::string name = ride_file_of(ride);
+    std::error_code ec;
+    for (int n = 1; n <= kMaxNameTries; ++n) {
+        std::string candidate = nth_name(name, n);
+        if (!std::filesystem::exists(folder / candidate, ec)) return candidate;
+    }
+    return name;
+}
+
 core::Result<std::filesystem::path> save_ride_file(const ConfigLocation& location,
                                                    const core::RideRecord& ride,
                                                    const core::RideTrack& track,
@@ -75,12 +99,10 @@ core::Result<std::filesystem::path> save_ride_file(const ConfigLocation& locatio
     auto temporary = write_temporary(folder, fit::encode_activity(ride, track, devices));
     if (!temporary) return temporary;
 
-    const std::string name = ride_file_name(ride);
-    const std::string stem = name.substr(0, name.size() - 4);
+    const std::string name = ride_file_of(ride);
     core::Result<std::filesystem::path> result = core::Failure{"no free file name"};
-    for (int n = 1; n <= 999; ++n) {
-        const std::filesystem::path target =
-            folder / (n == 1 ? name : fmt::format("{}-{}.fit", stem, n));
+    for (int n = 1; n <= kMaxNameTries; ++n) {
+        const std::filesystem::path target = folder / nth_name(name, n);
         // A link fails on an existing name: no other file is ever replaced.
         if (link(temporary->c_str(), target.c_str()) == 0) {
             result = target;

@@ -57,6 +57,7 @@ core::RideRecord read_ride_record(const Json& value) {
     record.avg_cadence_rpm = json::to_u16(json::required(obj, "avg_cadence_rpm"));
     record.calories_kcal = json::to_u32(json::required(obj, "calories_kcal"));
     record.energy_kj = json::to_u32(json::required(obj, "energy_kj"));
+    record.ride_file = json::defaulted_field(obj, "ride_file", json::to_string, std::string{});
     return record;
 }
 
@@ -81,6 +82,8 @@ Json to_json(const core::RideRecord& record) {
     out["avg_cadence_rpm"] = record.avg_cadence_rpm;
     out["calories_kcal"] = record.calories_kcal;
     out["energy_kj"] = record.energy_kj;
+    // Only once written: the history of a ride without a file keeps the older form.
+    if (!record.ride_file.empty()) out["ride_file"] = record.ride_file;
     return out;
 }
 

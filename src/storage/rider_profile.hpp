@@ -51,14 +51,12 @@ struct RiderProfile {
     std::string initial() const;
 
     // Whole years, capped at 100 and never negative; nothing without a birth year or when
-    // the current year is unknown. The year defaults to the local clock's.
-    std::optional<std::uint16_t> age(
-        std::optional<std::uint16_t> current_year = core::current_local_year()) const;
+    // the current year is unknown. The year comes from the caller's clock.
+    std::optional<std::uint16_t> age(std::optional<std::uint16_t> current_year) const;
 
     // The maximum heart rate used by heart-rate zones: the rider's value clamped to 120..220,
     // else 220 minus the age but at least 120, else 190.
-    std::uint16_t effective_max_hr_bpm(
-        std::optional<std::uint16_t> current_year = core::current_local_year()) const;
+    std::uint16_t effective_max_hr_bpm(std::optional<std::uint16_t> current_year) const;
 
     bool operator==(const RiderProfile&) const = default;
 };

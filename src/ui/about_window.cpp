@@ -37,19 +37,19 @@ void product_heading() {
 }
 
 void update_status(app::PelmoraApp& app) {
-    if (app.updates.check_in_flight) {
+    if (app.updates().check_in_flight()) {
         check_row(app);
-    } else if (std::holds_alternative<update::UpToDate>(app.updates.status)) {
+    } else if (std::holds_alternative<update::UpToDate>(app.updates().status())) {
         label("You're on the latest version.", font_medium(13), ACCENT);
-    } else if (const auto* available = std::get_if<update::Available>(&app.updates.status)) {
+    } else if (const auto* available = std::get_if<update::Available>(&app.updates().status())) {
         label(fmt::format("Update available: {}", available->offer.version), font_medium(13),
               WARNING_AMBER);
         download_button(app, font_medium(13));
-    } else if (const auto* required = std::get_if<update::Required>(&app.updates.status)) {
+    } else if (const auto* required = std::get_if<update::Required>(&app.updates().status())) {
         label(fmt::format("Required update: {}", required->offer.version), font_medium(13),
               ERROR_RED);
         download_button(app, font_medium(13));
-    } else if (const auto* failed = std::get_if<update::Failed>(&app.updates.status)) {
+    } else if (const auto* failed = std::get_if<update::Failed>(&app.updates().status())) {
         wrapped_label(failed->message, font_medium(13), TEXT_MUTED, kCardText);
     }
     download_note_line(app, kCardText);
@@ -63,7 +63,7 @@ void status_card(app::PelmoraApp& app) {
     framed(card, [&] {
         update_status(app);
         gap(12);
-        if (plain_button("Check for Updates", font_medium(13))) app.updates.request_check();
+        if (plain_button("Check for Updates", font_medium(13))) app.request_update_check();
         ImGui::SameLine();
         if (plain_button("Close", font_medium(13))) app.close_about();
     });

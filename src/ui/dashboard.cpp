@@ -23,13 +23,13 @@ namespace {
 void hero_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr) {
     if (!ImGui::BeginTable("##hero", 3, ImGuiTableFlags_SizingStretchSame)) return;
     ImGui::TableNextColumn();
-    const app::SensorView& sensors = app.sensors;
+    const app::SensorView& sensors = app.sensors();
     const app::Readings readings = sensors.readings();
     const auto live = [&](bool is_live, float value) {
         return is_live ? std::optional<float>(value) : std::nullopt;
     };
     power_hero_card(m, live(readings.power_live(), sensors.power_w),
-                    app.config.active_profile().ftp);
+                    app.config().active_profile().ftp);
     ImGui::TableNextColumn();
     hr_hero_card(sensors.heart_rate_bpm, max_hr, m);
     ImGui::TableNextColumn();
@@ -45,7 +45,7 @@ void hero_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr
 void focus_workout_profile_chart(app::PelmoraApp& app, const app::RideSession& ride,
                                  const core::Workout& workout, float height) {
     charts::LinePlot plot("focus_workout_profile", height);
-    plot.line(core::profile_samples(workout, app.config.active_profile().ftp), POWER_ORANGE, 2.5f,
+    plot.line(core::profile_samples(workout, app.config().active_profile().ftp), POWER_ORANGE, 2.5f,
               true);
     if (app.session_active()) {
         if (const auto target = ride.target_power_w()) {
@@ -53,7 +53,7 @@ void focus_workout_profile_chart(app::PelmoraApp& app, const app::RideSession& r
         }
         const double minutes = static_cast<double>(ride.elapsed_secs()) / 60.0;
         plot.vline(minutes, TEXT_MUTED, 1.5f);
-        plot.point("Current", minutes, app.sensors.power_w, 5, POWER_ORANGE);
+        plot.point("Current", minutes, app.sensors().power_w, 5, POWER_ORANGE);
     }
     plot.draw();
 }
@@ -98,7 +98,7 @@ void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_h
     static const app::RideCharts kNoCharts;
     const app::RideSession* ride = app.ride();
     const app::RideCharts& charts = ride ? ride->charts() : kNoCharts;
-    const app::SensorView& sensors = app.sensors;
+    const app::SensorView& sensors = app.sensors();
     double now = ride ? static_cast<double>(ride->elapsed_secs()) : 0.0;
     if (!charts.power.empty()) now = std::max(now, charts.power.back().x);
     ImGui::TableNextColumn();
@@ -139,7 +139,7 @@ LayoutMetrics fit_to_height(LayoutMetrics m, float available) {
 
 void draw_dashboard_body(app::PelmoraApp& app) {
     const LayoutMetrics m = frame_metrics(app);
-    const std::uint16_t max_hr = app.config.active_profile().effective_max_hr_bpm();
+    const std::uint16_t max_hr = app.riders().active_max_hr_bpm();
     hero_row(app, m, max_hr);
     gap(10);
     const app::RideSession* ride = app.ride();

@@ -22,7 +22,7 @@ std::string value_text(const app::FreeRide& free) {
 
 // A connected trainer without a control point: the card stays, greyed, and says why.
 bool uncontrollable(const app::PelmoraApp& app) {
-    const app::TrainerAbility trainer = app.sensors.trainer();
+    const app::TrainerAbility trainer = app.sensors().trainer();
     return trainer.connected && !trainer.controllable;
 }
 

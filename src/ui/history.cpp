@@ -92,14 +92,14 @@ bool ride_card(const core::RideRecord& ride, std::uint16_t ftp, const core::Ride
 }  // namespace
 
 void draw_history_page(app::PelmoraApp& app) {
-    const storage::RiderProfile& rider = app.config.active_profile();
+    const storage::RiderProfile& rider = app.config().active_profile();
     label("Ride History", FontChoice{FontFamily::Proportional, 18}, TEXT);
     gap(4);
     label(fmt::format("Rides for {}", rider.name), font_medium(13), TEXT_MUTED);
     gap(16);
 
     bool any = false;
-    for (const auto& ride : app.rides) any = any || ride.profile_id == rider.id;
+    for (const auto& ride : app.rides()) any = any || ride.profile_id == rider.id;
     if (!any) {
         label("No rides yet", font_black(22), TEXT_MUTED);
         gap(8);
@@ -121,7 +121,7 @@ void draw_history_page(app::PelmoraApp& app) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(kCardGap, kCardGap));
     int column = 0;
     std::optional<std::string> opened;
-    for (const auto& ride : app.rides) {
+    for (const auto& ride : app.rides()) {
         if (ride.profile_id != rider.id) continue;
         if (column > 0) ImGui::SameLine();
         // Cards outside the visible part of the page cost only their place in the layout.

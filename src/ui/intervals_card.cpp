@@ -15,8 +15,8 @@ void intervals_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     framed(card_frame({}), [&] {
         label("INTERVALS.ICU", font_black(13), TEXT_MUTED);
         gap(8);
-        const storage::RiderProfile& rider = app.config.active_profile();
-        app::IntervalsLink& link = app.intervals();
+        const storage::RiderProfile& rider = app.config().active_profile();
+        const app::IntervalsLink& link = app.intervals();
         const bool connected = rider.intervals && rider.intervals->connected;
         const bool refused = connected && link.needs_key(rider);
         const auto note = link.note(rider);
@@ -24,7 +24,10 @@ void intervals_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
             label("API key", font_medium(13), TEXT);
             gap(4);
             ImGui::SetNextItemWidth(360);
-            ImGui::InputText("##intervals_api_key", &link.key_draft, ImGuiInputTextFlags_Password);
+            std::string key = link.key_draft();
+            if (ImGui::InputText("##intervals_api_key", &key, ImGuiInputTextFlags_Password)) {
+                app.set_intervals_key_draft(std::move(key));
+            }
             ImGui::SameLine(0, 10);
             const bool busy = link.connecting(rider.id);
             if (action_button(busy ? "Connecting\u2026##intervals" : "Connect##intervals", true,

@@ -1,8 +1,8 @@
-// The profile page: switch, add and remove riders, and edit the active rider in place. Edits
-// land on the active profile at once; the model saves them on "Save Profile" and when the page
-// is left.
+// The profile page: switch, add and remove riders, and edit the active rider. The fields edit a
+// copy of the rider, handed to the model when it changed; the model keeps it within the page's
+// ranges and saves it on "Save Profile" and when the page is left.
 #include "app/pelmora_app.hpp"
-#include "app/profile_ranges.hpp"
+#include "app/riders/profile_ranges.hpp"
 #include "core/hr_zones.hpp"
 #include "ui/components.hpp"
 #include "ui/item_probe.hpp"
@@ -129,28 +129,28 @@ void body_rows(RiderProfile& rider) {
           TEXT_MUTED);
 }
 
-void birth_year_row(RiderProfile& rider) {
+void birth_year_row(RiderProfile& rider, std::optional<std::uint16_t> this_year) {
     profile_row("Birth Year");
     // The shown year is the stored one from the first frame on, so the age and the zones
     // below always follow what the rider sees.
     std::uint16_t year = rider.birth_year.value_or(kDefaultBirthYear);
     drag_u16("##birth_year", "Birth Year field", &year, app::kBirthYearRange);
     rider.birth_year = year;
-    if (const auto age = rider.age()) {
+    if (const auto age = rider.age(this_year)) {
         unit(fmt::format("({} yrs)", *age));
     }
 }
 
-void max_hr_row(RiderProfile& rider) {
+void max_hr_row(RiderProfile& rider, std::optional<std::uint16_t> this_year) {
     profile_row("Max Heart Rate");
-    const std::uint16_t effective = rider.effective_max_hr_bpm();
+    const std::uint16_t effective = rider.effective_max_hr_bpm(this_year);
     // Only a value the rider chose is stored; until then the estimate follows the age.
     std::uint16_t shown = rider.max_hr_bpm.value_or(effective);
     if (drag_u16("##max_hr", "Max Heart Rate field", &shown, app::kMaxHrRangeBpm)) {
         rider.max_hr_bpm = shown;
     }
     unit("bpm");
-    const std::uint16_t max_hr = rider.effective_max_hr_bpm();
+    const std::uint16_t max_hr = rider.effective_max_hr_bpm(this_year);
     label(fmt::format("Estimated from age if not set \u00b7 current zones based on {} bpm max",
                       max_hr),
           kSmall, TEXT);
@@ -175,11 +175,8 @@ void health_section(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     profile_row("Apple Health");
     label("Import height, weight, birth year, and sex from Apple Health", kSmall, TEXT_MUTED);
     gap(8);
-    if (action_button("Import from Health", false, metrics)) {
-        const auto error = app.import_profile_from_health();
-        app.status_message = error.value_or("Profile updated from Apple Health");
-    }
-    if (!app.config.health_sync_enabled) {
+    if (action_button("Import from Health", false, metrics)) app.import_profile_from_health();
+    if (!app.config().health_sync_enabled) {
         ImGui::SameLine(0, 12);
         if (action_button("Enable Health Sync", false, metrics)) app.connect_health();
     }
@@ -201,11 +198,16 @@ void ftp_suggestion(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     }
 }
 
+// Hands the page's copy to the model when the rider changed something.
+void keep_edits(app::PelmoraApp& app, const RiderProfile& rider) {
+    if (rider != app.config().active_profile()) app.edit_profile(rider);
+}
+
 void profile_form(app::PelmoraApp& app, const LayoutMetrics& metrics) {
-    RiderProfile& rider = app.config.active_profile_mut();
-    // The fields clamp only what is typed: a value stored out of range (an older file, another
-    // editor) is brought into range before it is shown, so what is shown is what is kept.
-    app::keep_within_profile_ranges(rider);
+    // The model brought a value stored out of range into range when the page opened, so what
+    // is shown is what is kept; the fields clamp only what is typed.
+    RiderProfile rider = app.config().active_profile();
+    const auto this_year = app.riders().current_year();
     name_row(rider);
     gap(14);
     avatar_row(rider);
@@ -213,16 +215,20 @@ void profile_form(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     sex_row(rider);
     gap(14);
     body_rows(rider);
+    keep_edits(app, rider);
+    // "Use {} W" changes the rider's FTP: the fields below edit the rider as it is now.
     ftp_suggestion(app, metrics);
+    rider = app.config().active_profile();
     gap(14);
-    birth_year_row(rider);
+    birth_year_row(rider, this_year);
     gap(14);
-    max_hr_row(rider);
+    max_hr_row(rider, this_year);
+    keep_edits(app, rider);
     if (app.health_available()) health_section(app, metrics);
 
     gap(20);
     if (action_button("Save Profile", true, metrics)) app.save_profile();
-    if (app.config.profiles.size() >= 2) {
+    if (app.config().profiles.size() >= 2) {
         ImGui::SameLine(0, 12);
         if (action_button("Remove Rider", false, metrics)) app.remove_active_rider();
     }

@@ -40,11 +40,11 @@ void draw_profile_switcher(app::PelmoraApp& app, const ProfileSwitcherOptions& o
     ImGui::BeginChild("##riders", ImVec2(ImGui::GetContentRegionAvail().x, height), false,
                       ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoBackground);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const std::string active_id = app.config.active_profile().id;
+    const std::string active_id = app.config().active_profile().id;
     std::optional<std::string> switch_to;
 
-    for (std::size_t i = 0; i < app.config.profiles.size(); ++i) {
-        const auto& rider = app.config.profiles[i];
+    for (std::size_t i = 0; i < app.config().profiles.size(); ++i) {
+        const auto& rider = app.config().profiles[i];
         if (i > 0) ImGui::SameLine(0, 12);
         ImGui::PushID(static_cast<int>(i));
         const ImVec2 min = ImGui::GetCursorScreenPos();

@@ -59,7 +59,7 @@ void free_ride_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
 }
 
 void zone_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
-    const std::uint16_t max_hr = app.config.active_profile().effective_max_hr_bpm();
+    const std::uint16_t max_hr = app.riders().active_max_hr_bpm();
     framed(hero_card_frame(metrics), [&] {
         label("HEART RATE ZONE", font_black(16), HR_RED);
         gap(6);
@@ -90,8 +90,8 @@ void workout_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
         label("STRUCTURED WORKOUT", font_black(16), POWER_ORANGE);
         ImGui::SameLine();
         const auto selected = app.ui().selected_workout;
-        const bool editable = selected && *selected < app.workouts.size() &&
-                              app.workouts[*selected].workout.path.extension() == ".zwo";
+        const bool editable = selected && *selected < app.workouts().size() &&
+                              app.workouts()[*selected].workout.path.extension() == ".zwo";
         same_line_right(editable ? 270 : 130);
         if (editable) {
             if (top_bar_button("Edit Workout")) app.open_workout_in_builder(*selected);
@@ -121,31 +121,31 @@ std::string planned_day_text(const std::string& date) {
 }
 
 void planned_card(app::PelmoraApp& app) {
-    const storage::RiderProfile& rider = app.config.active_profile();
+    const storage::RiderProfile& rider = app.config().active_profile();
     if (!rider.intervals || !rider.intervals->connected) return;
     gap(16);
     framed(card_frame({.margin_x = 12, .margin_y = 12}), [&] {
-        app::IntervalsLink& link = app.intervals();
+        const app::IntervalsLink& link = app.intervals();
         label("PLANNED ON INTERVALS.ICU", font_black(16), ACCENT);
         ImGui::SameLine();
         same_line_right(110);
         if (top_bar_button(link.planned_in_flight() ? "Refreshing\u2026" : "Refresh")) {
-            link.refresh_planned(rider, true);
+            app.refresh_planned();
         }
         gap(8);
         if (link.planned_problem()) {
             label(*link.planned_problem(), font_medium(13), ERROR_RED);
             gap(6);
         }
-        const auto& planned = link.planned(rider);
+        const auto& planned = app.planned_workouts();
         if (planned.empty()) {
             label("Nothing planned for today and the next 6 days", font_medium(13), TEXT_MUTED);
         }
         const auto selected = app.ui().selected_workout;
         for (std::size_t i = 0; i < planned.size(); ++i) {
             const auto& p = planned[i];
-            const bool chosen = selected && *selected < app.workouts.size() &&
-                                app.workouts[*selected].workout == p.workout;
+            const bool chosen = selected && *selected < app.workouts().size() &&
+                                app.workouts()[*selected].workout == p.workout;
             const std::string text =
                 fmt::format("{}   \u00b7   {}   \u00b7   {}##planned{}", planned_day_text(p.date),
                             p.workout.name, ride_duration_text(p.workout.total_secs), i);

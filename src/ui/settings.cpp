@@ -33,15 +33,15 @@ constexpr RoleNames kRoleNames[] = {
 const std::optional<core::SavedDevice>& saved_device(const app::PelmoraApp& app, DeviceRole role) {
     switch (role) {
         case DeviceRole::Trainer:
-            return app.config.saved_trainer;
+            return app.config().saved_devices[core::DeviceRole::Trainer];
         case DeviceRole::HeartRate:
-            return app.config.saved_hr;
+            return app.config().saved_devices[core::DeviceRole::HeartRate];
         case DeviceRole::PowerMeter:
-            return app.config.saved_power_meter;
+            return app.config().saved_devices[core::DeviceRole::PowerMeter];
         case DeviceRole::CadenceSensor:
             break;
     }
-    return app.config.saved_cadence_sensor;
+    return app.config().saved_devices[core::DeviceRole::CadenceSensor];
 }
 
 namespace {
@@ -93,13 +93,13 @@ void connections_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
         section_header("CONNECTIONS");
         gap(12);
         for (const RoleNames& r : kRoleNames) {
-            device_status_row(r.title, app.sensors.state(r.role));
+            device_status_row(r.title, app.sensors().state(r.role));
             gap(10);
         }
         gap(6);
         bool any = false;
         for (const RoleNames& r : kRoleNames) {
-            if (!app.sensors.connected(r.role)) continue;
+            if (!app.sensors().connected(r.role)) continue;
             if (any) ImGui::SameLine(0, 10);
             any = true;
             if (action_button(r.disconnect, false, metrics)) app.disconnect_role(r.role);
@@ -133,7 +133,7 @@ void scanner_card(app::PelmoraApp& app) {
         section_header("DEVICE SCANNER");
         gap(8);
         if (top_bar_button("Scan for Devices")) app.start_scan();
-        if (app.scanning) {
+        if (app.devices().scanning()) {
             ImGui::SameLine(0, 10);
             const ImVec2 p = ImGui::GetCursorScreenPos();
             ImGui::Dummy(ImVec2(16, 28));
@@ -168,7 +168,7 @@ void discovered_row(app::PelmoraApp& app, const devices::ScannedDevice& d) {
         const bool unknown = d.kind == devices::DeviceKind::Unknown;
         std::vector<const RoleNames*> buttons;
         for (const RoleNames& r : kRoleNames) {
-            if (offered.has(r.role) && (unknown || !app.sensors.connected(r.role)))
+            if (offered.has(r.role) && (unknown || !app.sensors().connected(r.role)))
                 buttons.push_back(&r);
         }
         if (buttons.empty()) return;
@@ -215,7 +215,7 @@ void ride_files_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
 // The addresses allowed to see and control rides, each with its way back.
 void paired_phones(app::PelmoraApp& app) {
     // A copy: Forget changes the list while it is drawn.
-    const auto addresses = app.config.companion_paired_addresses;
+    const auto addresses = app.config().companion_paired_addresses;
     if (addresses.empty()) return;
     gap(12);
     section_header("Paired phones");
@@ -232,7 +232,7 @@ void paired_phones(app::PelmoraApp& app) {
 // The companion page's link as a QR code: a phone that scans it becomes a remote and is
 // paired at once. The token stays in the code; only the address is written out.
 void page_link(app::PelmoraApp& app) {
-    if (!app.config.companion_enabled) return;
+    if (!app.config().companion_enabled) return;
     const auto link = app.companion_page_link();
     if (!link) return;
     gap(12);
@@ -253,7 +253,7 @@ void companion_card(app::PelmoraApp& app) {
         label("Broadcast live ride data to the Pelmora iOS app on your local network",
               font_medium(13), TEXT_MUTED);
         gap(10);
-        bool enabled = app.config.companion_enabled;
+        bool enabled = app.config().companion_enabled;
         if (checkbox("Enable companion server", &enabled)) app.set_companion_enabled(enabled);
         gap(6);
         const FontChoice small{FontFamily::Proportional, 12};
@@ -270,7 +270,7 @@ void health_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
         label("Sync completed rides to Apple Health and import profile data", font_medium(13),
               TEXT_MUTED);
         gap(10);
-        bool enabled = app.config.health_sync_enabled;
+        bool enabled = app.config().health_sync_enabled;
         if (checkbox("Save workouts to Apple Health", &enabled))
             app.set_health_sync_enabled(enabled);
         gap(8);
@@ -287,7 +287,7 @@ void draw_settings_page(app::PelmoraApp& app) {
     const LayoutMetrics metrics = frame_metrics(app);
     section_title("Devices", "Pair your trainer and heart rate monitor");
     gap(12);
-    if (!app.bluetooth_ready) {
+    if (!app.devices().bluetooth_ready()) {
         card([] {
             label("Bluetooth adapter not available. Enable Bluetooth in System Settings.",
                   font_medium(14), ERROR_RED);
@@ -307,17 +307,17 @@ void draw_settings_page(app::PelmoraApp& app) {
         framed(discovered, [&] {
             section_header("DISCOVERED DEVICES");
             gap(8);
-            if (app.scanned_devices.empty()) {
+            if (app.devices().scanned().empty()) {
                 label("Run a scan to find trainers and heart rate monitors", font_medium(13),
                       TEXT_MUTED);
                 return;
             }
-            const float rows = static_cast<float>(app.scanned_devices.size());
+            const float rows = static_cast<float>(app.devices().scanned().size());
             ImGui::BeginChild("##discovered", ImVec2(0, std::min(280.0f, rows * 62.0f)), false);
             ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, 4));
-            for (std::size_t i = 0; i < app.scanned_devices.size(); ++i) {
+            for (std::size_t i = 0; i < app.devices().scanned().size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
-                discovered_row(app, app.scanned_devices[i]);
+                discovered_row(app, app.devices().scanned()[i]);
                 ImGui::PopID();
             }
             ImGui::PopStyleVar();

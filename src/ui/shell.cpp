@@ -5,7 +5,6 @@
 #include "ui/fonts.hpp"
 #include "ui/item_probe.hpp"
 #include "ui/pages.hpp"
-#include "ui/pairing_prompt.hpp"
 #include "ui/palette.hpp"
 
 #include <imgui.h>
@@ -62,7 +61,7 @@ void draw_menu(app::PelmoraApp& app) {
     if (ImGui::BeginPopup("##menu")) {
         if (ImGui::MenuItem("About Torvel")) app.open_about();
         note_item("About Torvel");
-        if (ImGui::MenuItem("Check for Updates\u2026")) app.updates.request_check();
+        if (ImGui::MenuItem("Check for Updates\u2026")) app.request_update_check();
         note_item("Check for Updates\u2026");
         ImGui::EndPopup();
     }
@@ -146,8 +145,8 @@ void draw_right_group(app::PelmoraApp& app) {
         const std::string t = std::string(label_text) + (connected ? " CONNECTED" : " OFFLINE");
         return 8 + 14 + 6 + ImGui::CalcTextSize(t.c_str()).x + 8;
     };
-    const bool hr = app.sensors.hr_connected();
-    const bool trainer = app.sensors.trainer_connected();
+    const bool hr = app.sensors().hr_connected();
+    const bool trainer = app.sensors().trainer_connected();
     // A power meter or cadence sensor shows its badge once the rider paired one.
     struct Extra {
         const char* name;
@@ -155,10 +154,10 @@ void draw_right_group(app::PelmoraApp& app) {
         bool connected;
     };
     const Extra extras[] = {
-        {"POWER METER", app.config.saved_power_meter.has_value(),
-         app.sensors.connected(devices::DeviceRole::PowerMeter)},
-        {"CADENCE", app.config.saved_cadence_sensor.has_value(),
-         app.sensors.connected(devices::DeviceRole::CadenceSensor)},
+        {"POWER METER", app.config().saved_devices[core::DeviceRole::PowerMeter].has_value(),
+         app.sensors().connected(devices::DeviceRole::PowerMeter)},
+        {"CADENCE", app.config().saved_devices[core::DeviceRole::CadenceSensor].has_value(),
+         app.sensors().connected(devices::DeviceRole::CadenceSensor)},
     };
     float total = badge_w("HR", hr) + 10 + badge_w("TRAINER", trainer) + 10 + button_w;
     for (const Extra& e : extras) {
@@ -227,8 +226,6 @@ void draw_shell(app::PelmoraApp& app) {
                 ImVec2(vp->Size.x, vp->Size.y - top_h - bottom_h), WINDOW_BG, 0.0f,
                 ImVec2(pad, pad), ImGuiWindowFlags_None},
                [&] { draw_page(app); });
-    draw_ramp_result(app);
-    draw_pairing_prompt(app);
 }
 
 }  // namespace pelmora::ui

@@ -10,7 +10,7 @@
 namespace pelmora::ui {
 
 void download_button(app::PelmoraApp& app, const FontChoice& font) {
-    if (plain_button("Download Update", font)) app.updates.open_download();
+    if (plain_button("Download Update", font)) app.open_update_download();
 }
 
 void check_row(app::PelmoraApp& app) {
@@ -27,8 +27,8 @@ void check_row(app::PelmoraApp& app) {
 }
 
 void download_note_line(const app::PelmoraApp& app, float width) {
-    if (app.updates.download_note)
-        wrapped_label(*app.updates.download_note, font_medium(12), TEXT_MUTED, width);
+    if (app.updates().download_note())
+        wrapped_label(*app.updates().download_note(), font_medium(12), TEXT_MUTED, width);
 }
 
 void note_window_title(std::string_view title) {

@@ -71,7 +71,7 @@ void blocking_layer() {
 }
 
 void required_modal(app::PelmoraApp& app, app::Viewport& viewport) {
-    const update::UpdateOffer& offer = *app.updates.offer;
+    const update::UpdateOffer& offer = *app.updates().offer();
     const char* title = offer.reason == update::UpdateReason::MarkedRequired
                             ? "Critical update required"
                             : "Update required";
@@ -99,14 +99,14 @@ void required_modal(app::PelmoraApp& app, app::Viewport& viewport) {
     gap(14);
     download_button(app, font_medium(14));
     ImGui::SameLine();
-    if (plain_button("Check Again", font_medium(14))) app.updates.request_check();
+    if (plain_button("Check Again", font_medium(14))) app.request_update_check();
     ImGui::SameLine();
     if (plain_button("Quit", font_medium(14))) viewport.request_close();
-    if (app.updates.download_note) {
+    if (app.updates().download_note()) {
         gap(8);
         download_note_line(app, kRequiredWidth);
     }
-    if (app.updates.check_in_flight) {
+    if (app.updates().check_in_flight()) {
         gap(6);
         check_row(app);
     }
@@ -114,7 +114,7 @@ void required_modal(app::PelmoraApp& app, app::Viewport& viewport) {
 }
 
 void available_window(app::PelmoraApp& app) {
-    const update::UpdateOffer& offer = *app.updates.offer;
+    const update::UpdateOffer& offer = *app.updates().offer();
     anchor_at_centre();
     bool open = true;
     ImGui::Begin("Update available", &open,
@@ -144,8 +144,8 @@ void available_window(app::PelmoraApp& app) {
 }  // namespace
 
 void draw_update_prompts(app::PelmoraApp& app, app::Viewport& viewport) {
-    if (!app.updates.offer) return;
-    if (app.updates.blocking) {
+    if (!app.updates().offer()) return;
+    if (app.updates().blocking()) {
         blocking_layer();
         required_modal(app, viewport);
     } else if (!app.ui().update_dismissed) {

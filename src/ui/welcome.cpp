@@ -69,14 +69,16 @@ void devices_panel(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     style.min_content =
         ImVec2(std::max(1.0f, std::max(560.0f, ImGui::GetContentRegionAvail().x) - 36), 0);
     framed(style, [&] {
-        device_slot("Smart Trainer", app.config.saved_trainer, app.sensors.trainer_state());
+        device_slot("Smart Trainer", app.config().saved_devices[core::DeviceRole::Trainer],
+                    app.sensors().trainer_state());
         ImGui::SameLine(0, 16);
         const ImVec2 p = ImGui::GetCursorScreenPos();
         stroke_line(ImGui::GetWindowDrawList(), ImVec2(p.x + 6, p.y), ImVec2(p.x + 6, p.y + 96),
                     BORDER, 1.0f);
         ImGui::Dummy(ImVec2(12, 96));
         ImGui::SameLine(0, 16);
-        device_slot("Heart Rate", app.config.saved_hr, app.sensors.hr_state());
+        device_slot("Heart Rate", app.config().saved_devices[core::DeviceRole::HeartRate],
+                    app.sensors().hr_state());
         // The power meter and cadence sensor have a slot once the rider paired one, on a
         // second row like the first.
         bool row_started = false;
@@ -95,10 +97,11 @@ void devices_panel(app::PelmoraApp& app, const LayoutMetrics& metrics) {
                 gap(12);
                 row_started = true;
             }
-            device_slot(title, device, app.sensors.state(role));
+            device_slot(title, device, app.sensors().state(role));
         };
-        extra_slot("Power Meter", app.config.saved_power_meter, devices::DeviceRole::PowerMeter);
-        extra_slot("Cadence Sensor", app.config.saved_cadence_sensor,
+        extra_slot("Power Meter", app.config().saved_devices[core::DeviceRole::PowerMeter],
+                   devices::DeviceRole::PowerMeter);
+        extra_slot("Cadence Sensor", app.config().saved_devices[core::DeviceRole::CadenceSensor],
                    devices::DeviceRole::CadenceSensor);
     });
 }
@@ -122,11 +125,11 @@ bool big_ride_button() {
 }
 
 void draw_status_and_action(app::PelmoraApp& app, const LayoutMetrics& metrics) {
-    if (app.recovered_ride_notice) {
-        label(*app.recovered_ride_notice, font_medium(13), ACCENT);
+    if (app.ui().recovered_ride_notice) {
+        label(*app.ui().recovered_ride_notice, font_medium(13), ACCENT);
         gap(8);
     }
-    if (!app.bluetooth_ready) {
+    if (!app.devices().bluetooth_ready()) {
         label("Enable Bluetooth in System Settings", font_medium(14), WARNING_AMBER);
         if (!app.simulated_devices()) {
             // A newcomer without an adapter can still see what riding looks like.
@@ -138,7 +141,7 @@ void draw_status_and_action(app::PelmoraApp& app, const LayoutMetrics& metrics) 
         return;
     }
     const auto connecting = [&](devices::DeviceRole role) {
-        return app.sensors.state(role) == ConnectionState::Connecting;
+        return app.sensors().state(role) == ConnectionState::Connecting;
     };
     if (std::any_of(devices::kDeviceRoles.begin(), devices::kDeviceRoles.end(), connecting)) {
         spinner(8, WARNING_AMBER);
@@ -146,12 +149,12 @@ void draw_status_and_action(app::PelmoraApp& app, const LayoutMetrics& metrics) 
         label("Connecting to saved devices\u2026", font_medium(14), WARNING_AMBER);
         return;
     }
-    const bool trainer_connected = app.sensors.trainer_state() == ConnectionState::Connected;
-    if (app.device_error) {
-        label(*app.device_error, font_medium(13), ERROR_RED);
+    const bool trainer_connected = app.sensors().trainer_state() == ConnectionState::Connected;
+    if (app.devices().error()) {
+        label(*app.devices().error(), font_medium(13), ERROR_RED);
         gap(8);
-    } else if (!trainer_connected && app.status_message) {
-        label(*app.status_message, font_medium(13), ACCENT);
+    } else if (!trainer_connected && app.ui().status_message) {
+        label(*app.ui().status_message, font_medium(13), ACCENT);
         gap(8);
     }
     if (trainer_connected) {
@@ -190,7 +193,7 @@ void draw_home_page(app::PelmoraApp& app) {
     label("Heart rate monitor is optional", font_medium(12), TEXT_MUTED);
     // The spinner turns: keep drawing while something is connecting.
     const auto connecting = [&](devices::DeviceRole role) {
-        return app.sensors.state(role) == ConnectionState::Connecting;
+        return app.sensors().state(role) == ConnectionState::Connecting;
     };
     if (std::any_of(devices::kDeviceRoles.begin(), devices::kDeviceRoles.end(), connecting)) {
         app.request_repaint_soon();

@@ -1,7 +1,8 @@
 // "New Workout": the draft's blocks, each with its duration and power in percent of FTP and
 // buttons to move, duplicate and remove it; buttons that add each kind of block; the profile
-// chart with the total time, IF and TSS at the rider's FTP; Save and Cancel. The block fields
-// are edited in place, like the profile page's.
+// chart with the total time, IF and TSS at the rider's FTP; Save and Cancel. The fields edit a
+// copy of the draft, handed to the model when it changed; a button's operation runs after
+// that, so it acts on what the rider sees.
 #include "app/pelmora_app.hpp"
 #include "ui/charts/line_plot.hpp"
 #include "ui/components.hpp"
@@ -13,6 +14,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_stdlib.h>
+
+#include <functional>
 
 namespace pelmora::ui {
 namespace {
@@ -58,7 +61,10 @@ void percent_field(const char* id, float* pct) {
     ImGui::DragFloat(id, pct, 1.0f, 0.0f, 300.0f, "%.0f %%", ImGuiSliderFlags_AlwaysClamp);
 }
 
-void block_row(app::PelmoraApp& app, core::DraftBlock& b, std::size_t i) {
+// A button's operation, run once the frame's field edits are handed over.
+using Action = std::function<void()>;
+
+void block_row(app::PelmoraApp& app, core::DraftBlock& b, std::size_t i, Action& action) {
     ImGui::PushID(static_cast<int>(i));
     label(fmt::format("{}. {}", i + 1, kind_name(b.kind)), font_medium(14), TEXT);
     ImGui::SameLine(150);
@@ -104,13 +110,13 @@ void block_row(app::PelmoraApp& app, core::DraftBlock& b, std::size_t i) {
     cadence_field(&b.cadence_rpm);
     ImGui::SameLine();
     same_line_right(3 * 34 + 56 + 12);
-    if (ImGui::Button("\u2191", ImVec2(30, 0))) app.move_block(i, -1);
+    if (ImGui::Button("\u2191", ImVec2(30, 0))) action = [&app, i] { app.move_block(i, -1); };
     ImGui::SameLine(0, 4);
-    if (ImGui::Button("\u2193", ImVec2(30, 0))) app.move_block(i, 1);
+    if (ImGui::Button("\u2193", ImVec2(30, 0))) action = [&app, i] { app.move_block(i, 1); };
     ImGui::SameLine(0, 4);
-    if (ImGui::Button("Copy", ImVec2(52, 0))) app.duplicate_block(i);
+    if (ImGui::Button("Copy", ImVec2(52, 0))) action = [&app, i] { app.duplicate_block(i); };
     ImGui::SameLine(0, 4);
-    if (ImGui::Button("\u00d7", ImVec2(30, 0))) app.remove_block(i);
+    if (ImGui::Button("\u00d7", ImVec2(30, 0))) action = [&app, i] { app.remove_block(i); };
     ImGui::PopID();
 }
 
@@ -121,7 +127,7 @@ void summary(app::PelmoraApp& app, const core::WorkoutDraft& draft) {
         return;
     }
     const core::Workout& w = std::get<core::Workout>(made);
-    const std::uint16_t ftp = app.config.active_profile().ftp;
+    const std::uint16_t ftp = app.config().active_profile().ftp;
     const core::DraftFigures f = core::draft_figures(w, ftp);
     label(fmt::format("{} min  \u00b7  IF {:.2f}  \u00b7  TSS {:.0f}  (FTP {} W)",
                       (f.total_secs + 30) / 60, f.intensity_factor, f.training_stress, ftp),
@@ -131,20 +137,21 @@ void summary(app::PelmoraApp& app, const core::WorkoutDraft& draft) {
     plot.draw();
 }
 
-void builder_contents(app::PelmoraApp& app, core::WorkoutDraft* draft) {
+void builder_contents(app::PelmoraApp& app, core::WorkoutDraft* draft, Action& action) {
     ImGui::SameLine(0, 8);
     const bool own = !draft->origin.empty();
     label(own ? "Edit Workout" : "New Workout", font_black(22), TEXT);
     ImGui::SameLine();
     // Shipped workouts stay as they are: what the rider changes becomes a file of their own.
-    const char* save = app.workout_draft_is_copy() ? "Save as copy" : "Save";
-    same_line_right(own ? 190 : (app.workout_draft_is_copy() ? 140 : 90));
+    const bool copy = app.builder().is_copy();
+    const char* save = copy ? "Save as copy" : "Save";
+    same_line_right(own ? 190 : (copy ? 140 : 90));
     if (own) {
         if (top_bar_button("Delete")) ImGui::OpenPopup("Delete workout");
         ImGui::SameLine(0, 8);
     }
     if (top_bar_button(save)) {
-        app.save_workout_draft();
+        action = [&app] { app.save_workout_draft(); };
         return;
     }
     if (ImGui::BeginPopupModal("Delete workout", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
@@ -161,7 +168,7 @@ void builder_contents(app::PelmoraApp& app, core::WorkoutDraft* draft) {
         if (ImGui::Button("Cancel", ImVec2(110, 0))) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         if (deleted) {
-            app.delete_draft_workout();
+            action = [&app] { app.delete_draft_workout(); };
             return;
         }
     }
@@ -170,16 +177,17 @@ void builder_contents(app::PelmoraApp& app, core::WorkoutDraft* draft) {
     ImGui::InputText("##workout_name", &draft->name);
     note_item("Workout name field");
     // Why the last Save or Delete did not happen.
-    if (app.status_message) label(*app.status_message, font_medium(13), WARNING_AMBER);
+    if (app.ui().status_message) label(*app.ui().status_message, font_medium(13), WARNING_AMBER);
     gap(8);
     summary(app, *draft);
     gap(12);
-    for (std::size_t i = 0; i < draft->blocks.size(); ++i) block_row(app, draft->blocks[i], i);
+    for (std::size_t i = 0; i < draft->blocks.size(); ++i)
+        block_row(app, draft->blocks[i], i, action);
     gap(12);
     label("ADD", font_black(13), TEXT_MUTED);
     for (const auto& k : kKinds) {
         ImGui::SameLine();
-        if (ImGui::Button(k.name)) app.add_block(k.kind);
+        if (ImGui::Button(k.name)) action = [&app, kind = k.kind] { app.add_block(kind); };
         note_item(k.name);
     }
 }
@@ -187,15 +195,19 @@ void builder_contents(app::PelmoraApp& app, core::WorkoutDraft* draft) {
 }  // namespace
 
 void draw_workout_builder_page(app::PelmoraApp& app) {
-    core::WorkoutDraft* draft = app.workout_draft();
-    if (top_bar_button("Cancel") || !draft) {
+    const auto& open = app.builder().draft();
+    if (top_bar_button("Cancel") || !open) {
         app.close_workout_builder();
         return;
     }
+    core::WorkoutDraft draft = *open;
+    Action action;
     // The fields lie on the page itself, whose colour is the fields' own elsewhere.
     ImGui::PushStyleColor(ImGuiCol_FrameBg, SURFACE.to_imvec4());
-    builder_contents(app, draft);
+    builder_contents(app, &draft, action);
     ImGui::PopStyleColor();
+    if (draft != *open) app.edit_workout_draft(std::move(draft));
+    if (action) action();
 }
 
 }  // namespace pelmora::ui

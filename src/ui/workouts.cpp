@@ -26,13 +26,13 @@ void draw_workout_picker(app::PelmoraApp& app, float list_height) {
     }
     ImGui::SameLine();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4);
-    label(fmt::format("{} workouts", app.workouts.size()), font_medium(12), TEXT_MUTED);
+    label(fmt::format("{} workouts", app.workouts().size()), font_medium(12), TEXT_MUTED);
     gap(6);
     ImGui::BeginChild("##workout_list", ImVec2(0, std::clamp(list_height, 160.0f, 320.0f)), false);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 4));
     const std::string* previous_category = nullptr;
-    for (std::size_t i = 0; i < app.workouts.size(); ++i) {
-        const core::Workout& w = app.workouts[i].workout;
+    for (std::size_t i = 0; i < app.workouts().size(); ++i) {
+        const core::Workout& w = app.workouts()[i].workout;
         if (!previous_category || *previous_category != w.category) {
             space(4);
             label(w.category, font_medium(12), ACCENT);
@@ -64,13 +64,13 @@ void draw_workout_preview(app::PelmoraApp& app, float content_height,
         return;
     }
     // An index left past the end by a shorter library shows nothing until a new pick.
-    if (*app.ui().selected_workout >= app.workouts.size()) return;
-    const core::Workout& w = app.workouts[*app.ui().selected_workout].workout;
+    if (*app.ui().selected_workout >= app.workouts().size()) return;
+    const core::Workout& w = app.workouts()[*app.ui().selected_workout].workout;
     label(w.name, font_black(20), TEXT);
     gap(4);
     label(w.author, font_medium(13), TEXT_MUTED);
     gap(8);
-    draw_workout_profile_chart(w, app.config.active_profile().ftp,
+    draw_workout_profile_chart(w, app.config().active_profile().ftp,
                                std::clamp(content_height - 120, 140.0f, 300.0f));
     gap(12);
     if (action_button("Start Workout", true, metrics)) app.start_workout_ride();

@@ -16,12 +16,11 @@ TEST(Frame, RequiredUpdateStopsTheFrameBeforeDeviceEvents) {
     AppHarness h;
     auto updates = h.take_over_update_results();
     updates.send(update::Required{offer(true)});
-    h.send(devices::event::HeartRateReading{150});
+    h.send(devices::event::DeviceDiscovered{{"A", "Kickr", devices::DeviceKind::Trainer}});
     h.frame();
-    EXPECT_TRUE(h.app->updates.blocking);
-    EXPECT_FALSE(h.app->updates.check_in_flight);
-    EXPECT_EQ(h.app->sensors.heart_rate_bpm, 0);  // still waiting in the channel
-    EXPECT_TRUE(h.app->ble_events.try_recv().has_value());
+    EXPECT_TRUE(h.app->updates().blocking());
+    EXPECT_FALSE(h.app->updates().check_in_flight());
+    EXPECT_TRUE(h.app->devices().scanned().empty());  // still waiting in the channel
 }
 
 TEST(Frame, TwoUpdateResultsInOneFrameLeaveTheSecond) {
@@ -30,10 +29,10 @@ TEST(Frame, TwoUpdateResultsInOneFrameLeaveTheSecond) {
     updates.send(update::Available{offer(false)});
     updates.send(update::Failed{"Update server returned HTTP 500"});
     h.frame();
-    EXPECT_EQ(h.app->updates.status,
+    EXPECT_EQ(h.app->updates().status(),
               update::UpdateCheckResult(update::Failed{"Update server returned HTTP 500"}));
-    EXPECT_FALSE(h.app->updates.offer);
-    EXPECT_FALSE(h.app->updates.blocking);
+    EXPECT_FALSE(h.app->updates().offer());
+    EXPECT_FALSE(h.app->updates().blocking());
 }
 
 TEST(Frame, ARequiredOfferClearsAnEarlierDismissal) {
@@ -41,7 +40,7 @@ TEST(Frame, ARequiredOfferClearsAnEarlierDismissal) {
     auto updates = h.take_over_update_results();
     updates.send(update::Available{offer(false)});
     h.frame();
-    EXPECT_EQ(h.app->updates.offer, offer(false));
+    EXPECT_EQ(h.app->updates().offer(), offer(false));
     h.app->dismiss_update();
 
     updates.send(update::Available{offer(false)});
@@ -51,7 +50,7 @@ TEST(Frame, ARequiredOfferClearsAnEarlierDismissal) {
     updates.send(update::Required{offer(true)});
     h.frame();
     EXPECT_FALSE(h.app->ui().update_dismissed);
-    EXPECT_TRUE(h.app->updates.blocking);
+    EXPECT_TRUE(h.app->updates().blocking());
 }
 
 TEST(Frame, AnIdleSpellBeforeARideIsNotTakenForRidingTime) {

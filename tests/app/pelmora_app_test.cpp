@@ -14,17 +14,21 @@ TEST(PelmoraApp, ConnectingRemembersTheDeviceBeforeItAnswers) {
     AppHarness h;
     const devices::ScannedDevice trainer{"AA:01", "KICKR 1234", devices::DeviceKind::Trainer};
     const devices::ScannedDevice strap{"BB:02", "HRM-Pro", devices::DeviceKind::HeartRate};
-    h.app->connect_as_trainer(trainer);
-    h.app->connect_as_heart_rate(strap);
+    h.app->connect_as(core::DeviceRole::Trainer, trainer);
+    h.app->connect_as(core::DeviceRole::HeartRate, strap);
 
     const auto commands = h.take_commands();
     ASSERT_EQ(commands.size(), 2u);
-    EXPECT_EQ(commands[0], devices::BleCommand(devices::command::ConnectTrainer{"AA:01"}));
-    EXPECT_EQ(commands[1], devices::BleCommand(devices::command::ConnectHeartRate{"BB:02"}));
+    EXPECT_EQ(commands[0],
+              devices::BleCommand(devices::command::Connect{core::DeviceRole::Trainer, "AA:01"}));
+    EXPECT_EQ(commands[1],
+              devices::BleCommand(devices::command::Connect{core::DeviceRole::HeartRate, "BB:02"}));
     // Saved at once, so the next start tries them again even if this attempt fails.
     const auto stored = storage::AppConfig::load(h.app->config_location());
-    EXPECT_EQ(stored.saved_trainer, (core::SavedDevice{"AA:01", "KICKR 1234"}));
-    EXPECT_EQ(stored.saved_hr, (core::SavedDevice{"BB:02", "HRM-Pro"}));
+    EXPECT_EQ(stored.saved_devices[core::DeviceRole::Trainer],
+              (core::SavedDevice{"AA:01", "KICKR 1234"}));
+    EXPECT_EQ(stored.saved_devices[core::DeviceRole::HeartRate],
+              (core::SavedDevice{"BB:02", "HRM-Pro"}));
 }
 
 TEST(PelmoraApp, AScanIsNotStartedTwice) {
@@ -40,7 +44,8 @@ TEST(PelmoraApp, SettingsSwitchesAreSavedAtOnce) {
     AppHarness h;
     h.app->set_companion_enabled(false);
     EXPECT_FALSE(storage::AppConfig::load(h.app->config_location()).companion_enabled);
-    EXPECT_EQ(h.app->status_message, "Companion server disabled \u2014 restart Pelmora to apply");
+    EXPECT_EQ(h.app->ui().status_message,
+              "Companion server disabled \u2014 restart Pelmora to apply");
     h.app->set_companion_enabled(true);
     EXPECT_TRUE(storage::AppConfig::load(h.app->config_location()).companion_enabled);
 
@@ -50,11 +55,11 @@ TEST(PelmoraApp, SettingsSwitchesAreSavedAtOnce) {
 
 TEST(PelmoraApp, AddingARiderMakesItActiveAndKeepsIt) {
     AppHarness h;
-    const auto first = h.app->config.active_profile().id;
+    const auto first = h.app->config().active_profile().id;
     h.app->add_rider();
-    EXPECT_EQ(h.app->config.profiles.size(), 2u);
-    EXPECT_EQ(h.app->config.active_profile().name, "Rider 2");
-    EXPECT_EQ(h.app->status_message, "New rider added");
+    EXPECT_EQ(h.app->config().profiles.size(), 2u);
+    EXPECT_EQ(h.app->config().active_profile().name, "Rider 2");
+    EXPECT_EQ(h.app->ui().status_message, "New rider added");
 
     h.app->switch_rider(first);
     const auto stored = storage::AppConfig::load(h.app->config_location());
@@ -92,21 +97,24 @@ TEST(PelmoraApp, SystemLookupsAreNotRepeatedEveryFrame) {
 TEST(PelmoraApp, AnUpdateCheckIsNotStartedTwice) {
     AppHarness h;
     auto updates = h.take_over_update_results();
-    h.app->updates.check_in_flight = true;
-    h.app->updates.download_note = "Opening download in your browser\u2026";
-    h.app->updates.request_check();
-    EXPECT_TRUE(h.app->updates.download_note);  // ignored while one is in flight
-    updates.send(update::UpToDate{});
+    ASSERT_TRUE(h.app->updates().check_in_flight());  // the check started with the program
+    // Ignored while one is in flight: its result still arrives on the same channel.
+    h.app->request_update_check();
+    updates.send(update::Available{update::UpdateOffer{"0.2.0", "https://example.invalid/t.dmg",
+                                                       std::nullopt, false,
+                                                       update::UpdateReason::Optional}});
     h.frame();
-    EXPECT_FALSE(h.app->updates.check_in_flight);
+    EXPECT_FALSE(h.app->updates().check_in_flight());
+    h.app->open_update_download();
+    ASSERT_TRUE(h.app->updates().download_note());
 
-    h.app->updates.request_check();
-    EXPECT_TRUE(h.app->updates.check_in_flight);
-    EXPECT_FALSE(h.app->updates.download_note);
+    h.app->request_update_check();
+    EXPECT_TRUE(h.app->updates().check_in_flight());
+    EXPECT_FALSE(h.app->updates().download_note());
     // The old channel is replaced: a late result from it is not taken.
     updates.send(update::Failed{"late"});
     h.frame();
-    EXPECT_NE(h.app->updates.status, update::UpdateCheckResult(update::Failed{"late"}));
+    EXPECT_NE(h.app->updates().status(), update::UpdateCheckResult(update::Failed{"late"}));
 }
 
 TEST(PelmoraApp, ARideGoesOnWhenTheDeviceManagerIsGone) {
@@ -123,9 +131,9 @@ TEST(PelmoraApp, ARideGoesOnWhenTheDeviceManagerIsGone) {
     ride_for(h, 20s);
     EXPECT_EQ(h.app->ride()->elapsed_secs(), 40u);
     h.app->end_workout_ride();
-    EXPECT_EQ(h.app->status_message, "Ride ended");
-    ASSERT_EQ(h.app->rides.size(), 1u);
-    EXPECT_EQ(h.app->rides[0].duration_secs, 40u);
+    EXPECT_EQ(h.app->ui().status_message, "Ride ended");
+    ASSERT_EQ(h.app->rides().size(), 1u);
+    EXPECT_EQ(h.app->rides()[0].duration_secs, 40u);
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ TEST(RideRecordJson, StartTimeKeepsItsOffsetAndNeverZ) {
         .avg_cadence_rpm = 90,
         .calories_kcal = 362,
         .energy_kj = 362,
+        .ride_file = {},
     };
     const auto record = RideRecordJson::from(r);
     EXPECT_EQ(record.started_at, "2025-03-14T07:30:00.250+00:00");

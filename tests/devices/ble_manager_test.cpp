@@ -106,7 +106,7 @@ TEST(BleManagerConnect, TrainerDuringScan) {
     SimHarness h;
     h.send(command::StartScan{});
     h.events();
-    h.send(command::ConnectTrainer{kSimTrainerId});
+    h.send(command::Connect{core::DeviceRole::Trainer, kSimTrainerId});
     EXPECT_THAT(h.described(),
                 ElementsAre("TrainerStatus(Connecting)", "ScanStopped", "TrainerStatus(Connected)",
                             "TrainerConnected(5E:1A:00:00:00:01, Torvel Sim Trainer)"));
@@ -121,7 +121,7 @@ TEST(BleManagerConnect, RefusedTrainerDuringScan) {
     h.world().device(kSimTrainerId)->faults.refuse_connection = "Connection refused";
     h.send(command::StartScan{});
     h.events();
-    h.send(command::ConnectTrainer{kSimTrainerId});
+    h.send(command::Connect{core::DeviceRole::Trainer, kSimTrainerId});
     EXPECT_THAT(h.described(),
                 ElementsAre("TrainerStatus(Connecting)", "ScanStopped",
                             "TrainerStatus(Disconnected)", "Error(Connection refused)"));
@@ -130,11 +130,11 @@ TEST(BleManagerConnect, RefusedTrainerDuringScan) {
 TEST(BleManagerConnect, UnknownIdIsNotFound) {
     SimHarness h;
     h.events();
-    h.send(command::ConnectTrainer{"AA:BB"});
+    h.send(command::Connect{core::DeviceRole::Trainer, "AA:BB"});
     EXPECT_THAT(h.described(),
                 ElementsAre("TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
                             "Error(Device AA:BB not found \u2014 try scanning again)"));
-    h.send(command::ConnectHeartRate{"AA:BB"});
+    h.send(command::Connect{core::DeviceRole::HeartRate, "AA:BB"});
     EXPECT_THAT(h.described(),
                 ElementsAre("HeartRateStatus(Connecting)", "HeartRateStatus(Disconnected)",
                             "Error(Device AA:BB not found \u2014 try scanning again)"));
@@ -143,8 +143,8 @@ TEST(BleManagerConnect, UnknownIdIsNotFound) {
 TEST(BleManagerConnect, DisconnectWithoutDeviceStillReportsDisconnected) {
     SimHarness h;
     h.events();
-    h.send(command::DisconnectTrainer{});
-    h.send(command::DisconnectHeartRate{});
+    h.send(command::Disconnect{core::DeviceRole::Trainer});
+    h.send(command::Disconnect{core::DeviceRole::HeartRate});
     EXPECT_THAT(h.described(),
                 ElementsAre("TrainerStatus(Disconnected)", "HeartRateStatus(Disconnected)"));
 }
@@ -184,7 +184,7 @@ TEST(BleManagerConnect, TrainerCommandsWriteTheControlPoint) {
 TEST(BleManagerConnect, DisconnectReleasesTheSlot) {
     SimHarness h;
     h.connect_sim_heart_rate();
-    h.send(command::DisconnectHeartRate{});
+    h.send(command::Disconnect{core::DeviceRole::HeartRate});
     // The manager took the monitor out of its slot first, so the platform's own
     // disconnection event does not report it a second time.
     EXPECT_THAT(h.described(), ElementsAre("HeartRateStatus(Disconnected)"));
@@ -203,7 +203,7 @@ TEST(BleManagerLinkLoss, ADropIsReportedAndTheDeviceTakenBack) {
     h.send(command::SetTargetPower{180});
     h.settle();
     EXPECT_EQ(h.world().device(kSimTrainerId)->writes().back().bytes, (Payload{0x05, 0xB4, 0x00}));
-    h.send(command::DisconnectTrainer{});
+    h.send(command::Disconnect{core::DeviceRole::Trainer});
     EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));
     EXPECT_FALSE(h.world().device(kSimTrainerId)->connected());
 }
@@ -248,7 +248,7 @@ TEST(BleManagerCommands, ExecuteInArrivalOrder) {
     SimHarness h;
     h.send(command::StartScan{});
     h.send(command::StopScan{});
-    h.send(command::DisconnectTrainer{});
+    h.send(command::Disconnect{core::DeviceRole::Trainer});
     h.send(command::StartScan{});
     EXPECT_THAT(h.described(),
                 ElementsAre("AdapterReady", "ScanStarted", "ScanStopped",
@@ -419,7 +419,7 @@ TEST(ReconnectSaved, ExplicitConnectCountsTowardsThePlan) {
     h.send(command::ReconnectSaved{
         {SavedDevice{"gone", "Gone"}, SavedDevice{kSimHeartRateId, ""}, {}, {}}});
     h.events();  // the monitor is back; the trainer entry is still open
-    h.send(command::ConnectTrainer{kSimTrainerId});
+    h.send(command::Connect{core::DeviceRole::Trainer, kSimTrainerId});
     h.events();
     // Completion is checked only after a discovery.
     h.world().announce(kSimTrainerId);

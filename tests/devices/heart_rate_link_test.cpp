@@ -20,7 +20,7 @@ using testing::u;
 TEST(HeartRateLink, EightBitValuesBecomeReadings) {
     SimHarness h;
     h.send(command::StartScan{});
-    h.send(command::ConnectHeartRate{kSimHeartRateId});
+    h.send(command::Connect{core::DeviceRole::HeartRate, kSimHeartRateId});
     EXPECT_THAT(h.described(),
                 ::testing::IsSupersetOf({"HeartRateStatus(Connected)",
                                          "HeartRateConnected(5E:1A:00:00:00:02, Torvel Sim HR)"}));
@@ -40,7 +40,7 @@ TEST(HeartRateLink, MonitorWithoutMeasurementConnectsButNeverReads) {
     auto device = h.world().add_device({"HR:09", "Bare Strap", {hrs}, {}});
     h.world().announce("HR:09");
     h.events();
-    h.send(command::ConnectHeartRate{"HR:09"});
+    h.send(command::Connect{core::DeviceRole::HeartRate, "HR:09"});
     EXPECT_THAT(h.described(),
                 ElementsAre("HeartRateStatus(Connecting)", "HeartRateStatus(Connected)",
                             "HeartRateConnected(HR:09, Bare Strap)"));
@@ -65,7 +65,8 @@ TEST(HeartRateLink, Failures) {
           "Error(HR notification stream failed)"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(attempt_with_fault(kSimHeartRateId, command::ConnectHeartRate{kSimHeartRateId},
+        EXPECT_EQ(attempt_with_fault(kSimHeartRateId,
+                                     command::Connect{core::DeviceRole::HeartRate, kSimHeartRateId},
                                      c.fault),
                   c.expected)
             << c.what;

@@ -146,7 +146,7 @@ TEST(Reconnect, TheRidersDisconnectIsNotUndone) {
             h.events();
         }
         const std::size_t tries_before = trainer.connect_calls.size();
-        h.send(command::DisconnectTrainer{});
+        h.send(command::Disconnect{core::DeviceRole::Trainer});
         EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Disconnected)"));
         h.advance(60s);
         EXPECT_THAT(h.described(), IsEmpty());
@@ -159,8 +159,8 @@ TEST(Reconnect, ADisconnectRightBehindAConnectLeavesTheRoleDisconnected) {
     SimHarness h;
     h.send(command::StartScan{});
     h.events();
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.send(command::DisconnectTrainer{});
+    h.send(command::Connect{core::DeviceRole::Trainer, kSimTrainerId});
+    h.send(command::Disconnect{core::DeviceRole::Trainer});
     h.advance(30s);
     EXPECT_EQ(of_role(h.described(), "Trainer").back(), "TrainerStatus(Disconnected)");
     EXPECT_FALSE(h.world().device(kSimTrainerId)->connected());
@@ -183,7 +183,7 @@ TEST(Reconnect, AHangingStrapConnectHoldsUpNoTrainerCommand) {
             strap.faults.connect_delay = 30s;
             h.world().drop_link(kSimHeartRateId);
         } else {
-            h.send(command::ConnectHeartRate{kSimHeartRateId});
+            h.send(command::Connect{core::DeviceRole::HeartRate, kSimHeartRateId});
         }
         h.advance(1s);
         ASSERT_FALSE(strap.connect_calls.empty());
@@ -255,7 +255,7 @@ TEST(TrainerControl, ATrainerThatRefusesEverythingIsAskedAtMostOnceASecond) {
 TEST(TrainerControl, TheRangesAreReadAtConnectAndTheGradeIsClampedAndHeldAcrossADrop) {
     SimHarness h;
     h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
+    h.send(command::Connect{core::DeviceRole::Trainer, kSimTrainerId});
     // The simulated trainer holds 0…1500 W and −10…+15 %.
     EXPECT_EQ(
         testing::connected_capabilities(h.events()),

@@ -136,7 +136,7 @@ TEST(SeekDroppedDevice, TheRidersDisconnectEndsTheSearch) {
     ASSERT_TRUE(h.world().scanning());
     h.events();
 
-    h.send(command::DisconnectTrainer{});
+    h.send(command::Disconnect{core::DeviceRole::Trainer});
     EXPECT_THAT(seen(h), ElementsAre("TrainerStatus(Disconnected)"));
     EXPECT_FALSE(h.world().scanning());
     // Back in reach later: not connected again, nothing reported.

@@ -24,7 +24,7 @@ TEST(TrainerIntent, FollowsTheRidesCommands) {
         {{command::SetTargetPower{200}, command::Stop{}, command::StartOrResume{}},
          {{0x00}, {0x07}}},
         {{command::Stop{}, command::StartOrResume{}, command::SetTargetPower{90},
-          command::ConnectHeartRate{"x"}, command::StartScan{}},
+          command::Connect{core::DeviceRole::HeartRate, "x"}, command::StartScan{}},
          {{0x00}, {0x07}, {0x05, 0x5A, 0x00}}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {

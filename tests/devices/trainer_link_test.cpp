@@ -40,14 +40,14 @@ TEST(TrainerLink, WithoutControlPointFailsAsTrainerAndConnectsAsPowerMeter) {
         {"NC:01", "Crank Meter", {cps}, {{u(gatt::kCyclingPowerMeasurement), cps}}});
     h.world().announce("NC:01");
     h.events();
-    h.send(command::ConnectTrainer{"NC:01"});
+    h.send(command::Connect{core::DeviceRole::Trainer, "NC:01"});
     EXPECT_THAT(
         h.described(),
         ElementsAre("TrainerStatus(Connecting)", "TrainerStatus(Disconnected)",
                     "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
     EXPECT_TRUE(device->writes().empty());
 
-    h.send(command::ConnectPowerMeter{"NC:01"});
+    h.send(command::Connect{core::DeviceRole::PowerMeter, "NC:01"});
     EXPECT_THAT(h.described(),
                 ElementsAre("PowerMeterStatus(Connecting)", "PowerMeterStatus(Connected)",
                             "PowerMeterConnected(NC:01, Crank Meter)"));
@@ -69,7 +69,7 @@ TEST(TrainerLink, CadenceSensorReportsCrankCadence) {
         h.world().add_device({"CS:01", "Crank", {csc}, {{u(gatt::kCscMeasurement), csc}}});
     h.world().announce("CS:01");
     h.events();
-    h.send(command::ConnectCadenceSensor{"CS:01"});
+    h.send(command::Connect{core::DeviceRole::CadenceSensor, "CS:01"});
     EXPECT_THAT(h.described(),
                 ElementsAre("CadenceSensorStatus(Connecting)", "CadenceSensorStatus(Connected)",
                             "CadenceSensorConnected(CS:01, Crank)"));
@@ -78,7 +78,7 @@ TEST(TrainerLink, CadenceSensorReportsCrankCadence) {
     device->notify(u(gatt::kCscMeasurement), {0x02, 0x66, 0x00, 0x00, 0x16});
     device->notify(u(gatt::kCscMeasurement), {0x03, 1, 0, 0, 0, 0, 0, 0x67, 0x00, 0x00, 0x19});
     EXPECT_THAT(h.described(), ElementsAre("CadenceData(80)", "CadenceData(80)"));
-    h.send(command::DisconnectCadenceSensor{});
+    h.send(command::Disconnect{core::DeviceRole::CadenceSensor});
     EXPECT_THAT(h.described(), ElementsAre("CadenceSensorStatus(Disconnected)"));
     EXPECT_FALSE(device->connected());
 }
@@ -95,7 +95,7 @@ TEST(TrainerLink, FitnessMachineOnlyTrainerConnects) {
     h.events();
     h.world().announce("FM:01");
     EXPECT_THAT(h.described(), ElementsAre("DeviceDiscovered(FM:01, Unknown Device, Trainer)"));
-    h.send(command::ConnectTrainer{"FM:01"});
+    h.send(command::Connect{core::DeviceRole::Trainer, "FM:01"});
     EXPECT_THAT(h.described(), ElementsAre("TrainerStatus(Connecting)", "TrainerStatus(Connected)",
                                            "TrainerConnected(FM:01, Unknown Device)"));
     for (auto c :
@@ -125,7 +125,8 @@ TEST(TrainerLink, Failures) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(
-            attempt_with_fault(kSimTrainerId, command::ConnectTrainer{kSimTrainerId}, c.fault),
+            attempt_with_fault(kSimTrainerId,
+                               command::Connect{core::DeviceRole::Trainer, kSimTrainerId}, c.fault),
             c.expected)
             << c.what;
     }

@@ -81,8 +81,8 @@ TEST_F(ConfigTest, SavedDevicesAndFloatsKeepTheirForms) {
     AppConfig config = fixed_defaults();
     config.profiles[0].weight_kg = 68.1f;
     config.profiles[0].birth_year = 1990;
-    config.saved_trainer = core::SavedDevice{"AA:BB", "KICKR"};
-    config.saved_cadence_sensor = core::SavedDevice{"CC:DD", "Crank"};
+    config.saved_devices[core::DeviceRole::Trainer] = core::SavedDevice{"AA:BB", "KICKR"};
+    config.saved_devices[core::DeviceRole::CadenceSensor] = core::SavedDevice{"CC:DD", "Crank"};
     config.use_kmh = false;
     config.companion_paired_addresses = {"192.168.1.20", "fe80::1"};
     config.save(location);
@@ -109,10 +109,10 @@ TEST_F(ConfigTest, AFileWrittenBeforeThePowerMeterAndCadenceRolesLoadsUnchanged)
     LogCapture log;
     const AppConfig config = load_text(older);
     AppConfig expected = fixed_defaults();
-    expected.saved_hr = core::SavedDevice{"H", "Strap"};
+    expected.saved_devices[core::DeviceRole::HeartRate] = core::SavedDevice{"H", "Strap"};
     EXPECT_EQ(config, expected);
-    EXPECT_FALSE(config.saved_power_meter);
-    EXPECT_FALSE(config.saved_cadence_sensor);
+    EXPECT_FALSE(config.saved_devices[core::DeviceRole::PowerMeter]);
+    EXPECT_FALSE(config.saved_devices[core::DeviceRole::CadenceSensor]);
     EXPECT_TRUE(kept_copies(file).empty());
     EXPECT_TRUE(log.lines().empty());
 }
@@ -124,8 +124,8 @@ TEST_F(ConfigTest, NoFileGivesDefaultsSilentlyAndWritesNothing) {
     EXPECT_EQ(config.profiles[0].name, "Rider");
     EXPECT_EQ(config.active_profile_id, config.profiles[0].id);
     EXPECT_EQ(config.wheel_circumference_mm, 2096);
-    EXPECT_FALSE(config.saved_trainer);
-    EXPECT_FALSE(config.saved_hr);
+    EXPECT_FALSE(config.saved_devices[core::DeviceRole::Trainer]);
+    EXPECT_FALSE(config.saved_devices[core::DeviceRole::HeartRate]);
     EXPECT_TRUE(config.use_kmh && config.health_sync_enabled && config.companion_enabled);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_FALSE(fs::exists(file));
@@ -149,7 +149,7 @@ TEST_F(ConfigTest, DanglingActiveIdAndNullDevicesAndUnknownKeys) {
         "companion_enabled": false, "theme": "dark"})");
     EXPECT_EQ(config.active_profile_id, "a");
     EXPECT_EQ(config.wheel_circumference_mm, 2100);
-    EXPECT_FALSE(config.saved_trainer);
+    EXPECT_FALSE(config.saved_devices[core::DeviceRole::Trainer]);
     EXPECT_FALSE(config.use_kmh);
     EXPECT_TRUE(config.health_sync_enabled);
     EXPECT_FALSE(config.companion_enabled);
@@ -185,8 +185,9 @@ TEST_F(ConfigTest, MissingRequiredKeyFallsBackToTheLegacyLayout) {
         const AppConfig config = load_text(text);
         ASSERT_EQ(config.profiles.size(), 2u) << missing;
         EXPECT_EQ(config.active_profile_id, "b");
-        EXPECT_EQ(config.saved_hr, (core::SavedDevice{"H", "Strap"}));
-        EXPECT_FALSE(config.saved_power_meter);
+        EXPECT_EQ(config.saved_devices[core::DeviceRole::HeartRate],
+                  (core::SavedDevice{"H", "Strap"}));
+        EXPECT_FALSE(config.saved_devices[core::DeviceRole::PowerMeter]);
         EXPECT_TRUE(config.companion_enabled);  // the legacy layout had no such switch
         EXPECT_TRUE(kept_copies(file).empty());
     }
@@ -203,8 +204,8 @@ TEST_F(ConfigTest, LegacySingleRiderMigration) {
     EXPECT_EQ(rider.height_cm, 175);
     EXPECT_EQ(rider.sex, Sex::Male);
     EXPECT_EQ(config.active_profile_id, rider.id);
-    EXPECT_EQ(config.saved_trainer, (core::SavedDevice{"X", ""}));
-    EXPECT_FALSE(config.saved_hr);
+    EXPECT_EQ(config.saved_devices[core::DeviceRole::Trainer], (core::SavedDevice{"X", ""}));
+    EXPECT_FALSE(config.saved_devices[core::DeviceRole::HeartRate]);
     EXPECT_EQ(config.wheel_circumference_mm, 2096);
     EXPECT_EQ(
         read_file(file),
@@ -218,8 +219,8 @@ TEST_F(ConfigTest, LegacyDetails) {
         load_text(R"({"saved_trainer": {"id": "T", "name": "Trainer"}, "saved_trainer_id": "X",
         "saved_hr_id": "H", "height_cm": null, "sex": "female", "use_kmh": false,
         "health_sync_enabled": false, "active_profile_id": "gone", "profiles": []})");
-    EXPECT_EQ(a.saved_trainer, (core::SavedDevice{"T", "Trainer"}));
-    EXPECT_EQ(a.saved_hr, (core::SavedDevice{"H", ""}));
+    EXPECT_EQ(a.saved_devices[core::DeviceRole::Trainer], (core::SavedDevice{"T", "Trainer"}));
+    EXPECT_EQ(a.saved_devices[core::DeviceRole::HeartRate], (core::SavedDevice{"H", ""}));
     EXPECT_EQ(a.profiles[0].height_cm, 175);
     EXPECT_EQ(a.profiles[0].sex, Sex::Female);
     EXPECT_EQ(a.active_profile_id, a.profiles[0].id);

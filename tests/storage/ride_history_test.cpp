@@ -91,7 +91,8 @@ std::vector<RideRecord> two_rides() {
                        171,
                        88,
                        798,
-                       831};
+                       831,
+                       ""};
     RideRecord free{"aaaaaaaa-0000-4000-8000-000000000001",
                     "p1",
                     "Anna",
@@ -108,7 +109,8 @@ std::vector<RideRecord> two_rides() {
                     0,
                     0,
                     6,
-                    7};
+                    7,
+                    ""};
     return {workout, free};
 }
 

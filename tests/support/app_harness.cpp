@@ -37,12 +37,26 @@ AppHarness::AppHarness(const Options& options)
     app = std::make_unique<app::PelmoraApp>(std::move(env), std::move(cmd_tx), std::move(event_rx),
                                             viewport.waker());
     // There is no Health here: tests that care about the export switch it back on.
-    app->config.health_sync_enabled = false;
+    app->set_health_sync_enabled(false);
 }
 
 void AppHarness::frame() {
-    app->frame(viewport);
+    // The model's steps in the order the window's frame runs them, with nothing drawn.
+    app->begin_frame(viewport);
+    if (!app->update_blocks()) {
+        app->take_events();
+        app->run_companion_commands();
+        app->advance_ride();
+        app->publish_companion_state();
+        app->end_frame();
+    }
     viewport.close_next_frame = false;
+}
+
+void AppHarness::edit_rider(const std::function<void(storage::RiderProfile&)>& change) {
+    storage::RiderProfile rider = app->config().active_profile();
+    change(rider);
+    app->edit_profile(std::move(rider));
 }
 
 void AppHarness::advance(std::chrono::milliseconds by) {
@@ -62,7 +76,7 @@ std::vector<devices::BleCommand> AppHarness::take_commands() {
 
 core::Sender<update::UpdateCheckResult> AppHarness::take_over_update_results() {
     auto [tx, rx] = core::channel<update::UpdateCheckResult>();
-    app->updates.results = std::move(rx);
+    app->for_tests().updates.take_results_from(std::move(rx));
     return tx;
 }
 

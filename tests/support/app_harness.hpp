@@ -27,6 +27,8 @@ class AppHarness {
 
     // Runs one frame of the application (the interface's, for a UiHarness).
     virtual void frame();
+    // Changes the active rider as the profile page would (saved when the page is left).
+    void edit_rider(const std::function<void(storage::RiderProfile&)>& change);
     // Moves the test clock.
     void advance(std::chrono::milliseconds by);
     // Sends an event from the device side.

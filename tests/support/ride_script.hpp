@@ -30,9 +30,10 @@ inline core::Workout make_workout(std::string name,
 
 // A rider on the harness's application with this FTP and these workouts in the library.
 inline void set_up_rider(AppHarness& h, std::uint16_t ftp, std::vector<core::Workout> library) {
-    h.app->config.active_profile_mut().ftp = ftp;
-    h.app->workouts.clear();
-    for (auto& w : library) h.app->workouts.push_back({std::move(w)});
+    h.edit_rider([&](storage::RiderProfile& r) { r.ftp = ftp; });
+    std::vector<storage::WorkoutEntry> entries;
+    for (auto& w : library) entries.push_back({std::move(w)});
+    h.app->for_tests().library.set_for_tests(std::move(entries));
 }
 
 // What the connected devices notify while a test rides, before every frame.
@@ -43,8 +44,10 @@ struct Feed {
 
 // Reports the trainer and the strap connected, as the device manager does.
 inline void connect_devices(AppHarness& h) {
-    h.send(devices::event::TrainerStatus{devices::ConnectionState::Connected});
-    h.send(devices::event::HeartRateStatus{devices::ConnectionState::Connected});
+    h.send(
+        devices::event::RoleStatus{core::DeviceRole::Trainer, devices::ConnectionState::Connected});
+    h.send(devices::event::RoleStatus{core::DeviceRole::HeartRate,
+                                      devices::ConnectionState::Connected});
 }
 
 // Runs frames every `step` until `span` has passed, the devices notifying `feed` before each.

@@ -25,13 +25,17 @@ class SimRide {
     explicit SimRide(AppHarness& app) : SimRide(app, Devices{}) {}
     SimRide(AppHarness& app, Devices kit) : app_(app), sim_(options(kit)) {
         sim_.send(devices::command::StartScan{});
-        sim_.send(devices::command::ConnectTrainer{devices::central::sim::kSimTrainerId});
-        sim_.send(devices::command::ConnectHeartRate{devices::central::sim::kSimHeartRateId});
+        sim_.send(devices::command::Connect{core::DeviceRole::Trainer,
+                                            devices::central::sim::kSimTrainerId});
+        sim_.send(devices::command::Connect{core::DeviceRole::HeartRate,
+                                            devices::central::sim::kSimHeartRateId});
         if (kit.power_meter) {
-            sim_.send(devices::command::ConnectPowerMeter{devices::central::sim::kSimPowerMeterId});
+            sim_.send(devices::command::Connect{core::DeviceRole::PowerMeter,
+                                                devices::central::sim::kSimPowerMeterId});
         }
         if (kit.cadence_sensor) {
-            sim_.send(devices::command::ConnectCadenceSensor{devices::central::sim::kSimCadenceId});
+            sim_.send(devices::command::Connect{core::DeviceRole::CadenceSensor,
+                                                devices::central::sim::kSimCadenceId});
         }
         step();
     }

@@ -11,11 +11,11 @@ namespace {
 
 // Frames until the running check's result is taken in.
 void until_answered(UiHarness& h) {
-    for (int i = 0; i < 2000 && h.app->updates.check_in_flight; ++i) {
+    for (int i = 0; i < 2000 && h.app->updates().check_in_flight(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         h.frame();
     }
-    ASSERT_FALSE(h.app->updates.check_in_flight);
+    ASSERT_FALSE(h.app->updates().check_in_flight());
     h.frame();
 }
 

@@ -32,7 +32,7 @@ TEST(RideScreen, PauseTurnsIntoResumeAndEndRideRecords) {
     ASSERT_GE(h.app->ride()->elapsed_secs(), 30u);
     ASSERT_TRUE(h.click("End Ride"));
     EXPECT_EQ(h.app->ui().page, Page::home);
-    ASSERT_EQ(h.app->rides.size(), 1u);
+    ASSERT_EQ(h.app->rides().size(), 1u);
     EXPECT_NE(read_file(h.home / "config" / "ride_history.json").find("FreeRide"),
               std::string::npos);
 }
@@ -41,9 +41,12 @@ TEST(RideScreen, ATargetTheTrainerCannotHoldIsShownAsItsLimit) {
     // FTP 250 at 100 % on a trainer that holds at most 180 W.
     UiHarness h;
     set_up_rider(h, 250, {make_workout("Threshold", {{600, 1.0f, 1.0f}})});
-    h.send(devices::event::TrainerStatus{devices::ConnectionState::Connected});
-    h.send(devices::event::TrainerConnected{
-        "T:01", "Small Trainer", {true, devices::PowerRange{0, 180, 1}, std::nullopt}});
+    h.send(
+        devices::event::RoleStatus{core::DeviceRole::Trainer, devices::ConnectionState::Connected});
+    h.send(devices::event::RoleConnected{core::DeviceRole::Trainer,
+                                         "T:01",
+                                         "Small Trainer",
+                                         {true, devices::PowerRange{0, 180, 1}, std::nullopt}});
     h.frame();
     h.app->select_workout(0);
     h.app->start_workout_ride();

@@ -18,8 +18,9 @@ namespace cmd = devices::command;
 class FreeRideCard : public ::testing::Test {
   protected:
     void start() {
-        h.app->config.active_profile_mut().ftp = 200;  // 100 W first
-        h.send(devices::event::TrainerStatus{devices::ConnectionState::Connected});
+        h.edit_rider([&](storage::RiderProfile& r) { r.ftp = 200; });  // 100 W first
+        h.send(devices::event::RoleStatus{core::DeviceRole::Trainer,
+                                          devices::ConnectionState::Connected});
         h.app->go_to(Page::ride_setup);
         h.frame();
         ASSERT_TRUE(h.click("Start Free Ride"));
@@ -130,9 +131,10 @@ TEST_F(FreeRideCard, F11TogglesFullScreenAndEscapeLeavesIt) {
 }
 
 TEST_F(FreeRideCard, ATrainerThatCannotBeControlledDisablesTheCard) {
-    h.send(devices::event::TrainerStatus{devices::ConnectionState::Connected});
-    h.send(devices::event::TrainerConnected{
-        "CP:01", "Power Meter", {false, std::nullopt, std::nullopt}});
+    h.send(
+        devices::event::RoleStatus{core::DeviceRole::Trainer, devices::ConnectionState::Connected});
+    h.send(devices::event::RoleConnected{
+        core::DeviceRole::Trainer, "CP:01", "Power Meter", {false, std::nullopt, std::nullopt}});
     start();
     EXPECT_TRUE(h.drawn("This trainer cannot be controlled"));
     h.click("+");

@@ -19,20 +19,21 @@ TEST(HistoryPage, ARiderWithoutRidesIsToldHowToGetOne) {
     h.app->go_to(app::Page::history);
     h.frame();
     EXPECT_TRUE(h.drawn("Ride History"));
-    EXPECT_TRUE(h.drawn("Rides for " + h.app->config.active_profile().name));
+    EXPECT_TRUE(h.drawn("Rides for " + h.app->config().active_profile().name));
     EXPECT_TRUE(h.drawn("No rides yet"));
     EXPECT_FALSE(h.drawn("RECENT RIDES"));
 }
 
 TEST(HistoryPage, OnlyTheActiveRidersRidesAreShown) {
     UiHarness h;
-    const std::string me = h.app->config.active_profile().id;
-    h.app->rides = {ride_of("someone-else", "Their Newest", 4000), ride_of(me, "Mine", 3661),
-                    ride_of("someone-else", "Theirs", 59)};
-    h.app->rides[1].kind = core::RideKind::Workout;
-    h.app->rides[1].distance_km = 21.46f;
-    h.app->rides[1].avg_power_w = 187;
-    h.app->rides[1].calories_kcal = 612;
+    const std::string me = h.app->config().active_profile().id;
+    h.app->for_tests().history.rides_for_tests() = {ride_of("someone-else", "Their Newest", 4000),
+                                                    ride_of(me, "Mine", 3661),
+                                                    ride_of("someone-else", "Theirs", 59)};
+    h.app->for_tests().history.rides_for_tests()[1].kind = core::RideKind::Workout;
+    h.app->for_tests().history.rides_for_tests()[1].distance_km = 21.46f;
+    h.app->for_tests().history.rides_for_tests()[1].avg_power_w = 187;
+    h.app->for_tests().history.rides_for_tests()[1].calories_kcal = 612;
     h.app->go_to(app::Page::history);
     h.frame();
     EXPECT_TRUE(h.drawn("RECENT RIDES"));

@@ -36,7 +36,7 @@ TEST(PairingPrompt, AskedDuringARideAnsweredOnlyByAClickAndForgottenInSettings) 
     h.press_key(kKeySpace);
     EXPECT_TRUE(h.app->session_paused());
     EXPECT_TRUE(h.drawn(kQuestion));
-    EXPECT_TRUE(h.app->config.companion_paired_addresses.empty());
+    EXPECT_TRUE(h.app->config().companion_paired_addresses.empty());
 
     ASSERT_TRUE(h.click("Allow"));
     h.frame();

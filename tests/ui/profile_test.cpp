@@ -15,9 +15,10 @@ using app::Page;
 
 struct ProfilePage : ::testing::Test {
     UiHarness h;
-    std::uint16_t year = core::current_local_year().value_or(2026);
+    // The model's clock, not the machine's: ages and zones follow it.
+    std::uint16_t year = core::local_year_at(h.wall_now).value_or(2026);
 
-    storage::RiderProfile& rider() { return h.app->config.active_profile_mut(); }
+    storage::RiderProfile& rider() { return h.app->for_tests().riders.edit().active_profile_mut(); }
     void open() {
         h.app->go_to(Page::profile);
         h.frame();
@@ -86,6 +87,21 @@ TEST_F(ProfilePage, StoredValuesOutOfRangeAreShownAndKeptWithinTheFieldsRanges) 
         h.frame();
         EXPECT_EQ(storage::AppConfig::load(h.app->config_location()).active_profile(), kept);
     }
+}
+
+// Ages and zones come from the model's clock, as every other figure does, not from the
+// machine's: on a clock in 2040 a rider born in 1990 is 50, so 220 - 50 = 170 bpm.
+TEST_F(ProfilePage, TheAgeAndTheZonesFollowTheModelsClock) {
+    h.wall_now = std::chrono::sys_days(std::chrono::year(2040) / 6 / 15) + std::chrono::hours(9);
+    rider().birth_year = 1990;
+    rider().max_hr_bpm.reset();
+    open();
+    EXPECT_TRUE(h.drawn("(50 yrs)"));
+    EXPECT_TRUE(h.drawn("Estimated from age if not set \u00b7 current zones based on 170 bpm max"));
+    h.app->go_to(Page::ride_setup);
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.drawn("Tip: Zone 2 (102\u2013119 bpm) builds aerobic base"));  // 60-70 % of 170
 }
 
 TEST_F(ProfilePage, AnUntouchedMaximumStaysUnstoredAndTheZonesFollowTheAge) {
@@ -169,7 +185,7 @@ TEST_F(ProfilePage, SavingAndLeavingEachSaveAndPublishOnce) {
     ASSERT_TRUE(h.click("Save Profile"));
     EXPECT_EQ(h.app->config_saves(), saves + 1);
     EXPECT_EQ(h.app->companion_syncs(), syncs + 1);
-    EXPECT_EQ(h.app->status_message, std::optional<std::string>("Saved Alex"));
+    EXPECT_EQ(h.app->ui().status_message, std::optional<std::string>("Saved Alex"));
     EXPECT_NE(saved_config().find("\"Alex\""), std::string::npos);
 
     h.frame();
@@ -186,15 +202,15 @@ TEST_F(ProfilePage, RemoveRiderOnlyWithTwoRiders) {
     open();
     EXPECT_FALSE(h.drawn("Remove Rider"));
     ASSERT_TRUE(h.click("Add Rider"));
-    ASSERT_EQ(h.app->config.profiles.size(), 2u);
-    const std::string first = h.app->config.profiles[0].id;
+    ASSERT_EQ(h.app->config().profiles.size(), 2u);
+    const std::string first = h.app->config().profiles[0].id;
     ASSERT_TRUE(h.drawn("Remove Rider"));
     const auto syncs = h.app->companion_syncs();
     h.scroll_to_end();
     ASSERT_TRUE(h.click("Remove Rider"));  // the new, active rider
-    ASSERT_EQ(h.app->config.profiles.size(), 1u);
-    EXPECT_EQ(h.app->config.active_profile_id, first);
-    EXPECT_EQ(h.app->status_message, std::optional<std::string>("Rider removed"));
+    ASSERT_EQ(h.app->config().profiles.size(), 1u);
+    EXPECT_EQ(h.app->config().active_profile_id, first);
+    EXPECT_EQ(h.app->ui().status_message, std::optional<std::string>("Rider removed"));
     EXPECT_EQ(h.app->companion_syncs(), syncs + 1);
     EXPECT_FALSE(h.drawn("Remove Rider"));
     EXPECT_EQ(saved_config().find("Rider 2"), std::string::npos);
@@ -256,28 +272,29 @@ TEST_F(ProfileHealth, ImportFillsTheFormFromHealth) {
     open();
     EXPECT_TRUE(h.drawn("Import height, weight, birth year, and sex from Apple Health"));
     ASSERT_TRUE(h.click("Import from Health"));
-    const storage::RiderProfile& rider = h.app->config.active_profile();
+    const storage::RiderProfile& rider = h.app->config().active_profile();
     EXPECT_EQ(rider.height_cm, 179);
     EXPECT_FLOAT_EQ(rider.weight_kg, 61.2f);
     EXPECT_EQ(rider.sex, storage::Sex::Female);
-    EXPECT_EQ(h.app->status_message,
+    EXPECT_EQ(h.app->ui().status_message,
               std::optional<std::string>("Profile updated from Apple Health"));
 
     store.authorization = {false, "Denied in Settings"};
     ASSERT_TRUE(h.click("Import from Health"));
-    EXPECT_EQ(h.app->status_message, std::optional<std::string>("Denied in Settings"));
+    EXPECT_EQ(h.app->ui().status_message, std::optional<std::string>("Denied in Settings"));
 }
 
 TEST_F(ProfileHealth, EnablingSyncAsksForAccessOnce) {
     open();
     store.authorization = {false, std::nullopt};
     ASSERT_TRUE(h.click("Enable Health Sync"));
-    EXPECT_FALSE(h.app->config.health_sync_enabled);
-    EXPECT_EQ(h.app->status_message, std::optional<std::string>("Health access was not granted"));
+    EXPECT_FALSE(h.app->config().health_sync_enabled);
+    EXPECT_EQ(h.app->ui().status_message,
+              std::optional<std::string>("Health access was not granted"));
     store.authorization = {true, std::nullopt};
     ASSERT_TRUE(h.click("Enable Health Sync"));
-    EXPECT_TRUE(h.app->config.health_sync_enabled);
-    EXPECT_EQ(h.app->status_message, std::optional<std::string>("Apple Health connected"));
+    EXPECT_TRUE(h.app->config().health_sync_enabled);
+    EXPECT_EQ(h.app->ui().status_message, std::optional<std::string>("Apple Health connected"));
     EXPECT_FALSE(h.drawn("Enable Health Sync"));  // only while the sync is off
     EXPECT_TRUE(h.drawn("Import from Health"));
 }
@@ -305,7 +322,7 @@ TEST(ProfileFtpSuggestion, OfferedFromTheRidesAndTakenWithOneClick) {
     h.frame();
     EXPECT_TRUE(h.drawn("Your rides suggest an FTP of 285 W (best 20 min on Jun 15: 300 W)"));
     ASSERT_TRUE(h.click("Use 285 W"));
-    EXPECT_EQ(h.app->config.active_profile().ftp, 285);
+    EXPECT_EQ(h.app->config().active_profile().ftp, 285);
     EXPECT_EQ(storage::AppConfig::load(h.app->config_location()).active_profile().ftp, 285);
     h.frame();
     EXPECT_FALSE(h.drawn("Use 285 W"));  // nothing more to suggest

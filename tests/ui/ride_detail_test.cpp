@@ -67,10 +67,10 @@ TEST(RideDetail, ARideWithoutItsFileShowsItsTotalsOnly) {
     UiHarness h;
     core::RideRecord r;
     r.id = "old-ride";
-    r.profile_id = h.app->config.active_profile().id;
+    r.profile_id = h.app->config().active_profile().id;
     r.title = "Before Ride Files";
     r.duration_secs = 1800;
-    h.app->rides.push_back(r);
+    h.app->for_tests().history.rides_for_tests().push_back(r);
     h.app->open_ride("old-ride");
     h.frame();
     ASSERT_TRUE(h.app->ride_detail());

@@ -41,12 +41,13 @@ TEST(SettingsPage, ConnectingAnUnknownDeviceAsHrSavesItFirst) {
     h.frame();
     EXPECT_TRUE(h.drawn("As Trainer"));
     ASSERT_TRUE(h.click("As HR"));
-    EXPECT_EQ(h.app->config.saved_hr, (core::SavedDevice{"AA:BB", "Strap X"}));
+    EXPECT_EQ(h.app->config().saved_devices[core::DeviceRole::HeartRate],
+              (core::SavedDevice{"AA:BB", "Strap X"}));
     const auto saved = read_file(h.home / "config" / "config.json");
     EXPECT_NE(saved.find("Strap X"), std::string::npos);  // on disk before the command
     auto sent = h.take_commands();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(std::get<command::ConnectHeartRate>(sent[0]).id, "AA:BB");
+    EXPECT_EQ(sent[0], (BleCommand{command::Connect{core::DeviceRole::HeartRate, "AA:BB"}}));
     h.frame();
     EXPECT_TRUE(h.drawn("Strap X"));
 }
@@ -56,7 +57,7 @@ TEST(SettingsPage, ConnectButtonsFollowTheRolesState) {
     h.send(event::AdapterReady{});
     h.send(event::DeviceDiscovered{{"HR1", "Tickr", DeviceKind::HeartRate}});
     h.send(event::DeviceDiscovered{{"U1", "Mystery", DeviceKind::Unknown}});
-    h.send(event::HeartRateStatus{ConnectionState::Connected});
+    h.send(event::RoleStatus{core::DeviceRole::HeartRate, ConnectionState::Connected});
     h.app->go_to(Page::settings);
     h.frame();
     h.frame();
@@ -81,7 +82,8 @@ TEST(SettingsPage, EachDeviceOffersTheRolesItsServicesAllow) {
     EXPECT_TRUE(h.drawn("Power Meter"));  // the four roles' rows
     EXPECT_TRUE(h.drawn("Cadence Sensor"));
     ASSERT_TRUE(h.click("As Power Meter"));
-    EXPECT_EQ(h.app->config.saved_power_meter, (core::SavedDevice{"T1", "Smart Trainer"}));
+    EXPECT_EQ(h.app->config().saved_devices[core::DeviceRole::PowerMeter],
+              (core::SavedDevice{"T1", "Smart Trainer"}));
 
     devices::RoleSet cadence;
     cadence.add(devices::DeviceRole::CadenceSensor);
@@ -91,7 +93,8 @@ TEST(SettingsPage, EachDeviceOffersTheRolesItsServicesAllow) {
     h.frame();
     EXPECT_FALSE(h.drawn("As Trainer"));
     ASSERT_TRUE(h.click("Connect"));
-    EXPECT_EQ(h.app->config.saved_cadence_sensor, (core::SavedDevice{"C1", "Crank"}));
+    EXPECT_EQ(h.app->config().saved_devices[core::DeviceRole::CadenceSensor],
+              (core::SavedDevice{"C1", "Crank"}));
 }
 
 TEST(SettingsPage, BluetoothUnavailableShowsOnlyTheErrorCard) {
@@ -107,10 +110,11 @@ TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
     UiHarness h;
     h.app->go_to(Page::settings);
     h.frame();
-    ASSERT_TRUE(h.app->config.companion_enabled);
+    ASSERT_TRUE(h.app->config().companion_enabled);
     ASSERT_TRUE(h.click("Enable companion server"));
-    EXPECT_FALSE(h.app->config.companion_enabled);
-    EXPECT_EQ(h.app->status_message, "Companion server disabled \u2014 restart Pelmora to apply");
+    EXPECT_FALSE(h.app->config().companion_enabled);
+    EXPECT_EQ(h.app->ui().status_message,
+              "Companion server disabled \u2014 restart Pelmora to apply");
     EXPECT_NE(read_file(h.home / "config" / "config.json").find("\"companion_enabled\": false"),
               std::string::npos);
     EXPECT_TRUE(h.drawn("Service: _pelmora._tcp \u00b7 Port 9377"));
@@ -124,13 +128,13 @@ TEST(SettingsPage, TheCompanionCardShowsThePageLinkAndMakesANewOne) {
     h.frame();
     const auto link = h.app->companion_page_link();
     ASSERT_TRUE(link);
-    const std::string token = h.app->config.companion_link_token;
+    const std::string token = h.app->config().companion_link_token;
     EXPECT_TRUE(h.drawn(link->address));
     EXPECT_FALSE(h.drawn(token)) << "the token is spelled out";
     ASSERT_TRUE(h.click("New Link"));
-    EXPECT_NE(h.app->config.companion_link_token, token);
+    EXPECT_NE(h.app->config().companion_link_token, token);
     EXPECT_NE(read_file(h.home / "config" / "config.json")
-                  .find("\"companion_link_token\": \"" + h.app->config.companion_link_token),
+                  .find("\"companion_link_token\": \"" + h.app->config().companion_link_token),
               std::string::npos);
 
     // Switched off, the card offers no link even before the restart that stops the server.
@@ -162,11 +166,11 @@ TEST(SettingsPage, RideFilesCardOpensTheFolder) {
     ASSERT_TRUE(h.click("Open Folder"));
     ASSERT_EQ(opened, std::vector<std::filesystem::path>{folder});
     EXPECT_TRUE(std::filesystem::is_directory(folder));  // made for a rider without rides yet
-    EXPECT_FALSE(h.app->status_message);
+    EXPECT_FALSE(h.app->ui().status_message);
 
     failure = "xdg-open was not found";
     ASSERT_TRUE(h.click("Open Folder"));
-    EXPECT_EQ(h.app->status_message,
+    EXPECT_EQ(h.app->ui().status_message,
               std::optional<std::string>("Could not open folder (xdg-open was not found)"));
 }
 

@@ -146,7 +146,7 @@ TEST(RequiredUpdate, BlocksEveryPageAndEveryClickButItsButtons) {
         EXPECT_TRUE(h.app->ui().about_open) << item.label;
         EXPECT_FALSE(h.app->ui().fullscreen) << item.label;
     }
-    EXPECT_EQ(h.app->sensors.heart_rate_bpm, 0);  // device events wait too
+    EXPECT_EQ(h.app->sensors().heart_rate_bpm, 0);  // device events wait too
     EXPECT_TRUE(h.viewport.fullscreen_requests.empty());
 
     ASSERT_TRUE(h.click("Download Update"));
@@ -154,7 +154,7 @@ TEST(RequiredUpdate, BlocksEveryPageAndEveryClickButItsButtons) {
     EXPECT_TRUE(h.drawn("Opening download in your browser\u2026"));
 
     ASSERT_TRUE(h.click("Check Again"));
-    EXPECT_TRUE(h.app->updates.check_in_flight);
+    EXPECT_TRUE(h.app->updates().check_in_flight());
     EXPECT_FALSE(h.drawn("Opening download in your browser\u2026"));  // a new check clears it
     EXPECT_TRUE(h.drawn("Checking for updates\u2026"));               // under the buttons
 

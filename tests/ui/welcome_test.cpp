@@ -17,7 +17,7 @@ TEST(HomePage, RideButtonOnlyWithTheTrainerConnected) {
     EXPECT_FALSE(h.drawn("Ride"));
     EXPECT_TRUE(h.drawn("Open Settings"));
 
-    h.send(event::TrainerStatus{ConnectionState::Connected});
+    h.send(event::RoleStatus{core::DeviceRole::Trainer, ConnectionState::Connected});
     h.frame();
     h.frame();
     EXPECT_FALSE(h.drawn("Open Settings"));
@@ -31,15 +31,15 @@ TEST(HomePage, WhatTheStatusBlockShows) {
     EXPECT_TRUE(h.drawn("Enable Bluetooth in System Settings"));
 
     h.send(event::AdapterReady{});
-    h.send(event::TrainerStatus{ConnectionState::Connecting});
-    h.send(event::HeartRateStatus{ConnectionState::Connected});
+    h.send(event::RoleStatus{core::DeviceRole::Trainer, ConnectionState::Connecting});
+    h.send(event::RoleStatus{core::DeviceRole::HeartRate, ConnectionState::Connected});
     h.frame();
     h.frame();
     EXPECT_TRUE(h.drawn("Connecting to saved devices\u2026"));
     EXPECT_FALSE(h.drawn("Open Settings"));
 
     // A status message shows only while the trainer is not connected; an error always.
-    h.send(event::TrainerStatus{ConnectionState::Connected});
+    h.send(event::RoleStatus{core::DeviceRole::Trainer, ConnectionState::Connected});
     h.send(event::Status{"Saved devices connected"});
     h.frame();
     h.frame();
@@ -64,7 +64,8 @@ TEST(HomePage, WithoutBluetoothTheSimulatedDevicesCanBeTried) {
             return std::optional<std::string>();
         };
     });
-    h.app->config.saved_power_meter = core::SavedDevice{"", "Torvel Sim Power"};
+    h.app->for_tests().riders.remember(core::DeviceRole::PowerMeter,
+                                       core::SavedDevice{"", "Torvel Sim Power"});
     h.frame();
     ASSERT_TRUE(h.click("Try with simulated devices"));
     EXPECT_EQ(backend, "sim");
@@ -72,14 +73,15 @@ TEST(HomePage, WithoutBluetoothTheSimulatedDevicesCanBeTried) {
     events->send(event::AdapterReady{});
     h.frame();
     h.frame();
-    EXPECT_TRUE(h.app->bluetooth_ready);
+    EXPECT_TRUE(h.app->devices().bluetooth_ready());
     EXPECT_FALSE(h.drawn("Try with simulated devices"));
     // The saved devices are looked for through the new manager.
     const auto sent = commands->try_recv();
     ASSERT_TRUE(sent);
     const auto* plan = std::get_if<command::ReconnectSaved>(&*sent);
     ASSERT_TRUE(plan);
-    EXPECT_EQ(plan->plan.power_meter, (core::SavedDevice{"", "Torvel Sim Power"}));
+    EXPECT_EQ(plan->plan[core::DeviceRole::PowerMeter],
+              (core::SavedDevice{"", "Torvel Sim Power"}));
     // The home page gives the paired power meter its slot.
     EXPECT_TRUE(h.drawn("Power Meter"));
 }
@@ -88,13 +90,14 @@ TEST(HomePage, WithoutBluetoothTheSimulatedDevicesCanBeTried) {
 // its own line until the rider has looked at the history.
 TEST(HomePage, ARecoveredRideStaysNamedUntilTheHistoryIsOpened) {
     UiHarness h;
-    h.app->recovered_ride_notice = "Recovered an unfinished ride from Jun 15, 2026 09:00";
+    h.app->for_tests().ui.recovered_ride_notice =
+        "Recovered an unfinished ride from Jun 15, 2026 09:00";
     h.send(event::AdapterReady{});
-    h.send(event::TrainerStatus{ConnectionState::Connecting});
+    h.send(event::RoleStatus{core::DeviceRole::Trainer, ConnectionState::Connecting});
     h.frame();
     h.frame();
     EXPECT_TRUE(h.drawn("Recovered an unfinished ride from Jun 15, 2026 09:00"));
-    h.send(event::TrainerStatus{ConnectionState::Connected});
+    h.send(event::RoleStatus{core::DeviceRole::Trainer, ConnectionState::Connected});
     h.send(event::Status{"Trainer connected: Sim"});
     h.frame();
     h.frame();

@@ -14,30 +14,37 @@ namespace {
 
 using app::Page;
 
+// What the page's fields do: an edit of the draft handed to the model.
+void edit_draft(UiHarness& h, const std::function<void(core::WorkoutDraft&)>& change) {
+    core::WorkoutDraft draft = *h.app->builder().draft();
+    change(draft);
+    h.app->edit_workout_draft(std::move(draft));
+}
+
 TEST(WorkoutBuilderPage, MakeSaveAndRideFourByEight) {
     UiHarness h;
-    h.app->config.active_profile_mut().ftp = 200;
+    h.edit_rider([&](storage::RiderProfile& r) { r.ftp = 200; });
     h.app->go_to(Page::ride_setup);
     h.frame();
     ASSERT_TRUE(h.click("New Workout"));
     h.frame();
     EXPECT_EQ(h.app->ui().page, Page::workout_builder);
-    ASSERT_TRUE(h.app->workout_draft());
+    ASSERT_TRUE(h.app->builder().draft());
     // The usual shape to start from: a warm-up, 4 × (8 min at 105 %, 2 min at 55 %), a
     // cool-down: 10 + 40 + 5 = 55 min. On target at FTP 200 it is worked out below.
     EXPECT_TRUE(h.drawn("New Workout"));
     ASSERT_TRUE(h.click("Steady"));
     h.frame();
-    ASSERT_EQ(h.app->workout_draft()->blocks.size(), 4u);
+    ASSERT_EQ(h.app->builder().draft()->blocks.size(), 4u);
     h.app->remove_block(3);
-    h.app->workout_draft()->name = "4x8 at 105";
+    edit_draft(h, [&](core::WorkoutDraft& d) { d.name = "4x8 at 105"; });
     h.frame();
     ASSERT_TRUE(h.click("Save"));
     h.frame();
     EXPECT_EQ(h.app->ui().page, Page::ride_setup);
-    EXPECT_EQ(h.app->status_message, "Saved 4x8 at 105");
+    EXPECT_EQ(h.app->ui().status_message, "Saved 4x8 at 105");
     ASSERT_TRUE(h.app->ui().selected_workout);
-    const core::Workout& chosen = h.app->workouts[*h.app->ui().selected_workout].workout;
+    const core::Workout& chosen = h.app->workouts()[*h.app->ui().selected_workout].workout;
     EXPECT_EQ(chosen.name, "4x8 at 105");
     EXPECT_EQ(chosen.total_secs, 55u * 60);
     EXPECT_TRUE(std::filesystem::exists(storage::own_workouts_folder(h.app->config_location()) /
@@ -59,7 +66,7 @@ TEST(WorkoutBuilderPage, CancelLeavesNothing) {
     h.frame();
     ASSERT_TRUE(h.click("Cancel"));
     EXPECT_EQ(h.app->ui().page, Page::ride_setup);
-    EXPECT_FALSE(h.app->workout_draft());
+    EXPECT_FALSE(h.app->builder().draft());
     EXPECT_FALSE(std::filesystem::exists(storage::own_workouts_folder(h.app->config_location())));
 }
 
@@ -73,8 +80,8 @@ void put_workout_file(const std::filesystem::path& folder, const std::string& fi
 }
 
 std::optional<std::size_t> library_index(const UiHarness& h, const std::string& name) {
-    for (std::size_t i = 0; i < h.app->workouts.size(); ++i) {
-        if (h.app->workouts[i].workout.name == name) return i;
+    for (std::size_t i = 0; i < h.app->workouts().size(); ++i) {
+        if (h.app->workouts()[i].workout.name == name) return i;
     }
     return std::nullopt;
 }
@@ -92,11 +99,11 @@ TEST(WorkoutBuilderPage, OwnWorkoutsAreEditedRenamedAndDeletedShippedOnesCopied)
     h.frame();
     ASSERT_TRUE(h.click("Edit Workout"));
     h.frame();
-    ASSERT_TRUE(h.app->workout_draft());
-    EXPECT_TRUE(h.app->workout_draft_is_copy());
-    EXPECT_EQ(h.app->workout_draft()->name, "Shipped Tempo copy");
+    ASSERT_TRUE(h.app->builder().draft());
+    EXPECT_TRUE(h.app->builder().is_copy());
+    EXPECT_EQ(h.app->builder().draft()->name, "Shipped Tempo copy");
     EXPECT_FALSE(h.drawn("Delete"));
-    h.app->workout_draft()->blocks[0].power_pct = 90;
+    edit_draft(h, [&](core::WorkoutDraft& d) { d.blocks[0].power_pct = 90; });
     ASSERT_TRUE(h.click("Save as copy"));
     h.frame();
     EXPECT_EQ(h.app->ui().page, Page::ride_setup);
@@ -104,10 +111,10 @@ TEST(WorkoutBuilderPage, OwnWorkoutsAreEditedRenamedAndDeletedShippedOnesCopied)
     const auto copy = library_index(h, "Shipped Tempo copy");
     ASSERT_TRUE(copy);
     EXPECT_EQ(h.app->ui().selected_workout, copy);
-    EXPECT_NEAR(h.app->workouts[*copy].workout.segments[0].power_start, 0.9f, 1e-4);
+    EXPECT_NEAR(h.app->workouts()[*copy].workout.segments[0].power_start, 0.9f, 1e-4);
     const auto shipped = library_index(h, "Shipped Tempo");
     ASSERT_TRUE(shipped);
-    EXPECT_NEAR(h.app->workouts[*shipped].workout.segments[0].power_start, 0.8f, 1e-4);
+    EXPECT_NEAR(h.app->workouts()[*shipped].workout.segments[0].power_start, 0.8f, 1e-4);
 
     // The rider's own workout is edited in place; a name the library already lists is refused
     // with the reason on the page; a new name replaces the old file.
@@ -116,16 +123,17 @@ TEST(WorkoutBuilderPage, OwnWorkoutsAreEditedRenamedAndDeletedShippedOnesCopied)
     ASSERT_TRUE(h.click("Edit Workout"));
     h.frame();
     EXPECT_TRUE(h.drawn("Edit Workout"));
-    EXPECT_FALSE(h.app->workout_draft_is_copy());
-    h.app->workout_draft()->name = "Shipped Tempo";
+    EXPECT_FALSE(h.app->builder().is_copy());
+    edit_draft(h, [&](core::WorkoutDraft& d) { d.name = "Shipped Tempo"; });
     h.frame();
     ASSERT_TRUE(h.click("Save"));
     h.frame();
     EXPECT_EQ(h.app->ui().page, Page::workout_builder);
-    EXPECT_EQ(h.app->status_message, "A workout named Shipped Tempo is already in the library");
+    EXPECT_EQ(h.app->ui().status_message,
+              "A workout named Shipped Tempo is already in the library");
     EXPECT_TRUE(h.drawn("A workout named Shipped Tempo is already in the library"));
-    h.app->workout_draft()->name = "Mine Longer";
-    h.app->workout_draft()->blocks[0].duration_secs = 900;
+    edit_draft(h, [&](core::WorkoutDraft& d) { d.name = "Mine Longer"; });
+    edit_draft(h, [&](core::WorkoutDraft& d) { d.blocks[0].duration_secs = 900; });
     h.frame();
     ASSERT_TRUE(h.click("Save"));
     h.frame();
@@ -134,7 +142,7 @@ TEST(WorkoutBuilderPage, OwnWorkoutsAreEditedRenamedAndDeletedShippedOnesCopied)
     EXPECT_FALSE(library_index(h, "Mine"));
     const auto longer = library_index(h, "Mine Longer");
     ASSERT_TRUE(longer);
-    EXPECT_EQ(h.app->workouts[*longer].workout.total_secs, 900u);
+    EXPECT_EQ(h.app->workouts()[*longer].workout.total_secs, 900u);
 
     // Deleting asks first; Cancel keeps the file.
     h.frame();

@@ -93,10 +93,10 @@ TEST(WorkoutPicker, NamesWithDoubleHashShowWhole) {
     // Each row is still its own control: picking one selects that one.
     ASSERT_TRUE(h.ui.click("Over##Unders  \u00b7  10 min", draw));
     ASSERT_TRUE(h.app->ui().selected_workout);
-    EXPECT_EQ(h.app->workouts[*h.app->ui().selected_workout].workout.name, "Over##Unders");
+    EXPECT_EQ(h.app->workouts()[*h.app->ui().selected_workout].workout.name, "Over##Unders");
     ASSERT_TRUE(h.ui.click("##  \u00b7  10 min", draw));
     ASSERT_TRUE(h.app->ui().selected_workout);
-    EXPECT_EQ(h.app->workouts[*h.app->ui().selected_workout].workout.name, "##");
+    EXPECT_EQ(h.app->workouts()[*h.app->ui().selected_workout].workout.name, "##");
 }
 
 }  // namespace

@@ -339,7 +339,7 @@ TEST(DrawDamage, AnUnchangedFrameWithCallbacksIsNothing) {
 TEST(DrawDamage, ANewPowerReadingOnTheDashboardIsASmallRegion) {
     namespace ev = devices::event;
     pelmora::testing::UiHarness h;
-    h.send(ev::TrainerStatus{devices::ConnectionState::Connected});
+    h.send(ev::RoleStatus{core::DeviceRole::Trainer, devices::ConnectionState::Connected});
     h.app->start_free_ride();
     for (int i = 0; i < 40; ++i) {
         h.send(ev::TrainerData{i % 2 ? 180.0f : 240.0f, 90.0f, 30.0f, 0.0f});

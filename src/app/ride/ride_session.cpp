@@ -1,17 +1,13 @@
 // Starting a ride, pausing and resuming it, skipping through a workout, the free ride's
 // control, and what the ride hands over at its end.
 #include "app/ride/ride_session.hpp"
+#include "core/overloaded.hpp"
 
 #include <algorithm>
 #include <limits>
 
 namespace pelmora::app {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 constexpr std::uint64_t kCheckpointEverySecs = 30;
 
@@ -78,7 +74,7 @@ std::optional<float> RideSession::target_power_w() const {
 }
 
 void RideSession::decide_target() {
-    std::visit(Overloaded{
+    std::visit(core::Overloaded{
                    [&](const FreeRide& f) {
                        // A free ride's target is the rider's only while a trainer holds it.
                        const bool holds = trainer_.can_hold();

@@ -78,17 +78,17 @@ void RideSession::record_second(core::MonotonicClock::duration at,
     if (r.power_live()) {
         s.power_w = static_cast<std::uint16_t>(std::clamp(std::lround(r.power_w), 0L, 65535L));
     }
-    using core::RideDeviceRole;
-    const auto live = [this](RideDeviceRole role, bool is_live, bool gave_power) {
+    using core::DeviceRole;
+    const auto live = [this](DeviceRole role, bool is_live, bool gave_power) {
         core::RideDevice& d = devices_[static_cast<std::size_t>(role)];
         d.role = role;
         d.live_secs += is_live;
         d.power_secs += gave_power;
     };
-    live(RideDeviceRole::Trainer, r.trainer_live, r.trainer_live && !r.power_meter_live);
-    live(RideDeviceRole::HeartRate, r.hr_live, false);
-    live(RideDeviceRole::PowerMeter, r.power_meter_live, r.power_meter_live);
-    live(RideDeviceRole::CadenceSensor, r.cadence_sensor_live, false);
+    live(DeviceRole::Trainer, r.trainer_live, r.trainer_live && !r.power_meter_live);
+    live(DeviceRole::HeartRate, r.hr_live, false);
+    live(DeviceRole::PowerMeter, r.power_meter_live, r.power_meter_live);
+    live(DeviceRole::CadenceSensor, r.cadence_sensor_live, false);
     if (r.trainer_live || r.cadence_live) {
         s.cadence_rpm = static_cast<std::uint8_t>(std::clamp(std::lround(r.cadence_rpm), 0L, 254L));
     }

@@ -2,7 +2,7 @@
 // target or road grade, a workout, or a heart-rate zone. Plain values; main thread.
 #pragma once
 
-#include "app/free_ride_control.hpp"
+#include "app/ride/free_ride_control.hpp"
 #include "core/workout.hpp"
 
 #include <cstdint>

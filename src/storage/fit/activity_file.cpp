@@ -33,15 +33,15 @@ enum Local : std::uint8_t {
     DeviceInfoMsg
 };
 
-std::uint64_t ble_device_type(core::RideDeviceRole role) {
+std::uint64_t ble_device_type(core::DeviceRole role) {
     switch (role) {
-        case core::RideDeviceRole::Trainer:
+        case core::DeviceRole::Trainer:
             return kBleBikeTrainer;
-        case core::RideDeviceRole::HeartRate:
+        case core::DeviceRole::HeartRate:
             return kBleHeartRate;
-        case core::RideDeviceRole::PowerMeter:
+        case core::DeviceRole::PowerMeter:
             return kBleBikePower;
-        case core::RideDeviceRole::CadenceSensor:
+        case core::DeviceRole::CadenceSensor:
             break;
     }
     return kBleBikeCadence;

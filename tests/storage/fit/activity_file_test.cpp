@@ -146,12 +146,12 @@ TEST(ActivityFile, EachDeviceHasItsDeviceInfo) {
     testing::TempDir dir;
     const Ride r = workout_ride();
     const auto path = dir / "devices.fit";
-    using core::RideDeviceRole;
+    using core::DeviceRole;
     testing::write_file(path,
                         fit::encode_activity(r.record, r.track,
-                                             {{RideDeviceRole::PowerMeter, "Crank Meter", 150, 140},
-                                              {RideDeviceRole::Trainer, "Kickr", 150, 10},
-                                              {RideDeviceRole::HeartRate, "Strap", 140, 0}}));
+                                             {{DeviceRole::PowerMeter, "Crank Meter", 150, 140},
+                                              {DeviceRole::Trainer, "Kickr", 150, 10},
+                                              {DeviceRole::HeartRate, "Strap", 140, 0}}));
     const Json fit = decode(path);
     ASSERT_TRUE(fit.is_object()) << "no decoder output";
     EXPECT_TRUE(fit["integrity"].get<bool>());

@@ -6,6 +6,21 @@ namespace pelmora::devices::testing {
 
 namespace {
 
+// The role as the descriptions have always named it: "TrainerStatus(…)", "HeartRateConnected(…)".
+const char* role_name(DeviceRole role) {
+    switch (role) {
+        case DeviceRole::Trainer:
+            return "Trainer";
+        case DeviceRole::HeartRate:
+            return "HeartRate";
+        case DeviceRole::PowerMeter:
+            return "PowerMeter";
+        case DeviceRole::CadenceSensor:
+            break;
+    }
+    return "CadenceSensor";
+}
+
 struct Describe {
     std::string operator()(const event::AdapterReady&) const { return "AdapterReady"; }
     std::string operator()(const event::AdapterUnavailable& e) const {
@@ -17,11 +32,8 @@ struct Describe {
         return fmt::format("DeviceDiscovered({}, {}, {})", e.device.id, e.device.name,
                            to_string(e.device.kind));
     }
-    std::string operator()(const event::TrainerStatus& e) const {
-        return fmt::format("TrainerStatus({})", to_string(e.state));
-    }
-    std::string operator()(const event::HeartRateStatus& e) const {
-        return fmt::format("HeartRateStatus({})", to_string(e.state));
+    std::string operator()(const event::RoleStatus& e) const {
+        return fmt::format("{}Status({})", role_name(e.role), to_string(e.state));
     }
     std::string operator()(const event::TrainerData& e) const {
         return fmt::format("TrainerData({}, {}, {}, {})", e.power_w, e.cadence_rpm, e.speed_kmh,
@@ -31,32 +43,17 @@ struct Describe {
         return fmt::format("HeartRateReading({})", e.bpm);
     }
     std::string operator()(const event::Status& e) const { return "Status(" + e.message + ")"; }
-    std::string operator()(const event::TrainerConnected& e) const {
-        return "TrainerConnected(" + e.id + ", " + e.name + ")";
-    }
-    std::string operator()(const event::HeartRateConnected& e) const {
-        return "HeartRateConnected(" + e.id + ", " + e.name + ")";
+    std::string operator()(const event::RoleConnected& e) const {
+        return std::string(role_name(e.role)) + "Connected(" + e.id + ", " + e.name + ")";
     }
     std::string operator()(const event::ReconnectStarted&) const { return "ReconnectStarted"; }
     std::string operator()(const event::Error& e) const { return "Error(" + e.message + ")"; }
-    std::string operator()(const event::PowerMeterStatus& e) const {
-        return fmt::format("PowerMeterStatus({})", to_string(e.state));
-    }
-    std::string operator()(const event::CadenceSensorStatus& e) const {
-        return fmt::format("CadenceSensorStatus({})", to_string(e.state));
-    }
     std::string operator()(const event::PowerMeterData& e) const {
         return fmt::format("PowerMeterData({}, {})", e.power_w.value_or(-1),
                            e.cadence_rpm.value_or(-1));
     }
     std::string operator()(const event::CadenceData& e) const {
         return fmt::format("CadenceData({})", e.cadence_rpm);
-    }
-    std::string operator()(const event::PowerMeterConnected& e) const {
-        return "PowerMeterConnected(" + e.id + ", " + e.name + ")";
-    }
-    std::string operator()(const event::CadenceSensorConnected& e) const {
-        return "CadenceSensorConnected(" + e.id + ", " + e.name + ")";
     }
 };
 
@@ -115,20 +112,21 @@ std::vector<std::string> SimHarness::described() {
 std::optional<TrainerCapabilities> connected_capabilities(const std::vector<BleEvent>& events) {
     std::optional<TrainerCapabilities> out;
     for (const auto& e : events) {
-        if (const auto* c = std::get_if<event::TrainerConnected>(&e)) out = c->capabilities;
+        const auto* c = std::get_if<event::RoleConnected>(&e);
+        if (c && c->role == DeviceRole::Trainer) out = c->capabilities;
     }
     return out;
 }
 
 void SimHarness::connect_sim_trainer() {
     send(command::StartScan{});
-    send(command::ConnectTrainer{central::sim::kSimTrainerId});
+    send(command::Connect{core::DeviceRole::Trainer, central::sim::kSimTrainerId});
     events();
 }
 
 void SimHarness::connect_sim_heart_rate() {
     send(command::StartScan{});
-    send(command::ConnectHeartRate{central::sim::kSimHeartRateId});
+    send(command::Connect{core::DeviceRole::HeartRate, central::sim::kSimHeartRateId});
     events();
 }
 

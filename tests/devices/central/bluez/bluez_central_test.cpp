@@ -136,7 +136,7 @@ struct ConnectedTrainer {
         if (ready != std::vector<std::string>{"AdapterReady"}) {
             return ::testing::AssertionFailure() << "no AdapterReady";
         }
-        run->send(command::ConnectTrainer{kTrainerAddress});
+        run->send(command::Connect{core::DeviceRole::Trainer, kTrainerAddress});
         const auto events = run->until(kConnected);
         if (events.empty() || events.back() != kConnected) {
             return ::testing::AssertionFailure() << "the trainer did not connect";
@@ -166,7 +166,7 @@ void drop_then_let_go(BluezMock& mock, const MockTrainer& trainer, BluezRun& run
                 ElementsAre("TrainerStatus(Disconnected)", "TrainerStatus(Connecting)",
                             "TrainerStatus(Connected)"));
     run.until("TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)");
-    run.send(command::DisconnectTrainer{});
+    run.send(command::Disconnect{core::DeviceRole::Trainer});
     EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
 }
 
@@ -233,7 +233,7 @@ TEST(BluezBackend, ScanConnectNotifyAndWrite) {
     mock.set_uuids(device, {full("1826")});
     EXPECT_THAT(run.until(kTrainerFound), ElementsAre(kTrainerFound));
 
-    run.send(command::ConnectTrainer{kTrainerAddress});
+    run.send(command::Connect{core::DeviceRole::Trainer, kTrainerAddress});
     EXPECT_THAT(run.wait_for(4),
                 ElementsAre("TrainerStatus(Connecting)", "ScanStopped", "TrainerStatus(Connected)",
                             "TrainerConnected(F0:0D:00:00:00:01, Mock Trainer)"));
@@ -272,7 +272,7 @@ TEST(BluezBackend, ScanConnectNotifyAndWrite) {
                     std::vector<std::uint8_t>{0x07}, std::vector<std::uint8_t>{0x05, 0xFA, 0x00}));
 
     // The rider's own disconnect: the notifications are stopped first, and nothing comes back.
-    run.send(command::DisconnectTrainer{});
+    run.send(command::Disconnect{core::DeviceRole::Trainer});
     EXPECT_THAT(run.wait_for(1), ElementsAre("TrainerStatus(Disconnected)"));
     EXPECT_EQ(mock.calls(bike_data, "StopNotify").size(), 1u);
     EXPECT_EQ(mock.calls(control_point, "StopNotify").size(), 1u);
@@ -564,14 +564,14 @@ TEST(BluezPowerMeter, PairedNotifiedAndReconnected) {
     const std::string found = "DeviceDiscovered(F0:0D:00:00:00:0C, Mock Crank, PowerMeter)";
     EXPECT_THAT(run.until(found), ::testing::Contains(found));
 
-    run.send(command::ConnectTrainer{"F0:0D:00:00:00:0C"});
+    run.send(command::Connect{core::DeviceRole::Trainer, "F0:0D:00:00:00:0C"});
     EXPECT_THAT(
         run.until("Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"),
         ElementsAre("TrainerStatus(Connecting)", "ScanStopped", "TrainerStatus(Disconnected)",
                     "Error(Characteristic 00002ad9-0000-1000-8000-00805f9b34fb not found)"));
 
     const std::string connected = "PowerMeterConnected(F0:0D:00:00:00:0C, Mock Crank)";
-    run.send(command::ConnectPowerMeter{"F0:0D:00:00:00:0C"});
+    run.send(command::Connect{core::DeviceRole::PowerMeter, "F0:0D:00:00:00:0C"});
     EXPECT_THAT(run.until(connected), ::testing::Contains(connected));
     EXPECT_GE(mock.calls(measurement, "StartNotify").size(), 1u);
 

@@ -33,8 +33,8 @@ Ride collect(const std::vector<BleEvent>& events) {
 TEST(SimBackend, RidesATarget) {
     SimHarness h;
     h.send(command::StartScan{});
-    h.send(command::ConnectTrainer{kSimTrainerId});
-    h.send(command::ConnectHeartRate{kSimHeartRateId});
+    h.send(command::Connect{core::DeviceRole::Trainer, kSimTrainerId});
+    h.send(command::Connect{core::DeviceRole::HeartRate, kSimHeartRateId});
     h.events();
 
     // Free ride: a plausible power without a target.

@@ -1,0 +1,87 @@
+#include "app/history/ride_analyses.hpp"
+
+#include "core/logging.hpp"
+#include "storage/fit/activity_reader.hpp"
+#include "storage/ride_files.hpp"
+
+#include <thread>
+
+namespace pelmora::app {
+namespace {
+
+constexpr std::string_view kTarget = "pelmora::app::ride_analyses";
+
+struct ToRebuild {
+    std::string ride_id;
+    std::string file;
+    RideAnalyses::RiderFigures figures;
+};
+
+storage::RideAnalyses rebuild(const storage::ConfigLocation& location,
+                              const std::vector<ToRebuild>& rides) {
+    storage::RideAnalyses out;
+    const auto folder = storage::rides_folder(location);
+    for (const ToRebuild& r : rides) {
+        // A ride without its file (deleted, or from before ride files) has no figures.
+        const auto activity = storage::fit::read_activity_file(folder / r.file);
+        if (!activity) continue;
+        const auto seconds = storage::fit::riding_seconds(*activity);
+        out.emplace(r.ride_id, core::analyse_ride(r.ride_id, r.file, seconds, r.figures.ftp,
+                                                  r.figures.max_hr_bpm));
+    }
+    return out;
+}
+
+}  // namespace
+
+RideAnalyses::RideAnalyses(storage::ConfigLocation location,
+                           const std::vector<core::RideRecord>& rides, const FiguresOf& figures_of,
+                           std::function<void()> wake)
+    : location_(std::move(location)), rebuilt_(core::channel<storage::RideAnalyses>().second) {
+    storage::LoadedAnalyses loaded = storage::load_ride_analyses(location_);
+    rides_ = std::move(loaded.rides);
+    if (!loaded.needs_rebuild || rides.empty()) return;
+    std::vector<ToRebuild> work;
+    for (const auto& r : rides) work.push_back({r.id, storage::ride_file_of(r), figures_of(r)});
+    auto [tx, rx] = core::channel<storage::RideAnalyses>();
+    if (wake) rx.set_waker(std::move(wake));
+    rebuilt_ = std::move(rx);
+    rebuilding_ = true;
+    logging::info(kTarget, "Rebuilding the figures of {} rides from their ride files", work.size());
+    std::thread([location = location_, work = std::move(work), tx = std::move(tx)] {
+        (void)tx.send(rebuild(location, work));
+    }).detach();
+}
+
+void RideAnalyses::add(const core::RideRecord& ride, const core::RideTrack& track, std::string file,
+                       RiderFigures figures) {
+    const auto seconds = core::riding_seconds_of(track);
+    auto analysis =
+        core::analyse_ride(ride.id, std::move(file), seconds, figures.ftp, figures.max_hr_bpm);
+    analysis.target = core::target_runs_of(track);
+    rides_.insert_or_assign(ride.id, std::move(analysis));
+    save();
+}
+
+bool RideAnalyses::take_rebuilt() {
+    auto rebuilt = rebuilt_.try_recv();
+    if (!rebuilt) return false;
+    rebuilding_ = false;
+    // Rides stored meanwhile were analysed from their own track: they stay.
+    for (auto& [id, analysis] : *rebuilt) rides_.try_emplace(id, std::move(analysis));
+    save();
+    return true;
+}
+
+const core::RideAnalysis* RideAnalyses::find(const std::string& ride_id) const {
+    const auto it = rides_.find(ride_id);
+    return it == rides_.end() ? nullptr : &it->second;
+}
+
+void RideAnalyses::save() {
+    if (auto error = storage::save_ride_analyses(location_, rides_)) {
+        logging::warn(kTarget, "Could not save the ride figures: {}", *error);
+    }
+}
+
+}  // namespace pelmora::app

@@ -1,0 +1,122 @@
+#include "app/history/ride_detail.hpp"
+
+#include "storage/fit/activity_reader.hpp"
+#include "storage/ride_files.hpp"
+
+#include <algorithm>
+
+namespace pelmora::app {
+namespace {
+
+using std::chrono::system_clock;
+
+constexpr auto kBestOfDays = std::chrono::days(90);
+
+LapFigures lap_of(const std::vector<storage::fit::ActivityRecord>& records) {
+    LapFigures lap;
+    lap.riding_secs = static_cast<std::uint32_t>(records.size());
+    double power = 0, hr = 0, cadence = 0;
+    std::size_t hr_n = 0, cadence_n = 0;
+    for (const auto& r : records) {
+        const float p = r.power_w.value_or(0);
+        power += p;
+        lap.max_power_w = std::max(lap.max_power_w, p);
+        if (r.heart_rate_bpm) {
+            hr += *r.heart_rate_bpm;
+            ++hr_n;
+        }
+        if (r.cadence_rpm && *r.cadence_rpm > 0) {
+            cadence += *r.cadence_rpm;
+            ++cadence_n;
+        }
+    }
+    if (!records.empty()) lap.avg_power_w = static_cast<float>(power / records.size());
+    if (hr_n) lap.avg_hr_bpm = static_cast<float>(hr / hr_n);
+    if (cadence_n) lap.avg_cadence_rpm = static_cast<float>(cadence / cadence_n);
+    return lap;
+}
+
+}  // namespace
+
+RideDetail open_ride_detail(const storage::ConfigLocation& location, const core::RideRecord& ride,
+                            const std::vector<core::RideRecord>& rides,
+                            const storage::RideAnalyses& analyses) {
+    RideDetail out;
+    out.record = ride;
+    out.file = storage::ride_file_of(ride);
+    if (const auto it = analyses.find(ride.id); it != analyses.end()) {
+        out.analysis = it->second;
+        // A ride stored before its history kept the name: its figures knew it.
+        if (ride.ride_file.empty() && !it->second.file.empty()) out.file = it->second.file;
+    }
+
+    // The rider's best of the 90 days up to this ride, this ride left out.
+    std::vector<std::vector<core::CurvePoint>> others;
+    const auto until = ride.started_at.instant;
+    for (const core::RideRecord& r : rides) {
+        if (r.id == ride.id || r.profile_id != ride.profile_id) continue;
+        if (r.started_at.instant > until || r.started_at.instant < until - kBestOfDays) continue;
+        if (const auto it = analyses.find(r.id); it != analyses.end()) {
+            others.push_back(it->second.power_curve);
+        }
+    }
+    out.best_90_days = core::best_of(others);
+
+    const auto activity =
+        storage::fit::read_activity_file(storage::rides_folder(location) / out.file);
+    if (!activity) {
+        out.file_problem = activity.error();
+        return out;
+    }
+    // The charts' clock starts at the ride's start; a pause opens a new stretch.
+    const system_clock::time_point start =
+        activity->records.empty() ? system_clock::time_point{} : activity->records.front().at;
+    std::size_t pause = 0;
+    out.stretches.emplace_back();
+    // Our ride files hold one record per riding second, so a record's place is its riding
+    // second, which the target runs count in.
+    static const std::vector<core::TargetRun> kNoTarget;
+    const auto& target = out.analysis ? out.analysis->target : kNoTarget;
+    std::size_t run = 0;
+    std::uint32_t second = 0;
+    for (const auto& r : activity->records) {
+        bool after_pause = false;
+        while (pause < activity->pauses.size() && activity->pauses[pause].start < r.at) {
+            ++pause;
+            after_pause = true;
+        }
+        if (after_pause && !out.stretches.back().empty()) out.stretches.emplace_back();
+        DetailPoint p;
+        p.minute = std::chrono::duration<double>(r.at - start).count() / 60.0;
+        if (r.power_w) p.power_w = *r.power_w;
+        if (r.heart_rate_bpm) p.heart_rate_bpm = *r.heart_rate_bpm;
+        if (r.cadence_rpm) p.cadence_rpm = *r.cadence_rpm;
+        if (r.speed_mps) p.speed_kmh = *r.speed_mps * 3.6f;
+        while (run < target.size() && target[run].start_secs + target[run].secs <= second) ++run;
+        if (run < target.size() && target[run].start_secs <= second) {
+            p.target_w = target[run].watts;
+        }
+        ++second;
+        out.stretches.back().push_back(p);
+    }
+
+    // Laps: the records after each lap's start up to the next one's (the workout's segments).
+    // A record stands for the second that ends at its time stamp.
+    std::vector<system_clock::time_point> starts;
+    for (const auto& lap : activity->laps) starts.push_back(lap.start);
+    std::sort(starts.begin(), starts.end());
+    if (starts.empty() && !activity->records.empty()) starts.push_back(start);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        std::vector<storage::fit::ActivityRecord> in_lap;
+        for (const auto& r : activity->records) {
+            const bool after_start = i == 0 ? r.at >= starts[i] : r.at > starts[i];
+            if (after_start && (i + 1 == starts.size() || r.at <= starts[i + 1])) {
+                in_lap.push_back(r);
+            }
+        }
+        if (!in_lap.empty()) out.laps.push_back(lap_of(in_lap));
+    }
+    return out;
+}
+
+}  // namespace pelmora::app
