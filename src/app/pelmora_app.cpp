@@ -1,4 +1,5 @@
 #include "app/pelmora_app.hpp"
+#include "storage/private_files.hpp"
 
 #include "core/local_date_time.hpp"
 #include "core/logging.hpp"
@@ -342,7 +343,7 @@ std::filesystem::path PelmoraApp::ride_files_folder() const {
 void PelmoraApp::open_ride_files_folder() {
     const auto folder = ride_files_folder();
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    storage::create_private_directories(folder, ec);
     if (auto error = env_.open_folder ? env_.open_folder(folder) : std::nullopt) {
         status_message = "Could not open folder (" + *error + ")";
     }
