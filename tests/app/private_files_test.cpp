@@ -1,6 +1,7 @@
 // The rider's files are readable by the rider alone: everything the program writes in a fresh
 // home (configuration, checkpoint, ride history, analyses, ride file, own workouts) is owner
 // only, and what an earlier version left wider is narrowed at the next start.
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 #include "support/ride_script.hpp"
 #include "support/scoped_tz.hpp"
@@ -61,7 +62,8 @@ TEST(PrivateFiles, EverythingWrittenInAFreshHomeIsTheRidersAlone) {
     h.app->save_config();
     h.app->start_free_ride();
     ride_steady(h, 65);
-    ASSERT_TRUE(fs::exists(storage::ride_checkpoint_path(location)));
+    // The checkpoint is written on a thread of its own.
+    ASSERT_TRUE(eventually([&] { return fs::exists(storage::ride_checkpoint_path(location)); }));
     EXPECT_EQ(mode_of(storage::ride_checkpoint_path(location)), storage::kPrivateFileMode);
     h.app->end_workout_ride();
     h.frame();
