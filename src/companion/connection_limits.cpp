@@ -43,6 +43,12 @@ std::vector<ConnectionLimits::Close> ConnectionLimits::upgraded(Ticket ticket, b
     return closes;
 }
 
+void ConnectionLimits::answered(Ticket ticket) {
+    std::lock_guard lock(mutex_);
+    if (const auto it = entries_.find(ticket); it != entries_.end())
+        it->second.stage = Stage::Answered;
+}
+
 void ConnectionLimits::paired(const std::string& address) {
     std::lock_guard lock(mutex_);
     for (auto& [ticket, entry] : entries_) {

@@ -43,6 +43,10 @@ class ConnectionLimits {
     // The upgrade is done, paired or waiting for the rider's answer. A waiting client past its
     // address's cap closes that address's oldest waiting one.
     std::vector<Close> upgraded(Ticket ticket, bool paired);
+    // The connection was answered with a page and only lingers until the peer has read it: it
+    // no longer counts as upgrading, so that the same browser's next request does not close
+    // it before its answer is read.
+    void answered(Ticket ticket);
     // The address's waiting clients were allowed.
     void paired(const std::string& address);
     // The connection ended (a ticket already closed for room counts nothing).
@@ -51,7 +55,7 @@ class ConnectionLimits {
     std::size_t connections() const;
 
   private:
-    enum class Stage { Upgrading, Waiting, Paired };
+    enum class Stage { Upgrading, Answered, Waiting, Paired };
     struct Entry {
         std::string address;
         Stage stage = Stage::Upgrading;

@@ -207,6 +207,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // page is not a companion connection.
     void answer(PageResponse response) {
         ended_ = true;
+        if (ticket_) core_->limits.answered(*ticket_);
         auto held = std::make_shared<PageResponse>(std::move(response));
         http::async_write(ws_.next_layer(), *held,
                           [self = shared_from_this(), held](beast::error_code ec, std::size_t) {
