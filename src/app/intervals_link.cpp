@@ -41,7 +41,10 @@ IntervalsLink::IntervalsLink(Services services)
       secrets_(services_.secrets ? std::move(services_.secrets)
                                  : std::make_unique<intervals::MemorySecretStore>()),
       queue_(intervals::UploadQueue::load(services_.config_dir, services_.hooks)) {
-    if (services_.wake) answers_.second.set_waker(services_.wake);
+    if (services_.wake) {
+        answers_.second.set_waker(services_.wake);
+        secrets_->set_waker(services_.wake);
+    }
     // Every waiting ride is due at once after a start.
     const auto now = services_.now();
     for (const auto& upload : queue_.entries()) queue_.make_due(upload.profile_id, now);

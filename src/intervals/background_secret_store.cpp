@@ -107,11 +107,9 @@ struct BackgroundSecretStore::Shared {
     }
 };
 
-BackgroundSecretStore::BackgroundSecretStore(std::function<std::unique_ptr<SecretStore>()> open,
-                                             std::function<void()> answered)
+BackgroundSecretStore::BackgroundSecretStore(std::function<std::unique_ptr<SecretStore>()> open)
     : shared_(std::make_shared<Shared>()) {
     shared_->open = std::move(open);
-    shared_->answered = std::move(answered);
     try {
         std::thread([shared = shared_] {
             pthread_setname_np(pthread_self(), "pelmora-keyring");
@@ -155,6 +153,11 @@ void BackgroundSecretStore::remove(const std::string& profile_id) {
     std::lock_guard lock(shared_->mutex);
     shared_->known[profile_id] = std::nullopt;
     shared_->enqueue(Remove{profile_id});
+}
+
+void BackgroundSecretStore::set_waker(std::function<void()> wake) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->answered = std::move(wake);
 }
 
 bool BackgroundSecretStore::waiting(const std::string& profile_id) const {

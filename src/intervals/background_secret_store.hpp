@@ -16,10 +16,8 @@ namespace pelmora::intervals {
 class BackgroundSecretStore final : public SecretStore {
   public:
     // `open` runs on the worker (opening the service is a bus call too); nothing from it means
-    // no Secret Service, and the keys last for this run only. `answered` is called on the
-    // worker after each call the keyring answered (to wake the window).
-    explicit BackgroundSecretStore(std::function<std::unique_ptr<SecretStore>()> open,
-                                   std::function<void()> answered = {});
+    // no Secret Service, and the keys last for this run only.
+    explicit BackgroundSecretStore(std::function<std::unique_ptr<SecretStore>()> open);
     // Returns at once: a call still with the keyring finishes (or not) on its own.
     ~BackgroundSecretStore() override;
     BackgroundSecretStore(const BackgroundSecretStore&) = delete;
@@ -36,6 +34,8 @@ class BackgroundSecretStore final : public SecretStore {
                                      const std::string& key) override;
     void remove(const std::string& profile_id) override;
     bool waiting(const std::string& profile_id) const override;
+    // `wake` is called on the worker after each call the keyring answered.
+    void set_waker(std::function<void()> wake) override;
 
     struct Shared;
 

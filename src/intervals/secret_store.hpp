@@ -3,6 +3,7 @@
 // and is for a worker thread (see background_secret_store.hpp).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ class SecretStore {
     virtual void remove(const std::string& profile_id) = 0;
     // True while a call about this rider's key is still with the keyring.
     virtual bool waiting(const std::string& /*profile_id*/) const { return false; }
+    // Called (from any thread) when the keyring answered a call that was waiting.
+    virtual void set_waker(std::function<void()> /*wake*/) {}
 };
 
 class MemorySecretStore final : public SecretStore {

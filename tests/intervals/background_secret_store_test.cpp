@@ -23,13 +23,12 @@ using testing::GatedStore;
 TEST(BackgroundSecretStore, CallsReturnAtOnceAndTheKeyComesWhenTheKeyringAnswers) {
     auto gate = std::make_shared<Gate>();
     std::atomic<int> answers{0};
-    BackgroundSecretStore store(
-        [gate] {
-            auto s = std::make_unique<GatedStore>(gate, std::nullopt);
-            (void)s->keys_.store("rider-a", "key-of-a");
-            return s;
-        },
-        [&answers] { ++answers; });
+    BackgroundSecretStore store([gate] {
+        auto s = std::make_unique<GatedStore>(gate, std::nullopt);
+        (void)s->keys_.store("rider-a", "key-of-a");
+        return s;
+    });
+    store.set_waker([&answers] { ++answers; });
     // The keyring is held: nothing it knows is known yet, and the window is not held up.
     EXPECT_EQ(store.lookup("rider-a"), std::nullopt);
     EXPECT_TRUE(store.waiting("rider-a"));
@@ -47,6 +46,7 @@ TEST(BackgroundSecretStore, CallsReturnAtOnceAndTheKeyComesWhenTheKeyringAnswers
     EXPECT_GE(answers.load(), 2);
     store.remove("rider-a");
     EXPECT_EQ(store.lookup("rider-a"), std::nullopt);
+    EXPECT_TRUE(eventually([&] { return !store.waiting("rider-a"); }));
     EXPECT_TRUE(store.persistent());
 }
 
