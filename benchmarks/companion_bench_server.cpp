@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     options.host_name = "bench";
     // The clients all come from loopback: room for all of them, paired as an allowed phone is,
     // so that the pairing check is paid for as in the application.
-    options.limits.connections = options.limits.per_address = options.limits.upgrading = 128;
+    options.limits.connections = options.limits.per_address = 128;
+    options.limits.upgrading_per_address = options.limits.waiting_per_address = 128;
     options.pairing.addresses = {"127.0.0.1"};
     auto server = CompanionServer::spawn(std::move(tx), std::move(options));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -90,14 +91,29 @@ void ServerCore::send_to(std::uint64_t id, const SharedText& text) {
     if (it != registry->clients.end() && it->second.paired) it->second.queue->push(text);
 }
 
-std::uint64_t ServerCore::register_client(RegisteredClient client) {
+std::optional<std::uint64_t> ServerCore::register_client(RegisteredClient client) {
     std::lock_guard state(state_mutex);
-    const std::uint64_t id = next_client_id++;
     client.paired =
         client.paired || !options.pairing.required || paired_addresses.contains(client.address);
     std::lock_guard lock(registry->mutex);
+    if (!client.paired) {
+        std::set<std::string> waiting;
+        for (const auto& [id, other] : registry->clients) {
+            if (!other.paired) waiting.insert(other.address);
+        }
+        if (!waiting.contains(client.address) &&
+            waiting.size() >= options.pairing.waiting_addresses) {
+            return std::nullopt;
+        }
+    }
+    const std::uint64_t id = next_client_id++;
     registry->clients.emplace(id, std::move(client));
     return id;
+}
+
+bool ServerCore::address_paired(const std::string& address) {
+    std::lock_guard state(state_mutex);
+    return paired_addresses.contains(address);
 }
 
 bool ServerCore::is_paired(std::uint64_t id) {
@@ -107,6 +123,7 @@ bool ServerCore::is_paired(std::uint64_t id) {
 }
 
 void ServerCore::pair(const std::string& address) {
+    limits.paired(address);
     std::lock_guard state(state_mutex);
     paired_addresses.insert(address);
     std::lock_guard lock(registry->mutex);
@@ -178,7 +195,8 @@ std::shared_ptr<CompanionServer> CompanionServer::spawn(CommandSender commands, 
     auto core = std::make_shared<ServerCore>(std::move(commands));
     core->options = std::move(options);
     const auto& limits = core->options.limits;
-    core->limits.set_caps({limits.connections, limits.per_address, limits.upgrading});
+    core->limits.set_caps({limits.connections, limits.per_address, limits.upgrading_per_address,
+                           limits.waiting_per_address});
     core->link_token = core->options.pairing.token;
     core->paired_addresses.insert(core->options.pairing.addresses.begin(),
                                   core->options.pairing.addresses.end());

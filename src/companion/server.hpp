@@ -32,11 +32,14 @@ class CompanionServer {
         std::string host_name;                // empty: the computer's own
 
         // What one network neighbour may hold of the server; extra connections are closed
-        // at once.
+        // at once. A paired address (or the link token) is let in by closing the stranger
+        // that holds the most.
         struct Limits {
             std::size_t connections = 16;
-            std::size_t per_address = 4;
-            std::size_t upgrading = 4;  // connected but not yet WebSocket
+            std::size_t per_address = 4;            // for an address that is not paired
+            std::size_t upgrading_per_address = 2;  // connected but not yet WebSocket
+            std::size_t waiting_per_address = 2;    // WebSocket, waiting for the rider
+            std::chrono::milliseconds first_byte_time{3'000};
             std::chrono::milliseconds upgrade_time{10'000};
             unsigned commands_per_second = 10;  // more closes the client (policy violation)
         };
@@ -47,6 +50,8 @@ class CompanionServer {
             std::vector<std::string> addresses;      // allowed already
             std::string token;                       // empty: no connection pairs by token
             std::chrono::milliseconds wait{60'000};  // an unanswered client is closed then
+            // New addresses beyond these are refused until the rider answers one.
+            std::size_t waiting_addresses = 3;
         };
         Pairing pairing;
     };

@@ -111,8 +111,11 @@ struct ServerCore {
     void broadcast(const SharedText& text, bool ride_state = false);
     void send_to(std::uint64_t id, const SharedText& text);
     // Gives the client its id and puts it in the registry, paired when its address is, or
-    // when `paired` says so (the link token).
-    std::uint64_t register_client(RegisteredClient client);
+    // when `paired` says so (the link token). Nothing when it would wait for an answer while
+    // as many other addresses wait already as the rider is asked about at once.
+    std::optional<std::uint64_t> register_client(RegisteredClient client);
+    // Whether the rider allowed this address.
+    bool address_paired(const std::string& address);
     void unregister_client(std::uint64_t id);
     bool is_paired(std::uint64_t id);
     // Pairs the address's clients and remembers it; each newly paired client gets the

@@ -56,20 +56,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
     static constexpr auto kFirstBackoff = std::chrono::milliseconds(100);
     static constexpr auto kLongestBackoff = std::chrono::seconds(2);
 
-    // Extra connections are closed at once, before they cost anything but the accept.
     void admit(SessionSocket socket) {
         boost::system::error_code ec;
         const auto peer = socket.remote_endpoint(ec);
         if (ec) return;
-        std::string address = peer.address().to_string();
-        if (!core_->limits.admit(address)) {
-            if (core_->connection_log.allow(address)) {
-                logging::info(kLogTarget, "Companion connection refused (too many): {}", address);
-            }
-            socket.close(ec);
-            return;
-        }
-        start_session(std::move(socket), core_, std::move(address));
+        start_session(std::move(socket), core_, peer.address().to_string());
     }
 
     // An accept that fails (out of descriptors, mostly) fails again at once: the loop waits,

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pelmora::companion {
 namespace {
@@ -102,10 +103,29 @@ class Session : public std::enable_shared_from_this<Session> {
             queue_->close();
             core_->unregister_client(id_);
         }
-        core_->limits.release(address_, upgrading_);
+        if (ticket_) core_->limits.release(*ticket_);
     }
 
+    SessionExecutor executor() { return ws_.get_executor(); }
+
+    // Extra connections are closed at once, before they cost anything but the accept.
     void start() {
+        auto admission =
+            core_->limits.admit(address_, core_->address_paired(address_),
+                                [weak = weak_from_this(), executor = ws_.get_executor()] {
+                                    net::post(executor, [weak] {
+                                        if (auto self = weak.lock())
+                                            self->cut_off("closed to make room");
+                                    });
+                                });
+        close_all(admission.evicted);
+        if (!admission.ticket) {
+            if (core_->connection_log.allow(address_)) {
+                logging::info(kLogTarget, "Companion connection refused (too many): {}", address_);
+            }
+            return close_socket();
+        }
+        ticket_ = admission.ticket;
         net::dispatch(ws_.get_executor(),
                       beast::bind_front_handler(&Session::read_request, shared_from_this()));
     }
@@ -121,6 +141,20 @@ class Session : public std::enable_shared_from_this<Session> {
         handshake_timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
             if (auto self = weak.lock(); self && !ec) self->close_socket();
         });
+        // One that sends nothing at all (an idle or preconnected socket) goes sooner.
+        first_byte_timer_.expires_after(core_->options.limits.first_byte_time);
+        first_byte_timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            if (auto self = weak.lock(); self && !ec) self->close_socket();
+        });
+        ws_.next_layer().async_wait(tcp::socket::wait_read,
+                                    [self = shared_from_this()](beast::error_code ec) {
+                                        self->first_byte_timer_.cancel();
+                                        if (ec) return self->end(ec.message());
+                                        self->read_header();
+                                    });
+    }
+
+    void read_header() {
         net::async_read_until(
             ws_.next_layer(), net::dynamic_buffer(request_bytes_, kMaxRequestHeaderBytes),
             "\r\n\r\n", beast::bind_front_handler(&Session::on_request, shared_from_this()));
@@ -173,6 +207,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // page is not a companion connection.
     void answer(PageResponse response) {
         ended_ = true;
+        if (ticket_) core_->limits.answered(*ticket_);
         auto held = std::make_shared<PageResponse>(std::move(response));
         http::async_write(ws_.next_layer(), *held,
                           [self = shared_from_this(), held](beast::error_code ec, std::size_t) {
@@ -209,8 +244,6 @@ class Session : public std::enable_shared_from_this<Session> {
         handshake_timer_.cancel();
         request_bytes_ = std::string();
         if (ec) return end(ec.message());
-        upgrading_ = false;
-        core_->limits.upgraded();
         std::weak_ptr<Session> weak = shared_from_this();
         const auto executor = ws_.get_executor();
         queue_ = std::make_shared<ClientQueue>(
@@ -226,7 +259,7 @@ class Session : public std::enable_shared_from_this<Session> {
                     if (auto self = weak.lock()) self->cut_off("outgoing queue full");
                 });
             });
-        id_ = core_->register_client({
+        const auto id = core_->register_client({
             .queue = queue_,
             .address = address_,
             .paired = by_token_,
@@ -237,7 +270,20 @@ class Session : public std::enable_shared_from_this<Session> {
                     });
                 },
         });
+        if (!id) {
+            queue_.reset();
+            if (core_->connection_log.allow(address_)) {
+                logging::info(kLogTarget,
+                              "Companion connection refused (too many waiting for an answer): {}",
+                              address_);
+            }
+            closing_ = true;
+            end_reason_ = "too many waiting";
+            return start_close();
+        }
+        id_ = *id;
         paired_at_start_ = core_->is_paired(id_);
+        close_all(core_->limits.upgraded(*ticket_, paired_at_start_));
         if (core_->connection_log.allow(address_))
             logging::info(kLogTarget, "Companion client connected: {}", peer_);
         if (!paired_at_start_) ask_pairing();
@@ -363,6 +409,10 @@ class Session : public std::enable_shared_from_this<Session> {
         close_socket();
     }
 
+    static void close_all(const std::vector<ConnectionLimits::Close>& closes) {
+        for (const auto& close : closes) close();
+    }
+
     void close_socket() {
         beast::error_code ignored;
         ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
@@ -374,6 +424,7 @@ class Session : public std::enable_shared_from_this<Session> {
         if (ended_) return;
         ended_ = true;
         handshake_timer_.cancel();
+        first_byte_timer_.cancel();
         pairing_timer_.cancel();
         if (queue_) {
             queue_->close();
@@ -391,6 +442,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string address_;
     websocket::stream<SessionSocket> ws_;
     net::steady_timer handshake_timer_{ws_.get_executor()};
+    net::steady_timer first_byte_timer_{ws_.get_executor()};
     net::steady_timer pairing_timer_{ws_.get_executor()};
     std::shared_ptr<ServerCore> core_;
     std::string request_bytes_;
@@ -402,7 +454,7 @@ class Session : public std::enable_shared_from_this<Session> {
     SharedText in_flight_;
     std::optional<std::string> end_reason_;
     bool ended_ = false;
-    bool upgrading_ = true;
+    std::optional<ConnectionLimits::Ticket> ticket_;
     bool by_token_ = false;
     bool paired_at_start_ = false;
     bool closing_ = false;
@@ -413,7 +465,10 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void start_session(SessionSocket socket, std::shared_ptr<ServerCore> core, std::string address) {
-    std::make_shared<Session>(std::move(socket), std::move(core), std::move(address))->start();
+    // Admitted on its own strand, so a close for room never runs beside the session's handlers.
+    auto session =
+        std::make_shared<Session>(std::move(socket), std::move(core), std::move(address));
+    net::dispatch(session->executor(), [session] { session->start(); });
 }
 
 }  // namespace pelmora::companion

@@ -1,3 +1,4 @@
+#include "intervals/background_secret_store.hpp"
 #include "intervals/secret_store.hpp"
 
 namespace pelmora::intervals {
@@ -20,8 +21,7 @@ void MemorySecretStore::remove(const std::string& profile_id) {
 
 std::unique_ptr<SecretStore> open_secret_store(bool session_bus) {
     if (!session_bus) return std::make_unique<MemorySecretStore>();
-    if (auto service = open_secret_service()) return service;
-    return std::make_unique<MemorySecretStore>();
+    return std::make_unique<BackgroundSecretStore>([] { return open_secret_service(); });
 }
 
 }  // namespace pelmora::intervals

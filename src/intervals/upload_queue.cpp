@@ -1,4 +1,5 @@
 #include "intervals/upload_queue.hpp"
+#include "storage/private_files.hpp"
 
 #include "storage/atomic_file.hpp"
 #include "storage/careful_save.hpp"
@@ -87,7 +88,7 @@ UploadQueue UploadQueue::load(const std::filesystem::path& dir,
 std::optional<std::string> UploadQueue::save(const std::filesystem::path& dir,
                                              const storage::StorageHooks& hooks) const {
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    storage::create_private_directories(dir, ec);
     const auto result = storage::save_keeping_unusable(
         dir / kUploadQueueFileName, hooks, kQueueFile,
         [](std::string_view text) { return parse(text).has_value(); },

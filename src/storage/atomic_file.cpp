@@ -1,6 +1,7 @@
 #include "storage/atomic_file.hpp"
 
 #include "storage/json_reader.hpp"
+#include "storage/private_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -142,15 +143,10 @@ std::optional<std::string> write_file_atomically(const fs::path& path, std::stri
     }
     const fs::path temp = fs::path(target).concat(".tmp");
 
-    mode_t mode = 0666;
-    struct stat info {};
-    const bool replacing = ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)};
+    // Owner-only from its first byte, also when a left-over temporary file was wider.
+    Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode)};
     if (file.fd < 0) return system_error_text(errno);
-    if (replacing) {
-        // Keep the old file's permissions, but never lock ourselves out of it.
-        ::fchmod(file.fd, (info.st_mode & 07777) | S_IRUSR | S_IWUSR);
-    }
+    ::fchmod(file.fd, kPrivateFileMode);
     auto fail = [&temp](std::string text) -> std::optional<std::string> {
         ::unlink(temp.c_str());
         return text;
@@ -182,6 +178,7 @@ KeptCopy keep_copy_aside(const fs::path& file, std::chrono::system_clock::time_p
             file.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
         if (fs::exists(fs::symlink_status(copy, ec))) continue;
         if (fs::copy_file(file, copy, fs::copy_options::none, ec)) {
+            make_file_private(copy);
             out.path = std::move(copy);
             return out;
         }

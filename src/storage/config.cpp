@@ -1,4 +1,5 @@
 #include "storage/config.hpp"
+#include "storage/private_files.hpp"
 
 #include "core/logging.hpp"
 #include "storage/atomic_file.hpp"
@@ -41,6 +42,9 @@ AppConfig AppConfig::defaults() {
 }
 
 AppConfig AppConfig::load(const ConfigLocation& location) {
+    // Loading is the start of a run: what an earlier version left readable by others is
+    // narrowed before anything else is written.
+    (void)narrow_private_folder(config_dir(location));
     const fs::path path = config_dir(location) / kConfigFileName;
     const FileRead read = read_text_file(path);
     if (read.status == ReadStatus::Missing) return defaults();
@@ -63,7 +67,7 @@ AppConfig AppConfig::load(const ConfigLocation& location) {
 void AppConfig::save(const ConfigLocation& location) const {
     const fs::path dir = config_dir(location);
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    create_private_directories(dir, ec);
     if (ec) {
         logging::warn(kTarget, "Could not create config dir {}: {}", dir.string(), ec.message());
         return;

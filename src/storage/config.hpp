@@ -37,6 +37,7 @@ struct AppConfig {
 
     // The current layout, else the legacy layout migrated, else the defaults. Never writes
     // config.json; an existing file that cannot be used is copied aside first.
+    // Also narrows the folder to owner-only (see private_files.hpp).
     static AppConfig load(const ConfigLocation& location);
 
     // Writes config.json atomically; failures are logged as warnings. A config.json that

@@ -1,4 +1,5 @@
 #include "storage/config_dir.hpp"
+#include "storage/private_files.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -42,20 +43,21 @@ void copy_if_absent(const fs::path& from, const fs::path& to) {
         fs::remove(temp, ec);
         return;
     }
+    make_file_private(temp);
     fs::rename(temp, to, ec);
     if (ec) fs::remove(temp, ec);
 }
 
 void migrate_legacy_files(const fs::path& dir, const fs::path& legacy) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    create_private_directories(dir, ec);
     copy_if_absent(legacy / kConfigFileName, dir / kConfigFileName);
     copy_if_absent(legacy / kRideHistoryFileName, dir / kRideHistoryFileName);
 
     const fs::path legacy_workouts = legacy / kWorkoutsDirName;
     if (!fs::is_directory(legacy_workouts, ec)) return;
     const fs::path workouts = dir / kWorkoutsDirName;
-    fs::create_directory(workouts, ec);
+    create_private_directories(workouts, ec);
     for (fs::directory_iterator it(legacy_workouts, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& entry = it->path();
         // Exactly "zwo": "b.ZWO" stays behind.
@@ -107,7 +109,7 @@ fs::path config_dir(const ConfigLocation& location) {
         !fs::exists(fs::symlink_status(dir / kConfigFileName, ec))) {
         migrate_legacy_files(dir, legacy);
     }
-    fs::create_directories(dir, ec);
+    create_private_directories(dir, ec);
     return dir;
 }
 

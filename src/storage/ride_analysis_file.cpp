@@ -1,4 +1,5 @@
 #include "storage/ride_analysis_file.hpp"
+#include "storage/private_files.hpp"
 
 #include "core/logging.hpp"
 #include "storage/atomic_file.hpp"
@@ -123,7 +124,7 @@ std::optional<std::string> save_ride_analyses(const ConfigLocation& location,
                                               const RideAnalyses& rides) {
     const fs::path path = analysis_path(location);
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    create_private_directories(path.parent_path(), ec);
     const CarefulSave saved = save_keeping_unusable(
         path, location.hooks, {kTarget, "ride analysis"},
         [](std::string_view text) { return parse(text).has_value(); },

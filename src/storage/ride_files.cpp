@@ -1,4 +1,5 @@
 #include "storage/ride_files.hpp"
+#include "storage/private_files.hpp"
 
 #include "core/local_date_time.hpp"
 #include "storage/atomic_file.hpp"
@@ -26,8 +27,8 @@ core::Result<std::filesystem::path> write_temporary(const std::filesystem::path&
     std::string pattern = (folder / ".ride-XXXXXX").string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return core::Failure{system_error_text(errno)};
-    // mkstemp makes it private; a ride file is a document like any other the rider keeps.
-    ::fchmod(fd, 0644);
+    // mkstemp makes it owner-only, as every file of the rider's is kept.
+    ::fchmod(fd, kPrivateFileMode);
     std::optional<std::string> error = write_all(fd, bytes);
     if (!error && fsync(fd) != 0) error = system_error_text(errno);
     if (close(fd) != 0 && !error) error = system_error_text(errno);
@@ -94,7 +95,7 @@ core::Result<std::filesystem::path> save_ride_file(const ConfigLocation& locatio
                                                    const std::vector<core::RideDevice>& devices) {
     const std::filesystem::path folder = rides_folder(location);
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    create_private_directories(folder, ec);
     if (ec) return core::Failure{ec.message()};
     auto temporary = write_temporary(folder, fit::encode_activity(ride, track, devices));
     if (!temporary) return temporary;

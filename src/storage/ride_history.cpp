@@ -1,4 +1,5 @@
 #include "storage/ride_history.hpp"
+#include "storage/private_files.hpp"
 
 #include "core/logging.hpp"
 #include "storage/atomic_file.hpp"
@@ -53,7 +54,7 @@ std::optional<std::string> save_ride_history(const ConfigLocation& location,
                                              const std::vector<core::RideRecord>& rides) {
     const fs::path path = history_path(location);
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    create_private_directories(path.parent_path(), ec);
     // A file with rides that could not be read (or none at all) is replaced only once a copy of
     // it exists: the copy is all that is left of those rides. On failure the rides stay in
     // memory for this run, and the caller says so.

@@ -1,4 +1,5 @@
 #include "storage/workout_library.hpp"
+#include "storage/private_files.hpp"
 
 #include "core/logging.hpp"
 #include "storage/erg_reader.hpp"
@@ -167,7 +168,7 @@ std::vector<fs::path> workout_directories(const fs::path& working_dir,
     if (!config_dir.empty()) {
         auto user_dir = config_dir / "workouts";
         std::error_code ignored;
-        fs::create_directories(user_dir, ignored);
+        create_private_directories(user_dir, ignored);
         candidates.push_back(std::move(user_dir));
     }
 

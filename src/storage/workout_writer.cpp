@@ -1,4 +1,5 @@
 #include "storage/workout_writer.hpp"
+#include "storage/private_files.hpp"
 
 #include "storage/atomic_file.hpp"
 #include "storage/ride_files.hpp"
@@ -88,7 +89,7 @@ core::Result<std::filesystem::path> save_workout_draft(const ConfigLocation& loc
                                                        const core::WorkoutDraft& draft) {
     const auto folder = own_workouts_folder(location);
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    create_private_directories(folder, ec);
     if (ec) return core::Failure{ec.message()};
     const auto path = own_workout_path(location, draft.name);
     if (auto error = write_file_atomically(path, zwo_text(draft), location.hooks)) {

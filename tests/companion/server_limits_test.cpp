@@ -3,6 +3,7 @@
 #include "companion/server.hpp"
 
 #include "support/companion/descriptor_pressure.hpp"
+#include "support/companion/raw_socket.hpp"
 #include "support/companion/served_server.hpp"
 #include "support/eventually.hpp"
 #include "support/log_capture.hpp"
@@ -29,56 +30,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing::companion_server_cpu;
 using testing::eventually;
+using testing::RawSocket;
 using testing::ride_states_in;
 using testing::serve_with;
 using testing::SoftFdLimit;
 using testing::test_options;
 using testing::WsClient;
-
-// A plain TCP connection from a loopback address that sends nothing of its own.
-class RawSocket {
-  public:
-    RawSocket(std::uint16_t port, const char* from) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &local.sin_addr);
-        (void)::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
-    }
-    ~RawSocket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    RawSocket(const RawSocket&) = delete;
-    RawSocket& operator=(const RawSocket&) = delete;
-
-    bool connected() const { return connected_; }
-    bool send(const std::string& bytes) const {
-        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(bytes.size());
-    }
-    // Whether the server closed the connection within `within`.
-    bool closed_by_server(std::chrono::milliseconds within) const {
-        const auto until = std::chrono::steady_clock::now() + within;
-        char buf[512];
-        while (std::chrono::steady_clock::now() < until) {
-            pollfd p{fd_, POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            if (::poll(&p, 1, static_cast<int>(std::max<long>(left.count(), 1))) <= 0) continue;
-            const auto n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) return true;
-        }
-        return false;
-    }
-
-  private:
-    int fd_;
-    bool connected_ = false;
-};
 
 void publish_ride_state(CompanionServer& server) {
     RideStatePayload s;
@@ -99,13 +56,9 @@ TEST(CompanionServerLimits, ExtraConnectionsAreClosedAtOnce) {
          {.per_address = 2},
          {{"127.0.0.2", true}, {"127.0.0.2", false}},
          "127.0.0.2"},
-        {"still upgrading",
-         {.upgrading = 2},
-         {{"127.0.0.2", false}, {"127.0.0.3", false}},
-         "127.0.0.4"},
-        {"in all",
+        {"in all, none of them strangers",
          {.connections = 3},
-         {{"127.0.0.2", true}, {"127.0.0.3", true}, {"127.0.0.4", false}},
+         {{"127.0.0.2", true}, {"127.0.0.3", true}, {"127.0.0.4", true}},
          "127.0.0.5"},
     };
     for (const auto& c : cases) {

@@ -114,7 +114,9 @@ TEST_F(ConfigTest, AFileWrittenBeforeThePowerMeterAndCadenceRolesLoadsUnchanged)
     EXPECT_FALSE(config.saved_devices[core::DeviceRole::PowerMeter]);
     EXPECT_FALSE(config.saved_devices[core::DeviceRole::CadenceSensor]);
     EXPECT_TRUE(kept_copies(file).empty());
-    EXPECT_TRUE(log.lines().empty());
+    // The fixture's file is made with the test's umask: narrowing it is all there is to say.
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.target, "pelmora::storage::private_files") << line.message;
 }
 
 TEST_F(ConfigTest, NoFileGivesDefaultsSilentlyAndWritesNothing) {

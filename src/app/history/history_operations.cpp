@@ -3,6 +3,7 @@
 #include "app/pelmora_app.hpp"
 
 #include "core/local_date_time.hpp"
+#include "storage/private_files.hpp"
 #include "storage/ride_files.hpp"
 
 namespace pelmora::app {
@@ -37,7 +38,7 @@ std::filesystem::path PelmoraApp::ride_files_folder() const {
 void PelmoraApp::open_ride_files_folder() {
     const auto folder = ride_files_folder();
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    storage::create_private_directories(folder, ec);
     if (auto error = env_.open_folder ? env_.open_folder(folder) : std::nullopt) {
         show_status("Could not open folder (" + *error + ")");
     }

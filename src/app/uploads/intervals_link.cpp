@@ -41,7 +41,10 @@ IntervalsLink::IntervalsLink(Services services)
       secrets_(services_.secrets ? std::move(services_.secrets)
                                  : std::make_unique<intervals::MemorySecretStore>()),
       queue_(intervals::UploadQueue::load(services_.config_dir, services_.hooks)) {
-    if (services_.wake) answers_.second.set_waker(services_.wake);
+    if (services_.wake) {
+        answers_.second.set_waker(services_.wake);
+        secrets_->set_waker(services_.wake);
+    }
     // Every waiting ride is due at once after a start.
     const auto now = services_.now();
     for (const auto& upload : queue_.entries()) queue_.make_due(upload.profile_id, now);
@@ -87,6 +90,7 @@ bool IntervalsLink::connecting(const std::string& profile_id) const {
 std::optional<std::string> IntervalsLink::note(const storage::RiderProfile& rider) const {
     if (const auto it = checking_.find(rider.id); it != checking_.end()) return it->second;
     if (const auto it = notes_.find(rider.id); it != notes_.end()) return it->second;
+    if (secrets_->waiting(rider.id)) return std::string("Waiting for the keyring\u2026");
     if (!rider.intervals || !rider.intervals->connected) return std::nullopt;
     if (rider.intervals->key_refused) return std::string("Key refused: reconnect");
     if (missing_keys_.count(rider.id) != 0) return std::string("Key not found: reconnect");
@@ -103,6 +107,8 @@ std::optional<std::string> IntervalsLink::key_of(const std::string& profile_id) 
     // A miss is remembered too: the keyring is not asked again every frame.
     if (missing_keys_.count(profile_id) != 0) return std::nullopt;
     auto key = secrets_->lookup(profile_id);
+    // The keyring has not answered yet: asked again next time, not counted as missing.
+    if (!key && secrets_->waiting(profile_id)) return std::nullopt;
     if (key) {
         keys_[profile_id] = *key;
     } else {

@@ -1,4 +1,5 @@
 #include "app/uploads/planned_workouts.hpp"
+#include "storage/private_files.hpp"
 
 #include "core/local_date_time.hpp"
 #include "core/logging.hpp"
@@ -44,7 +45,7 @@ std::vector<std::string> keep_planned(const std::filesystem::path& folder,
     std::vector<std::string> skipped;
     if (folder.empty()) return skipped;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    storage::create_private_directories(folder, ec);
     std::vector<std::filesystem::path> kept;
     for (const auto& event : events) {
         if (!is_date(event.date) || !plain_name(event.id)) continue;

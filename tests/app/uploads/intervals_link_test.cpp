@@ -2,9 +2,11 @@
 // loopback HTTPS server of the test's own: connecting, the upload after a stored ride, the
 // retry schedule on the test's clock, and a refused key.
 #include "app/pelmora_app.hpp"
+#include "intervals/background_secret_store.hpp"
 
 #include "support/app_harness.hpp"
 #include "support/eventually.hpp"
+#include "support/intervals/gated_secret_store.hpp"
 #include "support/intervals/intervals_server.hpp"
 #include "support/log_capture.hpp"
 
@@ -117,6 +119,37 @@ TEST_F(IntervalsLinkScenario, AConnectedRidersRideIsUploadedOnceAndTheKeyStaysOu
     EXPECT_NE(queue.find("\"uploaded\": true"), std::string::npos) << queue;
     EXPECT_EQ(queue.find(kLinkKey), std::string::npos);
     EXPECT_FALSE(log.contains(kLinkKey));
+}
+
+// A keyring showing an unlock prompt: the card says so, the ride and its upload go on, and the
+// card says who is connected once the keyring has the key.
+TEST_F(IntervalsLinkScenario, AKeyringThatTakesItsTimeHoldsNothingUp) {
+    auto gate = std::make_shared<testing::Gate>();
+    AppHarness::Options options;
+    options.environment = [gate](AppEnvironment& env) {
+        env.intervals_source =
+            intervals::intervals_source(server_->base_url(), server_->ca_file().string());
+        env.open_secret_store = [gate]() -> std::unique_ptr<intervals::SecretStore> {
+            return std::make_unique<intervals::BackgroundSecretStore>(
+                [gate] { return std::make_unique<testing::GatedStore>(gate, std::nullopt); });
+        };
+    };
+    AppHarness h(options);
+    connect(h);
+    const auto& rider = h.app->config().active_profile();
+    EXPECT_EQ(h.app->intervals().note(rider), "Waiting for the keyring\u2026");
+    const std::string ride_id = ride_40_seconds(h);
+    ASSERT_TRUE(frames_until(h, [&] {
+        return h.app->intervals().upload_line(ride_id) == std::optional<std::string>("Uploaded");
+    }));
+    EXPECT_EQ(h.app->intervals().note(rider), "Waiting for the keyring\u2026");
+    EXPECT_EQ(gate->calls.load(), 1);
+
+    gate->let_through();
+    EXPECT_TRUE(frames_until(h, [&] {
+        return h.app->intervals().note(rider) ==
+               std::optional<std::string>("Connected as Ana Ribeiro");
+    }));
 }
 
 TEST_F(IntervalsLinkScenario, FailedUploadsAreTriedAgainOnTheScheduleUntilOneIsTaken) {
