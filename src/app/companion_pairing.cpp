@@ -3,14 +3,16 @@
 
 #include "app/pelmora_app.hpp"
 #include "companion/bridge.hpp"
+#include "core/logging.hpp"
 
 #include <algorithm>
 
 namespace pelmora::app {
 
 void CompanionPairing::ask(const std::string& address) {
-    if (std::find(asking_.begin(), asking_.end(), address) == asking_.end())
-        asking_.push_back(address);
+    if (std::find(asking_.begin(), asking_.end(), address) != asking_.end()) return;
+    asking_.push_back(address);
+    logging::info("pelmora::app::companion", "Asking the rider whether {} may pair", address);
 }
 
 std::optional<std::string> CompanionPairing::current() const {
@@ -49,6 +51,7 @@ std::optional<std::string> PelmoraApp::companion_pairing_prompt() const {
 }
 
 void PelmoraApp::allow_companion(const std::string& address) {
+    logging::info("pelmora::app::companion", "The rider allowed {} to pair", address);
     companion_pairing_.drop(address);
     auto& paired = config.companion_paired_addresses;
     if (std::find(paired.begin(), paired.end(), address) == paired.end()) {

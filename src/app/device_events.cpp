@@ -1,5 +1,6 @@
 // How each device event changes the application state.
 #include "app/pelmora_app.hpp"
+#include "core/logging.hpp"
 
 namespace pelmora::app {
 namespace {
@@ -28,6 +29,13 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event) {
     // Readings and discoveries ask for a frame of their own.
     const auto repaint = [this] {
         if (viewport_) viewport_->request_repaint();
+    };
+    // A connection is logged too, so that whoever drives the program from outside can wait
+    // for it.
+    const auto connected = [this](std::string text) {
+        logging::info("pelmora::app::devices", "{}", text);
+        status_message = std::move(text);
+        device_error.reset();
     };
     using namespace devices::event;
     std::visit(Overloaded{
@@ -71,13 +79,11 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event) {
                    [&](const TrainerConnected& e) {
                        remember_trainer(e.id, e.name);
                        sensors.trainer_capabilities(e.capabilities);
-                       status_message = "Trainer connected: " + e.name;
-                       device_error.reset();
+                       connected("Trainer connected: " + e.name);
                    },
                    [&](const HeartRateConnected& e) {
                        remember_heart_rate(e.id, e.name);
-                       status_message = "Heart rate connected: " + e.name;
-                       device_error.reset();
+                       connected("Heart rate connected: " + e.name);
                    },
                    [&](const ReconnectStarted&) {
                        status_message = "Reconnecting to saved devices\u2026";
@@ -99,13 +105,11 @@ void PelmoraApp::handle_device_event(const devices::BleEvent& event) {
                    },
                    [&](const PowerMeterConnected& e) {
                        remember_power_meter(e.id, e.name);
-                       status_message = "Power meter connected: " + e.name;
-                       device_error.reset();
+                       connected("Power meter connected: " + e.name);
                    },
                    [&](const CadenceSensorConnected& e) {
                        remember_cadence_sensor(e.id, e.name);
-                       status_message = "Cadence sensor connected: " + e.name;
-                       device_error.reset();
+                       connected("Cadence sensor connected: " + e.name);
                    },
                },
                event);

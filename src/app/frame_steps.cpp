@@ -1,5 +1,6 @@
 // One frame of the application, in its fixed order, with the interface's drawing in between.
 #include "app/pelmora_app.hpp"
+#include "core/logging.hpp"
 
 #include <fmt/format.h>
 
@@ -44,8 +45,13 @@ void PelmoraApp::frame(Viewport& viewport, const FrameDrawing& drawing) {
     // 10. Live state for the companion.
     publish_companion_state();
 
-    // 11. Drawing.
+    // 11. Drawing. A page drawn for the first time is logged once it is on screen, so that
+    // whoever drives the program from outside clicks only what is there.
     draw(drawing.pages);
+    if (drawing.pages && shown_page_ != ui_.page) {
+        shown_page_ = ui_.page;
+        logging::info("pelmora::app", "Page shown: {}", page_name(ui_.page));
+    }
 
     // 12. Profile edits are saved when the profile page is left.
     save_after_leaving_profile();

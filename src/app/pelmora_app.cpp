@@ -117,6 +117,9 @@ void PelmoraApp::close_about() {
 }
 
 void PelmoraApp::select_workout(std::optional<std::size_t> index) {
+    if (index && *index < workouts.size()) {
+        logging::info(kLogTarget, "Workout selected: {}", workouts[*index].workout.name);
+    }
     ui_.selected_workout = index;
 }
 

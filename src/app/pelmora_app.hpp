@@ -294,6 +294,7 @@ class PelmoraApp final {
     std::function<void()> wake_;
     bool simulated_devices_ = false;
     UiState ui_;
+    std::optional<Page> shown_page_;  // the page last drawn, for the log
     std::optional<RideSession> ride_;
     std::optional<RideAnalyses> analyses_;
     std::optional<RideDetail> ride_detail_;

@@ -52,6 +52,7 @@ void PelmoraApp::begin_ride(SessionKind kind, std::string title) {
     const auto wall = env_.wall_now();
     ride_.emplace(RideStart{std::move(kind), std::move(title), core::new_uuid_v4(), now, wall,
                             core::to_local(wall), config.active_profile().ftp, sensors.trainer()});
+    logging::info(kTarget, "Ride started: {}", ride_->title());
     ui_.page = Page::riding;
     last_ride_file_.reset();
     recovered_ride_notice.reset();
