@@ -130,8 +130,7 @@ void RideSession::sample(core::MonotonicClock::duration at, double span_s) {
 
     if (target_ && !trainer_stopped_) {
         erg_.sample({std::chrono::duration_cast<std::chrono::milliseconds>(at), span_s,
-                     target_->watts, r.power_meter_live, r.power_w,
-                     r.trainer_live || r.cadence_live, cadence});
+                     target_->watts, r.power_meter_live, r.power_w, r.cadence_known(), cadence});
     }
 
     core::RideSessionStats& s = stats_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <numeric>
 
 namespace pelmora::app {
@@ -55,6 +56,8 @@ struct Ride {
             r.cadence_rpm = 90;
             r.speed_kmh = 30;
             r.trainer_live = true;
+            r.trainer_cadence = true;
+            if (devices) devices(r);
             note(session.tick(now, r));
         }
     }
@@ -66,6 +69,7 @@ struct Ride {
     RideSession session;
     TrainerCommands sent;
     std::uint16_t held_w = 0;
+    std::function<void(Readings&)> devices;  // changes what the devices report
 };
 
 double average_power(const RideSession& s) {
@@ -258,6 +262,42 @@ TEST(RideSessionAlone, AWorkoutFilesMessagesComeAtTheirSeconds) {
     EXPECT_EQ(r.session.coach().message, "Settle in");
     r.ride(50s);
     EXPECT_EQ(r.session.coach().message, "Half way");
+}
+
+}  // namespace
+}  // namespace pelmora::app
+
+namespace pelmora::app {
+namespace {
+
+TEST(RideSessionAlone, ErgComfortListensOnlyToADeviceThatReportsCadence) {
+    // 200 W for FTP 200, legs at 0 rpm as far as any device says: eased to 100 W after 3 s
+    // only when a live device reports the cadence; a trainer without a cadence field says
+    // nothing about the legs and keeps the full 200 W.
+    struct Case {
+        const char* devices;
+        bool trainer_cadence, cadence_sensor;
+        std::uint16_t held_w;
+        bool easing;
+    };
+    const Case cases[] = {
+        {"trainer without cadence, nothing else", false, false, 200, false},
+        {"trainer reporting 0 rpm", true, false, 100, true},
+        {"trainer without cadence, sensor at 0 rpm", false, true, 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.devices);
+        Ride r(WorkoutRide{steady_blocks({{600, 1.0f}})});
+        r.devices = [&](Readings& readings) {
+            readings.cadence_rpm = 0;
+            readings.trainer_cadence = c.trainer_cadence;
+            readings.cadence_live = c.cadence_sensor;
+            readings.cadence_sensor_live = c.cadence_sensor;
+        };
+        r.ride(10s);
+        EXPECT_EQ(r.held_w, c.held_w);
+        EXPECT_EQ(r.session.easing_off(), c.easing);
+    }
 }
 
 }  // namespace
