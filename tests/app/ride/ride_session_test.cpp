@@ -1,6 +1,7 @@
 // One ride on its own, without the application around it: a clock the test moves, readings
 // the test makes up, and the commands the ride answers with.
 #include "app/ride/ride_session.hpp"
+#include "core/ramp_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,48 @@ TEST(RideSessionAlone, ErgComfortListensOnlyToADeviceThatReportsCadence) {
         r.ride(10s);
         EXPECT_EQ(r.held_w, c.held_w);
         EXPECT_EQ(r.session.easing_off(), c.easing);
+    }
+}
+
+TEST(RideSessionAlone, ARampTestEndsOnlyOnLiveSignsOfFailure) {
+    // After the 5-minute warm-up at 100 W the first step is 120 W. Each case rides 60 s of
+    // the step with the devices as given; the test ends 5 s into a failure, never on
+    // readings gone stale.
+    struct Case {
+        const char* devices;
+        bool trainer_live, trainer_cadence;
+        float cadence_rpm, power_w;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"trainer gone: stale zeros", false, true, 0, 0, false},
+        {"trainer without cadence, on target", true, false, 0, 120, false},
+        {"trainer without cadence, under half the step", true, false, 0, 55, true},
+        {"trainer without cadence, just over half", true, false, 0, 61, false},
+        {"cadence 30 rpm", true, true, 30, 120, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.devices);
+        Ride r(WorkoutRide{core::ramp_test_workout()});
+        r.ride(300s);
+        ASSERT_FALSE(r.session.complete());
+        r.devices = [&](Readings& readings) {
+            readings.trainer_live = c.trainer_live;
+            readings.trainer_cadence = c.trainer_cadence;
+            readings.cadence_rpm = c.cadence_rpm;
+            readings.power_w = c.power_w;
+        };
+        r.ride(4500ms);
+        EXPECT_FALSE(r.session.complete()) << "under 5 s";
+        r.ride(50s);
+        EXPECT_EQ(r.session.complete(), c.ends);
+        if (!c.ends) {
+            // Back to a live trainer and a turning rider: the test goes on where it was.
+            r.devices = nullptr;
+            r.ride(5s);
+            EXPECT_FALSE(r.session.complete());
+            EXPECT_EQ(r.held_w, 120);
+        }
     }
 }
 
