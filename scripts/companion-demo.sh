@@ -13,13 +13,15 @@ torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
 enable_companion
 
 start_xvfb
-: >"$out/torvel.log"
-launch_torvel "$home" "$out/torvel.log"
+: >"$log"
+launch_torvel "$home" "$log"
+wait_for_log "$log" 0 "Companion server listening" || fail "no companion server"
 "$root/scripts/companion_phone.py" 9377 >"$out/phone.log" 2>&1 &
 phone=$!
 # The desktop asks whether to let the phone in: a picture of the question, then Allow.
-shot pairing-asked 2 >/dev/null
-click 655 131
+wait_for_log "$log" 0 "may pair" || fail "the phone was not asked about"
+shot pairing-asked 1 >/dev/null
+click_for 655 131 "allowed"
 start_free_ride
 # The phone pauses the ride once it has run 35 s; the picture is taken in that pause.
 for _ in $(seq 1 120); do

@@ -28,7 +28,7 @@ HOME="$home" TORVEL_BLE="sim:trainer@25+4" \
   "$torvel" >"$out/torvel.log" 2>&1 &
 pid=$!
 wait_for_window Torvel >/dev/null
-start_workout_by_clicks
+start_workout_by_clicks "$out/torvel.log"
 
 # Pictures at these seconds after launch.
 shot_at() {

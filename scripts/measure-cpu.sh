@@ -23,13 +23,13 @@ if [ "$riding" = 1 ]; then
 fi
 start_xvfb
 HOME="$home" TORVEL_BLE=${TORVEL_BLE:-sim} TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
-  "$torvel" >/dev/null 2>&1 &
+  "$torvel" >"$home/torvel.log" 2>&1 &
 pid=$!
 wait_for_window Torvel >/dev/null
 sleep 3  # let start-up settle
 what="idle"
 if [ "$riding" = 1 ]; then
-  start_workout_by_clicks
+  start_workout_by_clicks "$home/torvel.log"
   sleep 5
   what="riding"
 fi

@@ -49,7 +49,7 @@ report() {  # what pid
 stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""; }
 start_torvel() {
   HOME="$home" TORVEL_BLE=${TORVEL_BLE:-sim} \
-    TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" "$torvel" >/dev/null 2>&1 &
+    TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" "$torvel" >"$home/torvel.log" 2>&1 &
   pid=$!
   wait_for_window Torvel >/dev/null
 }
@@ -77,7 +77,7 @@ start_torvel
 sleep 3  # let start-up settle
 what="torvel idle"
 if [ "$riding" = 1 ]; then
-  start_workout_by_clicks
+  start_workout_by_clicks "$home/torvel.log"
   sleep "$seconds"
   what="torvel riding"
 fi

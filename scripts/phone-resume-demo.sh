@@ -12,15 +12,18 @@ torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
 enable_companion
 
 start_xvfb
-: >"$out/torvel.log"
-launch_torvel "$home" "$out/torvel.log"
+: >"$log"
+launch_torvel "$home" "$log"
+wait_for_log "$log" 0 "Companion server listening" || fail "no companion server"
 "$root/scripts/phone_resume_check.py" 9377 250 >"$out/phone.log" 2>&1 &
 phone=$!
-sleep 2; click 655 131           # Allow the phone when the desktop asks
-sleep 1                          # the saved devices reconnect
-click 190 520; sleep 1           # Ride
-click 120 534; sleep 1           # Sweet Spot 3x10
-click 600 615; sleep 20          # Start Workout
+wait_for_log "$log" 0 "may pair" || fail "the phone was not asked about"
+click_for 655 131 "allowed"                        # Allow the phone when the desktop asks
+wait_for_saved_devices "$log" || fail "the saved devices did not connect"
+click_for 190 520 "Page shown: ride setup"         # Ride
+click_for 120 534 "Workout selected: Sweet Spot 3x10"
+click_for 600 615 "Ride started: Sweet Spot 3x10"  # Start Workout
+sleep 20
 click 645 864; shot paused 1     # Pause, in the ride bar
 sleep 8; shot resumed-from-phone 0
 wait "$phone" || { cat "$out/phone.log"; echo "phone-resume-demo: a check failed" >&2; exit 1; }

@@ -14,9 +14,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The program's log: the ride helpers wait on its lines.
+log="$out/torvel.log"
+
 # The window sits at the screen's top-left corner; full-screen pictures take the whole screen.
 shot() { sleep "${2:-1}"; import -window root ${CROP:--crop 1440x900+0+0} "$out/$1.png"; echo "$out/$1.png"; }
 click() { xdotool mousemove "$1" "$2" click 1; }
+# Clicks and waits for the log line $3 that says the click took.
+click_for() { click_until "$log" "$1" "$2" "$3" || fail "clicked $1,$2 and \"$3\" did not come"; }
 
 # Turns the companion server on in the home's configuration.
 enable_companion() {

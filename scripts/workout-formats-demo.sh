@@ -25,32 +25,43 @@ printf '%s\n' '[COURSE HEADER]' 'VERSION = 2' 'DESCRIPTION = A ramp in percent' 
   '0	50' '2	100' '[END COURSE DATA]' >"$workouts/percent_ramp.mrc"
 
 start_xvfb
-: >"$out/torvel.log"
-launch_torvel "$home" "$out/torvel.log"
-sleep 4                                  # the saved devices reconnect
+: >"$log"
+launch_torvel "$home" "$log"
+wait_for_saved_devices "$log" || fail "the saved devices did not connect"
 rides="$home/.config/Torvel/rides"
+
+# Home, unless it is the page shown already.
+go_home() {
+  [ "$(grep -o 'Page shown: .*' "$log" | tail -n 1)" = "Page shown: home" ] ||
+    click_for 178 22 "Page shown: home"
+}
 
 # One workout from the picker, ridden to its end (2 min and a few seconds).
 ride_workout() {  # name, picker row's y, picture name
-  click 178 22; sleep 1                  # Home
-  click 190 520; sleep 1                 # Ride
-  click 120 "$2"; shot "$3-picked" 1
-  click 600 615; sleep 65                # Start Workout
+  local from
+  go_home
+  click_for 190 520 "Page shown: ride setup"              # Ride
+  click_for 120 "$2" "Workout selected: $1"; shot "$3-picked" 1
+  from=$(log_mark "$log")
+  click_for 600 615 "Ride started: $1"; sleep 64           # Start Workout
   shot "$3-riding" 1                     # the .erg file's text at 65 s shows for 3.5 s
-  sleep 64
+  wait_for_log "$log" "$from" "Ride file saved" 180 || fail "$1 was not stored"
 }
 ride_workout "Watts Steps" 513 erg
 ride_workout "Percent Ramp" 496 mrc
 
 # The builder's first draft is warm-up, 4 × (8 min at 105 %, 2 min at 55 %), cool-down.
-click 178 22; sleep 1; click 190 520; sleep 1
-click 1331 350; shot builder-new 1       # New Workout
+go_home
+click_for 190 520 "Page shown: ride setup"
+click_for 1331 350 "Page shown: workout builder"; shot builder-new 1   # New Workout
 click 200 135; sleep 0.5                 # the name field
 xdotool keydown ctrl keydown a; sleep 0.3; xdotool keyup a keyup ctrl; sleep 0.3; xdotool type --delay 50 "4x8 at 105"; shot builder-named 1
-click 1395 84; shot builder-saved 1      # Save
-click 600 615; sleep 20                  # Start Workout: it is selected
+click_for 1395 84 "Page shown: ride setup"; shot builder-saved 1       # Save
+from=$(log_mark "$log")
+click_for 600 615 "Ride started: 4x8 at 105"; sleep 20  # Start Workout: it is selected
 shot builder-riding 0; xdotool mousemove 720 700; shot builder-riding-later 20
-click 795 864; sleep 2                   # End Ride
+click 795 864                            # End Ride
+wait_for_log "$log" "$from" "Ride file saved" || fail "the builder's workout was not stored"
 
 ls -1 "$rides"
 sdk="$root/.cache/fitsdk/package"

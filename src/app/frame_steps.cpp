@@ -1,6 +1,7 @@
 // The model's steps of one frame; `ui::draw_frame` calls them in their fixed order and draws
 // between them.
 #include "app/pelmora_app.hpp"
+#include "core/logging.hpp"
 
 #include <fmt/format.h>
 
@@ -46,6 +47,12 @@ void PelmoraApp::advance_ride() {
 }
 
 void PelmoraApp::end_frame() {
+    // The pages are drawn: a page shown for the first time is logged, so that whoever drives
+    // the program from outside clicks only what is there.
+    if (ui_.shown_page != ui_.page) {
+        ui_.shown_page = ui_.page;
+        logging::info("pelmora::app", "Page shown: {}", page_name(ui_.page));
+    }
     // 12. Profile edits are saved when the profile page is left.
     if (ui_.previous_page == Page::profile && ui_.page != Page::profile) profile_changed();
     ui_.previous_page = ui_.page;

@@ -26,4 +26,7 @@ enum class Overlay { update_offer, update_required, about, ramp_result, pairing_
 // as part of the history and the workout builder as part of the ride setup.
 std::string_view page_id(Page page);
 
+// The page as the log names it ("ride setup").
+std::string_view page_name(Page page);
+
 }  // namespace pelmora::app

@@ -14,6 +14,7 @@ namespace pelmora::app {
 struct UiState {
     Page page = Page::home;
     Page previous_page = Page::home;  // the page of the frame before
+    std::optional<Page> shown_page;   // the page last drawn, for the log
     bool fullscreen = false;
     bool about_open = false;
     std::optional<std::size_t> selected_workout;

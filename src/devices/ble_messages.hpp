@@ -147,6 +147,9 @@ struct TrainerData {
     float cadence_rpm = 0;
     float speed_kmh = 0;
     float distance_m = 0;
+    // The trainer reports a cadence at all (optional in Indoor Bike Data): without one,
+    // `cadence_rpm` stays 0 and says nothing about the rider's legs.
+    bool has_cadence = false;
     bool operator==(const TrainerData&) const = default;
 };
 struct HeartRateReading {

@@ -15,6 +15,7 @@ struct TrainerMetrics {
     float cadence_rpm = 0;
     float speed_kmh = 0;
     float distance_m = 0;
+    bool has_cadence = false;  // some notification of this trainer carried a cadence
 };
 
 struct TrainerReadings {

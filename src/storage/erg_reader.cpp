@@ -73,6 +73,7 @@ std::variant<core::Workout, std::string> read_erg_workout(std::string_view text,
     std::optional<std::string> name, description;
     std::vector<Point> points;
     Section section = Section::None;
+    bool had_header = false;
     bool had_data = false;
     std::size_t line_no = 0;
     while (!text.empty()) {
@@ -85,6 +86,10 @@ std::variant<core::Workout, std::string> read_erg_workout(std::string_view text,
         if (line.front() == '[') {
             const std::string tag = upper(line);
             if (tag == "[COURSE HEADER]") {
+                // A second column line would turn the rows read so far from watts into
+                // percent (or back): the file cannot say which it means.
+                if (had_header) return fail(line_no, "a second course header");
+                had_header = true;
                 section = Section::Header;
             } else if (tag == "[COURSE DATA]") {
                 if (!percent) return fail(line_no, "the course data comes before its column line");
@@ -121,7 +126,8 @@ std::variant<core::Workout, std::string> read_erg_workout(std::string_view text,
                 return fail(line_no, "expected KEY = VALUE or MINUTES WATTS or MINUTES PERCENT");
             }
             case Section::Data: {
-                const auto cols = words(line);
+                // A row may end with a comment of its own.
+                const auto cols = words(line.substr(0, line.find(';')));
                 const auto minute = cols.size() == 2 ? number(cols[0]) : std::nullopt;
                 const auto value = cols.size() == 2 ? number(cols[1]) : std::nullopt;
                 if (!minute || !value) return fail(line_no, "expected two numbers");
@@ -182,6 +188,8 @@ std::variant<core::Workout, std::string> read_erg_workout(std::string_view text,
     // The timeline starts at the first row; segments lie end to end from there.
     const std::uint32_t origin = w.segments.front().start_secs;
     for (auto& s : w.segments) s.start_secs -= origin;
+    // The texts keep their place on the data's timeline (one before its start shows at once).
+    for (auto& t : w.texts) t.at_secs = t.at_secs > origin ? t.at_secs - origin : 0;
     w.total_secs = core::total_secs(w.segments);
     std::stable_sort(w.texts.begin(), w.texts.end(),
                      [](const auto& a, const auto& b) { return a.at_secs < b.at_secs; });

@@ -12,22 +12,35 @@ if [ "${1:-}" = control ]; then
   . "$PAGE_TEST_SOURCE/tests/smoke/xvfb.sh"
   . "$PAGE_TEST_SOURCE/tests/smoke/ride.sh"
   torvel=$PAGE_TEST_TORVEL
+  # Each call is a process of its own: the log and where the program's last run begins in it
+  # are kept in files.
+  TORVEL_LOG="$PAGE_TEST_OUT/torvel.log"
+  TORVEL_LOG_FROM=$(cat "$PAGE_TEST_OUT/torvel.from" 2>/dev/null || echo 0)
+  log=$TORVEL_LOG
   case $2 in
     launch)
-      launch_torvel "$PAGE_TEST_HOME" "$PAGE_TEST_OUT/torvel.log"
+      launch_torvel "$PAGE_TEST_HOME" "$log"
+      echo "$TORVEL_LOG_FROM" >"$PAGE_TEST_OUT/torvel.from"
       echo "$TORVEL_PID" >"$PAGE_TEST_OUT/torvel.pid" ;;
     stop)
       pid=$(cat "$PAGE_TEST_OUT/torvel.pid")
       kill -TERM "$pid"
-      for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done ;;
-    allow) xdotool mousemove 655 131 click 1 ;;
+      for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done ;;
+    allow)
+      # Once the desktop asks (for each time it asks, an Allow of its own).
+      for _ in $(seq 1 900); do
+        [ "$(grep -c "may pair" "$log")" -gt "$(grep -c "to pair" "$log")" ] && break
+        sleep 0.1
+      done
+      click_until "$log" 655 131 "allowed" || fail "Allow did not take" ;;
     start-ride) start_free_ride ;;
     start-workout)
       # Home, Ride, the picker's "Sweet Spot 3x10", Start Workout.
-      xdotool mousemove 178 21 click 1; sleep 1
-      xdotool mousemove 190 520 click 1; sleep 1
-      xdotool mousemove 88 533 click 1; sleep 1
-      xdotool mousemove 602 615 click 1 ;;
+      [ "$(last_page_shown "$log")" = "Page shown: home" ] ||
+        click_until "$log" 178 21 "Page shown: home" || fail "no home page"
+      click_until "$log" 190 520 "Page shown: ride setup" || fail "no ride setup page"
+      click_until "$log" 88 533 "Workout selected: Sweet Spot 3x10" || fail "no workout picked"
+      click_until "$log" 602 615 "Ride started: Sweet Spot 3x10" || fail "the workout did not start" ;;
   esac
   exit 0
 fi
@@ -87,7 +100,7 @@ export PAGE_TEST_OUT=$out TORVEL_CONTROL="$out/control.sh"
 printf '#!/bin/sh\nexec "%s" control "$1"\n' "$(readlink -f "$0")" >"$TORVEL_CONTROL"
 chmod +x "$TORVEL_CONTROL"
 "$TORVEL_CONTROL" launch || fail "no window"
-for _ in $(seq 1 50); do grep -q "Companion server listening" "$log" && break; sleep 0.1; done
+wait_for_log "$log" 0 "Companion server listening" || fail "no companion server"
 
 timeout 300 node "$source_dir/tests/companion/page_browser.mjs" \
   "$source_dir/.cache/puppeteer/node_modules" "$home/.config/Torvel" "$out" ||
@@ -97,8 +110,7 @@ timeout 300 node "$source_dir/tests/companion/page_browser.mjs" \
 # written beneath it.
 token=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["companion_link_token"])' \
   "$home/.config/Torvel/config.json")
-xdotool mousemove 407 21 click 1                                  # Settings
-sleep 1.5
+click_until "$log" 407 21 "Page shown: settings" || fail "no Settings page"
 xdotool mousemove 720 450 click --repeat 30 --delay 30 5          # scrolled to the end
 sleep 1
 import -window root -crop 1440x900+0+0 "$out/settings-companion.png"

@@ -25,8 +25,9 @@ Notification csc(B bytes) {
     return {u(gatt::kCscMeasurement), std::move(bytes)};
 }
 
-std::optional<event::TrainerData> data(float p, float c, float s, float d) {
-    return event::TrainerData{p, c, s, d};
+std::optional<event::TrainerData> data(float p, float c, float s, float d,
+                                       bool has_cadence = true) {
+    return event::TrainerData{p, c, s, d, has_cadence};
 }
 
 TEST(TrainerMetrics, NotificationsMergeIntoTheLatestReadings) {
@@ -62,6 +63,15 @@ TEST(TrainerMetrics, NotificationsMergeIntoTheLatestReadings) {
         EXPECT_EQ(merge_trainer_notification(readings, step.notification), step.expected)
             << step.what;
     }
+}
+
+TEST(TrainerMetrics, ATrainerWithoutACadenceFieldReportsNoCadence) {
+    // Indoor Bike Data with power alone: cadence 0, and not as a reading of the legs.
+    TrainerReadings readings;
+    EXPECT_EQ(merge_trainer_notification(readings, ibd({0x41, 0x00, 0xC8, 0x00})),
+              data(200, 0, 0, 0, false));
+    EXPECT_EQ(merge_trainer_notification(readings, ibd({0x45, 0x00, 0x00, 0x00, 0x64, 0x00})),
+              data(100, 0, 0, 0, true));
 }
 
 }  // namespace

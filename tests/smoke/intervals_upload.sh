@@ -45,25 +45,29 @@ start_ride_check "$out/intervals_upload.log"
 trap 'end_ride_check; stop_server' EXIT
 shot() { sleep 1; import -window root -crop 1440x900+0+0 "$out/$1.png"; }
 
-sleep 3                                               # the saved devices reconnect
-xdotool mousemove 407 22 click 1; sleep 1             # Settings
+wait_for_saved_devices "$log" || fail "the saved devices did not connect"
+click_until "$log" 407 22 "Page shown: settings" || fail "no Settings page"
 # The card sits near the page's end, under the devices and ride files: scroll all the way.
 xdotool mousemove 720 500
 for _ in $(seq 1 15); do xdotool click 5; done; sleep 0.5
 xdotool mousemove 207 659 click 1; sleep 0.5          # API key
 xdotool type --delay 20 "$key"
-xdotool mousemove 469 660 click 1; sleep 2            # Connect
+click_until "$log" 469 660 "Planned workouts from intervals.icu: 2" ||  # Connect
+  fail "not connected, or no planned workouts"
 shot intervals_card
-xdotool mousemove 178 22 click 1; sleep 1             # Home
-xdotool mousemove 190 520 click 1; sleep 2            # Ride
+click_until "$log" 178 22 "Page shown: home" || fail "no home page"
+click_until "$log" 190 520 "Page shown: ride setup" || fail "no ride setup page"
 shot intervals_planned
-xdotool mousemove 100 213 click 1                     # Start Free Ride
+click_until "$log" 100 213 "Ride started: Free Ride" || fail "the free ride did not start"
 sleep 41
+from=$(log_mark "$log")
 xdotool mousemove 795 864 click 1                     # End Ride
-for _ in $(seq 1 150); do ls "$srv/requests"/*-0.bin >/dev/null 2>&1 && break; sleep 0.1; done
-sleep 1
-
+wait_for_log "$log" "$from" "Ride file saved" || fail "the ride was not stored"
+wait_for_log "$log" "$from" "uploaded to intervals.icu" || fail "the ride was not uploaded"
 dir="$home/.config/Torvel"
+# The queue is saved just after the upload is logged.
+for _ in $(seq 1 300); do grep -q '"uploaded": true' "$dir/upload_queue.json" 2>/dev/null && break; sleep 0.1; done
+
 python3 - "$dir" "$srv" "$key" "$log" <<'PY' || fail "what reached the server is wrong"
 import base64, glob, json, os, sys
 d, srv, key, log = sys.argv[1:5]

@@ -20,9 +20,11 @@ dir="$home/.config/Torvel"
   fail "a ride was stored before the kill"
 
 echo "== started again" >>"$log"
+from=$(log_mark "$log")
 launch_torvel "$home" "$log" || fail "no window after the kill"
 pid=$TORVEL_PID
-sleep 2
+wait_for_log "$log" "$from" "Recovered an unfinished ride from" || fail "no recovery in the log"
+wait_for_log "$log" "$from" "Page shown: home" || fail "no home page after the recovery"
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?

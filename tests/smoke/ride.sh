@@ -17,7 +17,7 @@ start_ride_check() {
   pid=$TORVEL_PID
 }
 end_ride_check() { [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; stop_xvfb; rm -rf "$home"; true; }
-fail() { echo "FAIL: $*"; cat "$log"; exit 1; }
+fail() { echo "FAIL: $*"; cat "${log:-${TORVEL_LOG:-/dev/null}}"; exit 1; }
 
 # The one stored ride's FIT file in the configuration folder $1 decodes, with a record for
 # each of the ride's seconds.
@@ -28,9 +28,12 @@ check_stored_ride_file() {
 }
 
 # Starts the program in $1 (a home holding the simulated riders' configuration) with its log
-# in $2; sets TORVEL_PID.
+# in $2 (appended to); sets TORVEL_PID, TORVEL_LOG and TORVEL_LOG_FROM (where this run's lines
+# begin in it).
 launch_torvel() {
   local home=$1 log=$2
+  TORVEL_LOG=$log
+  TORVEL_LOG_FROM=$(log_mark "$log" 2>/dev/null || echo 0)
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
   HOME="$home" XDG_CONFIG_HOME= TORVEL_BLE=sim TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
     "$torvel" >>"$log" 2>&1 &
@@ -47,11 +50,14 @@ make_sim_home() {
   echo "$home"
 }
 
-# From the home page: Ride, then Start Free Ride (1440 x 900 window at the screen's corner).
+# From the home page of the program started by launch_torvel: once the saved devices are
+# back, Ride, then Start Free Ride (1440 x 900 window at the screen's corner), each click once
+# the log shows the one before took. Fails when one of them does not come.
 start_free_ride() {
-  sleep 3                                      # the saved devices reconnect
-  xdotool mousemove 190 520 click 1; sleep 1   # Ride
-  xdotool mousemove 100 213 click 1            # Start Free Ride
+  local log=${TORVEL_LOG:?launch_torvel first}
+  wait_for_saved_devices "$log" "${TORVEL_LOG_FROM:-0}" || fail "the saved devices did not connect"
+  click_until "$log" 190 520 "Page shown: ride setup" || fail "no ride setup page"  # Ride
+  click_until "$log" 100 213 "Ride started: Free Ride" || fail "the free ride did not start"
 }
 
 # Checks every FIT file given with the FIT SDK's decoder when it is at hand (fetched by the

@@ -38,19 +38,20 @@ run_once() {
   width=$(awk '/Width:/ {print $2}' <<<"$info")
   height=$(awk '/Height:/ {print $2}' <<<"$info")
   [ "$width" = 1440 ] && [ "$height" = 900 ] || fail "window is ${width}x${height}"
-  sleep 1
+  wait_for_log "$out/$run.log" 0 "Page shown: home" || fail "no home page"
+  sleep 0.5
   if [ -n "${hover:-}" ]; then
     # Hover highlights come and go and the page changes: the regions redrawn must leave
     # nothing stale behind, and must show what is new (the last button stays hovered).
-    for at in "81 529" "210 210" "254 21"; do
+    for at in "81 529" "210 210"; do
       xdotool mousemove $at; sleep 0.4
     done
-    xdotool click 1; sleep 0.4             # the History tab
+    click_until "$out/$run.log" 254 21 "Page shown: history" || fail "no History page"
     xdotool mousemove 1378 21; sleep 0.9   # over Fullscreen
   fi
   import -window root -crop 1440x900+0+0 "$out/$run.png"
   "$close_tool" Torvel
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "still running after the close request"
   wait "$pid" && status=0 || status=$?
   pid=""

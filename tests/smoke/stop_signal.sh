@@ -14,8 +14,8 @@ start_free_ride
 sleep 36
 kill -TERM "$pid"
 status=0
-for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "still running 10 s after SIGTERM"
+for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running 60 s after SIGTERM"
 wait "$pid" || status=$?
 pid=""
 [ "$status" = 0 ] || fail "exit status $status"

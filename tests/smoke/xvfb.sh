@@ -37,10 +37,11 @@ stop_xvfb() {
   return 0
 }
 
-# Waits until a window with this title exists; prints its xwininfo.
+# Waits until a window with this title exists (at most 90 s: a sanitizer build on a loaded
+# machine starts slowly); prints its xwininfo.
 wait_for_window() {
   local title=$1 i
-  for i in $(seq 1 200); do
+  for i in $(seq 1 900); do
     if xwininfo -name "$title" >/tmp/torvel-xwininfo.$$ 2>/dev/null; then
       cat /tmp/torvel-xwininfo.$$; rm -f /tmp/torvel-xwininfo.$$; return 0
     fi
@@ -48,3 +49,41 @@ wait_for_window() {
   done
   return 1
 }
+
+# Waiting on the program instead of the clock: on a busy machine a fixed sleep lets a click
+# land before the page it is meant for is there. The program logs what a driver waits for
+# ("Page shown: ride setup", "Trainer connected: …", "Ride started: …").
+
+# The number of lines in the log $1 so far: wait_for_log reads only what comes after.
+log_mark() { wc -l <"$1"; }
+
+# Waits until a line after line $2 of the log $1 holds the text $3, at most $4 seconds
+# (default 90: generous, for sanitizer builds on a loaded machine).
+wait_for_log() {
+  local log=$1 from=$2 text=$3 limit=${4:-90} i
+  for i in $(seq 1 $((limit * 10))); do
+    tail -n +$((from + 1)) "$log" | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  echo "waited $limit s for \"$text\" in $log" >&2
+  return 1
+}
+
+# Clicks at window point $2,$3 and waits for the text $4 in the log $1 written after the click.
+click_until() {
+  local log=$1 x=$2 y=$3 text=$4 from
+  from=$(log_mark "$log")
+  xdotool mousemove "$x" "$y" click 1
+  wait_for_log "$log" "$from" "$text"
+}
+
+# Waits for the home page and the saved simulated trainer and strap in the log $1 after its
+# line $2 (default 0: a log of one run).
+wait_for_saved_devices() {
+  local from=${2:-0}
+  wait_for_log "$1" "$from" "Page shown: home" && wait_for_log "$1" "$from" "Trainer connected:" &&
+    wait_for_log "$1" "$from" "Heart rate connected:"
+}
+
+# The page the log $1 last showed ("Page shown: home").
+last_page_shown() { grep -o 'Page shown: .*' "$1" | tail -n 1; }

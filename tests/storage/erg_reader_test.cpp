@@ -123,6 +123,33 @@ MINUTES WATTS
     }
 }
 
+TEST(ErgReader, DataFromALaterMinuteTakesItsTextsAlongAndRowsMayEndInAComment) {
+    // The data runs from minute 2 to minute 4 (100 W, then 200 W); the texts at 150 s and
+    // 190 s are 30 s and 70 s into it, and one at 60 s (before the data) shows at its start.
+    const auto w = read_ok(R"([COURSE HEADER]
+MINUTES WATTS
+[END COURSE HEADER]
+[COURSE DATA]
+2.00	100 ; easy
+3.00	100;
+3.00	200	; hard
+4.00	200
+[END COURSE DATA]
+[COURSE TEXT]
+60	Early	5
+150	Half a minute in	5
+190	Hard now	5
+[END COURSE TEXT]
+)");
+    EXPECT_EQ(w.segments, (std::vector<WorkoutSegment>{seg("Steady", 0, 60, 100, 100, true),
+                                                       seg("Steady", 60, 60, 200, 200, true)}));
+    ASSERT_EQ(w.texts.size(), 3u);
+    EXPECT_EQ(w.texts[0].at_secs, 0u);
+    EXPECT_EQ(w.texts[1].at_secs, 30u);
+    EXPECT_EQ(w.texts[2].at_secs, 70u);
+    EXPECT_EQ(w.texts[2].text, "Hard now");
+}
+
 TEST(ErgReader, ErrorsNameTheirLine) {
     const std::string head = "[COURSE HEADER]\nMINUTES WATTS\n[END COURSE HEADER]\n[COURSE DATA]\n";
     const struct {
@@ -145,6 +172,8 @@ TEST(ErgReader, ErrorsNameTheirLine) {
         {head + "0 100\n5 100\n[END COURSE DATA]\n[COURSE TEXT]\nsoon Go\n",
          "Workout file line 9: expected seconds, then the text"},
         {head + "0 100\n1441 100\n", "Workout runs longer than the 24-hour limit"},
+        {head + "0 100\n5 100\n[END COURSE DATA]\n[COURSE HEADER]\nMINUTES PERCENT\n",
+         "Workout file line 8: a second course header"},
         {"", "Workout file line 0: expected at least two rows of course data"},
     };
     for (const auto& c : cases) {

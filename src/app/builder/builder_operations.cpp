@@ -1,10 +1,14 @@
 // The model's workout operations: the picker's selection and refresh, and the builder, whose
 // saved workout joins the library selected. Main thread.
 #include "app/pelmora_app.hpp"
+#include "core/logging.hpp"
 
 namespace pelmora::app {
 
 void PelmoraApp::select_workout(std::optional<std::size_t> index) {
+    if (index && *index < workouts().size()) {
+        logging::info("pelmora::app", "Workout selected: {}", workouts()[*index].workout.name);
+    }
     ui_.selected_workout = index;
 }
 

@@ -7,6 +7,7 @@
 #include "core/hr_zones.hpp"
 #include "core/link_token.hpp"
 #include "core/local_date_time.hpp"
+#include "core/logging.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +98,7 @@ std::optional<std::string> PelmoraApp::companion_pairing_prompt() const {
 }
 
 void PelmoraApp::allow_companion(const std::string& address) {
+    logging::info("pelmora::app::companion", "The rider allowed {} to pair", address);
     companion_.pairing().drop(address);
     auto& paired = riders_.edit().companion_paired_addresses;
     if (std::find(paired.begin(), paired.end(), address) == paired.end()) {

@@ -1,13 +1,16 @@
 // The addresses waiting for the rider's answer, and the pace of the phone's saves.
 #include "app/companion/companion_pairing.hpp"
 
+#include "core/logging.hpp"
+
 #include <algorithm>
 
 namespace pelmora::app {
 
 void CompanionPairing::ask(const std::string& address) {
-    if (std::find(asking_.begin(), asking_.end(), address) == asking_.end())
-        asking_.push_back(address);
+    if (std::find(asking_.begin(), asking_.end(), address) != asking_.end()) return;
+    asking_.push_back(address);
+    logging::info("pelmora::app::companion", "Asking the rider whether {} may pair", address);
 }
 
 std::optional<std::string> CompanionPairing::current() const {

@@ -1,5 +1,6 @@
 #include "app/devices/device_links.hpp"
 
+#include "core/logging.hpp"
 #include "core/overloaded.hpp"
 
 namespace pelmora::app {
@@ -99,6 +100,9 @@ void DeviceLinks::take(const devices::BleEvent& event, core::MonotonicClock::tim
                        news.connected.emplace_back(e.role, core::SavedDevice{e.id, e.name});
                        news.status_line =
                            std::string(core::role_title(e.role)) + " connected: " + e.name;
+                       // Logged too, so that whoever drives the program from outside can
+                       // wait for it.
+                       logging::info("pelmora::app::devices", "{}", *news.status_line);
                        error_.reset();
                    },
                    [&](const TrainerData& e) {

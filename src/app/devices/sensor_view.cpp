@@ -89,6 +89,7 @@ Readings SensorView::readings() const {
     r.power_meter_live = meter_live_;
     r.cadence_live = meter_cadence_live_ || sensor_live_;
     r.cadence_sensor_live = sensor_live_;
+    r.trainer_cadence = trainer_.has_cadence;
     return r;
 }
 

@@ -20,6 +20,10 @@ constexpr double kEaseAfterS = 3;
 constexpr int kReturnSteps = 5;
 constexpr std::uint16_t kEasedFloorW = 50;
 
+double offset_bound_w(std::uint16_t target_w) {
+    return std::min(kOffsetShareOfTarget * target_w, kOffsetLimitW);
+}
+
 }  // namespace
 
 void ErgAdjust::sample(const ErgSample& s) {
@@ -61,7 +65,7 @@ void ErgAdjust::learn(const ErgSample& s) {
     const double average = sum / static_cast<double>(meter_.size());
     const double error = s.target_w - average;
     if (std::abs(error) <= kDeadBandW) return;
-    const double limit = std::min(kOffsetShareOfTarget * s.target_w, kOffsetLimitW);
+    const double limit = offset_bound_w(s.target_w);
     offset_w_ = std::clamp(offset_w_ + kLearnRate * error, -limit, limit);
 }
 
@@ -102,7 +106,11 @@ std::uint16_t ErgAdjust::watts(std::uint16_t target_w) const {
             break;
     }
     if (!matching_) return target_w;
-    return static_cast<std::uint16_t>(std::clamp(std::lround(target_w + offset_w_), 0L, 65535L));
+    // The offset is kept whole for the target it was learnt at, but the trainer only ever gets
+    // the share the target now allows: a drop from 300 W to 100 W must not send 175 W.
+    const double bound = offset_bound_w(target_w);
+    const double offset = std::clamp(offset_w_, -bound, bound);
+    return static_cast<std::uint16_t>(std::clamp(std::lround(target_w + offset), 0L, 65535L));
 }
 
 }  // namespace pelmora::app

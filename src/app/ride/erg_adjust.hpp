@@ -5,7 +5,8 @@
 //   per second, when the target has held for 10 s and the meter's 10-s average is more than
 //   2 W off, `offset += 0.1 × (target − average)`, kept within ±25 % of the target and
 //   ±100 W. The offset outlives target changes and meter drops of up to 3 s; after a longer
-//   drop the trainer gets the plain target and the offset starts again from 0.
+//   drop the trainer gets the plain target and the offset starts again from 0. What is sent
+//   stays within those bounds of the target now, however large the offset kept.
 // - Comfort: cadence under 40 rpm for 3 s eases the trainer to half the target (at least
 //   50 W) so that a tired rider can spin up again; above 60 rpm the full target comes back
 //   in five equal steps, one per second.

@@ -26,7 +26,12 @@ struct Readings {
     // A cadence sensor is live (its cadence is used when the power meter gives none).
     bool cadence_sensor_live = false;
 
+    // The live trainer reports a cadence of its own (not every trainer does).
+    bool trainer_cadence = false;
+
     bool power_live() const { return trainer_live || power_meter_live; }
+    // `cadence_rpm` comes from a live device that reports one: a 0 then means legs at rest.
+    bool cadence_known() const { return cadence_live || (trainer_live && trainer_cadence); }
 };
 
 // What the connected trainer can hold. A range absent means none was reported.

@@ -50,6 +50,7 @@ void PelmoraApp::begin_ride(SessionKind kind, std::string title) {
     RideSession& ride =
         ride_.begin(RideStart{std::move(kind), std::move(title), core::new_uuid_v4(), now, wall,
                               core::to_local(wall), riders_.active().ftp, sensors().trainer()});
+    logging::info(kTarget, "Ride started: {}", ride.title());
     ui_.recovered_ride_notice.reset();
     go_to(Page::riding);
     devices_.send_all(ride.opening_commands());

@@ -152,8 +152,8 @@ class RideSession {
     Readings readings_;
     std::uint64_t elapsed_secs_ = 0;
     bool complete_ = false;
-    std::size_t next_text_ = 0;    // the workout's next message
-    double low_cadence_secs_ = 0;  // a ramp test's rider under 40 rpm for this long
+    std::size_t next_text_ = 0;  // the workout's next message
+    double failing_secs_ = 0;    // a ramp test failing (under 40 rpm, or half the step) so long
     bool ended_ = false;
 
     // Power match and comfort: what the trainer is sent beside the ride's target.

@@ -130,8 +130,7 @@ void RideSession::sample(core::MonotonicClock::duration at, double span_s) {
 
     if (target_ && !trainer_stopped_) {
         erg_.sample({std::chrono::duration_cast<std::chrono::milliseconds>(at), span_s,
-                     target_->watts, r.power_meter_live, r.power_w,
-                     r.trainer_live || r.cadence_live, cadence});
+                     target_->watts, r.power_meter_live, r.power_w, r.cadence_known(), cadence});
     }
 
     core::RideSessionStats& s = stats_;
@@ -162,11 +161,16 @@ void RideSession::sample(core::MonotonicClock::duration at, double span_s) {
         RideCharts::append(charts_.hr, x, hr);
     }
     // A ramp test ends when the rider can no longer turn the pedals: under 40 rpm for 5 s
-    // after the warm-up.
+    // after the warm-up, or without any cadence source, under half the step's target for 5 s.
+    // Only live readings judge: a trainer gone quiet reads 0 and must not end the test.
     const core::Workout* w = workout();
     if (w && w->until_failure && at >= std::chrono::seconds(core::kRampWarmupSecs)) {
-        low_cadence_secs_ = cadence < kFailureCadenceRpm ? low_cadence_secs_ + span_s : 0.0;
-        if (low_cadence_secs_ >= kFailureSecs) complete_ = true;
+        const bool judged = r.cadence_known() || r.power_live();
+        const bool failing = r.cadence_known()
+                                 ? cadence < kFailureCadenceRpm
+                                 : r.power_live() && target_ && power < target_->watts / 2.0f;
+        failing_secs_ = judged && failing ? failing_secs_ + span_s : 0.0;
+        if (failing_secs_ >= kFailureSecs) complete_ = true;
     }
     // Gain counts climbing only: a descent does not take back what was climbed. The mark
     // moves on every sample, so distance ridden before a grade never counts as climbing.

@@ -282,9 +282,11 @@ void IntervalsLink::take_planned(PlannedFetched answer) {
         return;
     }
     planned_problem_.reset();
-    planned_skipped_ = keep_planned(planned_folder(services_.config_dir, answer.profile_id),
-                                    std::get<std::vector<intervals::PlannedEvent>>(answer.result));
+    const auto& events = std::get<std::vector<intervals::PlannedEvent>>(answer.result);
+    planned_skipped_ =
+        keep_planned(planned_folder(services_.config_dir, answer.profile_id), events);
     planned_key_.clear();  // read again
+    logging::info(kTarget, "Planned workouts from intervals.icu: {}", events.size());
 }
 
 const std::vector<PlannedWorkout>& IntervalsLink::planned(const storage::RiderProfile& rider) {

@@ -50,15 +50,27 @@ std::vector<std::string> keep_planned(const std::filesystem::path& folder,
     for (const auto& event : events) {
         if (!is_date(event.date) || !plain_name(event.id)) continue;
         const auto path = folder / (event.date + "_" + event.id + ".zwo");
-        if (auto error = storage::write_file_atomically(path, event.zwo)) {
+        // The new file is written and read beside the old one, which stays the offline copy
+        // unless the new one replaces it: a full disk must not cost the rider both.
+        const auto incoming = folder / (event.date + "_" + event.id + ".incoming.zwo");
+        if (auto error = storage::write_file_atomically(incoming, event.zwo)) {
             skipped.push_back(fmt::format("{}: {}", event.name, *error));
+            std::filesystem::remove(incoming, ec);
+            if (std::filesystem::exists(path, ec)) kept.push_back(path);
             continue;
         }
-        const auto read = storage::read_workout_file(path);
+        const auto read = storage::read_workout_file(incoming);
         if (const auto* error = std::get_if<std::string>(&read)) {
             logging::warn(kTarget, "Skipped the planned workout \"{}\": {}", event.name, *error);
             skipped.push_back(fmt::format("{}: {}", event.name, *error));
-            std::filesystem::remove(path, ec);
+            std::filesystem::remove(incoming, ec);
+            continue;
+        }
+        std::filesystem::rename(incoming, path, ec);
+        if (ec) {
+            skipped.push_back(fmt::format("{}: {}", event.name, ec.message()));
+            std::filesystem::remove(incoming, ec);
+            if (std::filesystem::exists(path, ec)) kept.push_back(path);
             continue;
         }
         kept.push_back(path);

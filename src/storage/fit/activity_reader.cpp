@@ -55,6 +55,9 @@ core::Result<Activity> read_activity(std::string_view bytes) {
             // The enhanced speed (73) where a device writes it, else the plain one.
             r.speed_mps = scaled(m.field(73) ? m.field(73) : m.field(6), 1000);
             r.distance_m = scaled(m.field(5), 100);
+            if (out.records.size() >= kMaxRideSecs) {
+                return core::Failure{"Not a ride file: more records than 24 hours of riding"};
+            }
             out.records.push_back(r);
         } else if (m.global == kEvent && m.field(0) == kEventTimer) {
             const auto type = m.field(1);
@@ -96,6 +99,15 @@ std::vector<core::SecondSample> riding_seconds(const Activity& activity) {
     std::vector<core::SecondSample> out;
     const auto& records = activity.records;
     out.reserve(records.size());
+    // The pauses by start, with the latest end so far: whether any pause overlaps a record's
+    // hold is then one search, not a walk of every pause for every record.
+    std::vector<core::RidePause> pauses = activity.pauses;
+    std::sort(pauses.begin(), pauses.end(),
+              [](const auto& a, const auto& b) { return a.start < b.start; });
+    std::vector<system_clock::time_point> latest_end(pauses.size());
+    for (std::size_t k = 0; k < pauses.size(); ++k) {
+        latest_end[k] = k == 0 ? pauses[k].end : std::max(latest_end[k - 1], pauses[k].end);
+    }
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ActivityRecord& r = records[i];
         const core::SecondSample s{static_cast<float>(r.power_w.value_or(0)),
@@ -104,9 +116,12 @@ std::vector<core::SecondSample> riding_seconds(const Activity& activity) {
         if (i + 1 < records.size()) {
             const auto next = records[i + 1].at;
             const auto gap = std::chrono::duration_cast<std::chrono::seconds>(next - r.at).count();
-            const bool paused = std::any_of(
-                activity.pauses.begin(), activity.pauses.end(),
-                [&](const core::RidePause& p) { return p.start < next && p.end > r.at; });
+            // The pauses that start before `next`; one of them overlaps if it ends after r.at.
+            const auto starting =
+                std::partition_point(pauses.begin(), pauses.end(),
+                                     [&](const core::RidePause& p) { return p.start < next; });
+            const auto count = static_cast<std::size_t>(starting - pauses.begin());
+            const bool paused = count > 0 && latest_end[count - 1] > r.at;
             if (!paused && gap > 1 && gap <= kLongestHoldSecs) hold = gap;
         }
         for (std::int64_t k = 0; k < hold; ++k) out.push_back(s);

@@ -243,6 +243,10 @@ core::Result<std::vector<Message>> read_messages(std::string_view bytes) {
             m.timestamp = t;
         }
         if (m.timestamp) last_timestamp = m.timestamp;
+        // A hostile file of tiny messages must not make the reader hold millions of them.
+        if (out.size() >= kMaxMessages) {
+            return Fail{"Not a ride file: more messages than 24 hours of riding could write"};
+        }
         out.push_back(std::move(m));
     }
     return out;

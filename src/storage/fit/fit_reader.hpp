@@ -6,6 +6,7 @@
 
 #include "core/result.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -28,6 +29,11 @@ struct Message {
 
     std::optional<std::int64_t> field(std::uint8_t number) const;
 };
+
+// A day of riding at one record a second, with room for the events, laps and device
+// messages around them: a file with more is not a ride and is refused.
+inline constexpr std::size_t kMaxRideSecs = 24 * 3600;
+inline constexpr std::size_t kMaxMessages = 4 * kMaxRideSecs;
 
 // The data messages in file order, or why the file cannot be read.
 core::Result<std::vector<Message>> read_messages(std::string_view bytes);

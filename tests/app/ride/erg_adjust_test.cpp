@@ -61,6 +61,32 @@ TEST(ErgAdjustMatch, TheOffsetIsBoundedAndSurvivesTargetChangesAndShortDrops) {
     EXPECT_DOUBLE_EQ(f.erg.offset_w(), 0.0);
 }
 
+TEST(ErgAdjustMatch, WhatIsSentStaysWithinTheBoundsOfTheTargetNow) {
+    // An offset learnt at one target, then a new target: the trainer gets the new target
+    // with the offset held to 25 % of it (and 100 W), never below 0.
+    struct Case {
+        std::uint16_t learnt_at, meter;
+        double learnt;  // the offset learnt: 25 % of the first target, or 100 W
+        std::uint16_t target, sent;
+    };
+    const Case cases[] = {
+        {300, 225, 75, 100, 125},  // a meter 25 % low: 100 + 25, not 100 + 75
+        {400, 600, -100, 60, 45},  // a meter reading high: 60 − 15, not 0
+        {100, 10, 25, 0, 0},       // a 0 W target is 0 W
+        {800, 100, 100, 1000, 1100},
+    };
+    for (const auto& c : cases) {
+        ErgFeed f;
+        f.ride(300, c.learnt_at, static_cast<float>(c.meter));
+        ASSERT_DOUBLE_EQ(f.erg.offset_w(), c.learnt) << c.learnt_at;
+        f.ride(0.25, c.target, static_cast<float>(c.target));
+        EXPECT_EQ(f.erg.watts(c.target), c.sent) << c.learnt_at << " then " << c.target;
+        // Kept across the change: back at the first target, the whole offset again.
+        f.ride(0.25, c.learnt_at, static_cast<float>(c.meter));
+        EXPECT_EQ(f.erg.watts(c.learnt_at), c.learnt_at + c.learnt) << c.learnt_at;
+    }
+}
+
 TEST(ErgAdjustComfort, EasesAfterThreeLowSecondsAndStepsBackOverFive) {
     ErgFeed f;
     f.ride(20, 200, std::nullopt, 85.0f);

@@ -1,10 +1,12 @@
 // One ride on its own, without the application around it: a clock the test moves, readings
 // the test makes up, and the commands the ride answers with.
 #include "app/ride/ride_session.hpp"
+#include "core/ramp_test.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <numeric>
 
 namespace pelmora::app {
@@ -55,6 +57,8 @@ struct Ride {
             r.cadence_rpm = 90;
             r.speed_kmh = 30;
             r.trainer_live = true;
+            r.trainer_cadence = true;
+            if (devices) devices(r);
             note(session.tick(now, r));
         }
     }
@@ -66,6 +70,7 @@ struct Ride {
     RideSession session;
     TrainerCommands sent;
     std::uint16_t held_w = 0;
+    std::function<void(Readings&)> devices;  // changes what the devices report
 };
 
 double average_power(const RideSession& s) {
@@ -258,6 +263,84 @@ TEST(RideSessionAlone, AWorkoutFilesMessagesComeAtTheirSeconds) {
     EXPECT_EQ(r.session.coach().message, "Settle in");
     r.ride(50s);
     EXPECT_EQ(r.session.coach().message, "Half way");
+}
+
+}  // namespace
+}  // namespace pelmora::app
+
+namespace pelmora::app {
+namespace {
+
+TEST(RideSessionAlone, ErgComfortListensOnlyToADeviceThatReportsCadence) {
+    // 200 W for FTP 200, legs at 0 rpm as far as any device says: eased to 100 W after 3 s
+    // only when a live device reports the cadence; a trainer without a cadence field says
+    // nothing about the legs and keeps the full 200 W.
+    struct Case {
+        const char* devices;
+        bool trainer_cadence, cadence_sensor;
+        std::uint16_t held_w;
+        bool easing;
+    };
+    const Case cases[] = {
+        {"trainer without cadence, nothing else", false, false, 200, false},
+        {"trainer reporting 0 rpm", true, false, 100, true},
+        {"trainer without cadence, sensor at 0 rpm", false, true, 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.devices);
+        Ride r(WorkoutRide{steady_blocks({{600, 1.0f}})});
+        r.devices = [&](Readings& readings) {
+            readings.cadence_rpm = 0;
+            readings.trainer_cadence = c.trainer_cadence;
+            readings.cadence_live = c.cadence_sensor;
+            readings.cadence_sensor_live = c.cadence_sensor;
+        };
+        r.ride(10s);
+        EXPECT_EQ(r.held_w, c.held_w);
+        EXPECT_EQ(r.session.easing_off(), c.easing);
+    }
+}
+
+TEST(RideSessionAlone, ARampTestEndsOnlyOnLiveSignsOfFailure) {
+    // After the 5-minute warm-up at 100 W the first step is 120 W. Each case rides 60 s of
+    // the step with the devices as given; the test ends 5 s into a failure, never on
+    // readings gone stale.
+    struct Case {
+        const char* devices;
+        bool trainer_live, trainer_cadence;
+        float cadence_rpm, power_w;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"trainer gone: stale zeros", false, true, 0, 0, false},
+        {"trainer without cadence, on target", true, false, 0, 120, false},
+        {"trainer without cadence, under half the step", true, false, 0, 55, true},
+        {"trainer without cadence, just over half", true, false, 0, 61, false},
+        {"cadence 30 rpm", true, true, 30, 120, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.devices);
+        Ride r(WorkoutRide{core::ramp_test_workout()});
+        r.ride(300s);
+        ASSERT_FALSE(r.session.complete());
+        r.devices = [&](Readings& readings) {
+            readings.trainer_live = c.trainer_live;
+            readings.trainer_cadence = c.trainer_cadence;
+            readings.cadence_rpm = c.cadence_rpm;
+            readings.power_w = c.power_w;
+        };
+        r.ride(4500ms);
+        EXPECT_FALSE(r.session.complete()) << "under 5 s";
+        r.ride(50s);
+        EXPECT_EQ(r.session.complete(), c.ends);
+        if (!c.ends) {
+            // Back to a live trainer and a turning rider: the test goes on where it was.
+            r.devices = nullptr;
+            r.ride(5s);
+            EXPECT_FALSE(r.session.complete());
+            EXPECT_EQ(r.held_w, 120);
+        }
+    }
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include "support/eventually.hpp"
 #include "support/intervals/intervals_server.hpp"
 #include "support/scoped_tz.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace pelmora::app {
 namespace {
@@ -168,6 +172,54 @@ TEST_F(PlannedWorkouts, AFailedFetchSaysSoAndTheKeptWorkoutsStayRideable) {
     settle(*h);
     EXPECT_EQ(h->app->intervals().planned_problem(), std::nullopt);
     EXPECT_TRUE(shown(*h).empty());  // an empty week
+}
+
+// A disk that takes no file beyond `bytes` while it lives (a full disk, for this process).
+class FullDisk {
+  public:
+    explicit FullDisk(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        // A write past the limit then fails with EFBIG instead of ending the process.
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+  private:
+    rlimit before_{};
+    void (*old_handler_)(int) = SIG_DFL;
+};
+
+TEST(KeepPlanned, AWorkoutThatCannotBeWrittenKeepsItsOfflineCopy) {
+    testing::TempDir dir;
+    const auto folder = dir / "planned";
+    intervals::PlannedEvent event{"501", "2026-06-15", "Sweet Spot", zwo_named("Sweet Spot", 60)};
+    ASSERT_TRUE(keep_planned(folder, {event}).empty());
+    // The calendar's workout grows to 90 minutes, but the disk is full.
+    event.zwo = zwo_named("Sweet Spot", 90);
+    std::vector<std::string> skipped;
+    {
+        FullDisk full(16);
+        skipped = keep_planned(folder, {event});
+    }
+    EXPECT_EQ(skipped.size(), 1u);
+    // The 60-minute copy kept before is still there to ride offline.
+    const auto kept = load_planned(folder, "2026-06-15", "2026-06-15");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].workout.total_secs, 3600u);
+    // Once the disk has room again, the new one replaces it.
+    EXPECT_TRUE(keep_planned(folder, {event}).empty());
+    const auto replaced = load_planned(folder, "2026-06-15", "2026-06-15");
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced[0].workout.total_secs, 5400u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator{}),
+              1);
 }
 
 }  // namespace

@@ -163,6 +163,54 @@ TEST(ActivityReader, BigEndianFieldsCompressedTimestampsAndDeveloperFields) {
     EXPECT_EQ((*messages)[3].field(7), 320);
 }
 
+TEST(ActivityReader, AFileHoldingMoreThanADayOfRidingIsRefused) {
+    // Messages of a record type without fields: one byte each.
+    const auto empty_messages = [](std::size_t n) {
+        Bytes b;
+        b.u8(0x40).u8(0).u8(1).u16be(20).u8(0);
+        b.data.append(n, '\0');
+        return b.file();
+    };
+    // Records with a timestamp, one a second.
+    const auto records = [](std::size_t n) {
+        Bytes b;
+        b.u8(0x40).u8(0).u8(1).u16be(20).u8(1).u8(253).u8(4).u8(0x86);
+        for (std::uint32_t i = 0; i < n; ++i) b.u8(0x00).u32be(1'100'000'000 + i);
+        return b.file();
+    };
+    const auto day_of_messages = read_messages(empty_messages(kMaxMessages));
+    ASSERT_TRUE(day_of_messages) << day_of_messages.error();
+    EXPECT_EQ(day_of_messages->size(), 4u * 86400);
+    const auto too_many = read_messages(empty_messages(kMaxMessages + 1));
+    ASSERT_FALSE(too_many);
+    EXPECT_EQ(too_many.error(),
+              "Not a ride file: more messages than 24 hours of riding could write");
+
+    const auto day = read_activity(records(86400));
+    ASSERT_TRUE(day) << day.error();
+    EXPECT_EQ(day->records.size(), 86400u);
+    const auto longer = read_activity(records(86401));
+    ASSERT_FALSE(longer);
+    EXPECT_EQ(longer.error(), "Not a ride file: more records than 24 hours of riding");
+}
+
+TEST(ActivityReader, ARecordHoldsUntilTheNextUnlessAPauseComesBetween) {
+    // Records every 2 s from 0 to 8 s; pauses (listed out of order) from 5 to 6 s and 1 to
+    // 2 s: the records at 0 and 4 s count once, those at 2 and 6 s hold 2 s, the last once.
+    const system_clock::time_point t0 = sys_days{2026y / June / 5} + 16h;
+    Activity a;
+    for (int s = 0; s <= 8; s += 2) {
+        ActivityRecord r;
+        r.at = t0 + seconds(s);
+        r.power_w = static_cast<std::uint16_t>(100 + s);
+        a.records.push_back(r);
+    }
+    a.pauses = {{t0 + 5s, t0 + 6s}, {t0 + 1s, t0 + 2s}};
+    std::vector<float> power;
+    for (const auto& second : riding_seconds(a)) power.push_back(second.watts);
+    EXPECT_EQ(power, (std::vector<float>{100, 102, 102, 104, 106, 106, 108}));
+}
+
 TEST(ActivityReader, DamagedFilesAreRefusedWithAReason) {
     const sys_seconds start = sys_days{2026y / June / 5} + 16h;
     core::RideRecord record;
