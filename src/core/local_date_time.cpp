@@ -1,6 +1,7 @@
 #include "core/local_date_time.hpp"
 
 #include <array>
+#include <cctype>
 #include <ctime>
 
 namespace pelmora::core {
@@ -54,6 +55,16 @@ const char* month_abbreviation(std::uint32_t month) {
     static constexpr std::array<const char*, 12> kMonths = {
         "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     return kMonths[(month + 11) % 12];
+}
+
+bool is_date_text(std::string_view text) {
+    if (text.size() != 10) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? text[i] != '-' : !std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace pelmora::core

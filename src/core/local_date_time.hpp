@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace pelmora::core {
 
@@ -45,6 +46,9 @@ CivilDateTime civil(const LocalDateTime& at);
 
 // "Jan" … "Dec" for months 1…12 (the texts the pages show dates with).
 const char* month_abbreviation(std::uint32_t month);
+
+// "YYYY-MM-DD": ten characters, digits with dashes at 4 and 7 (the calendar is not checked).
+bool is_date_text(std::string_view text);
 
 // The local calendar year at a moment as an unsigned 16-bit number; nothing when it does
 // not fit (before year 0 or after 65535).

@@ -1,22 +1,18 @@
 #include "intervals/http_call.hpp"
 
+#include "https/secure_handle.hpp"
+
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <memory>
-#include <mutex>
-#include <sstream>
 
 namespace pelmora::intervals {
 namespace {
 
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
 struct MimeDeleter {
     void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
@@ -80,14 +76,6 @@ std::size_t header(char* data, std::size_t size, std::size_t count, void* user) 
     return n;
 }
 
-std::optional<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return std::move(out).str();
-}
-
 ApiFailure unreachable(std::string_view why) {
     return ApiFailure{ApiFailure::Kind::TryLater,
                       "Could not reach intervals.icu: " + std::string(why), std::nullopt};
@@ -145,30 +133,19 @@ ApiFailure failure_of(const HttpAnswer& answer) {
 }
 
 ApiResult<HttpAnswer> perform(const IntervalsSource& source, const HttpCall& call) {
-    // Once per process, before any thread uses a handle.
-    static std::once_flag global_init;
-    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-    const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    char error[CURL_ERROR_SIZE] = {};
+    const https::Handle curl = https::secure_handle(call.time_limit, error);
     if (!curl) return unreachable("could not start the HTTP client");
     CURL* c = curl.get();
 
     Received received;
     received.limit = call.max_body_bytes;
-    char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_URL, call.url.c_str());
-    // Only HTTPS, and no redirects: the key must not travel anywhere else.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    // No redirects: the key must not travel anywhere else.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     curl_easy_setopt(c, CURLOPT_USERNAME, "API_KEY");
     curl_easy_setopt(c, CURLOPT_PASSWORD, call.key.c_str());
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(call.time_limit.count()));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM in a multi-threaded process
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Torvel/" TORVEL_VERSION);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &received);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, header);
@@ -196,14 +173,9 @@ ApiResult<HttpAnswer> perform(const IntervalsSource& source, const HttpCall& cal
 
     std::string certificates;
     if (source.extra_ca_file) {
-        auto extra = read_file(*source.extra_ca_file);
-        if (!extra) return unreachable("cannot read CA file " + *source.extra_ca_file);
-        char* system_bundle = nullptr;
-        if (curl_easy_getinfo(c, CURLINFO_CAINFO, &system_bundle) == CURLE_OK && system_bundle) {
-            certificates = read_file(system_bundle).value_or("");
-        }
-        if (!certificates.empty() && certificates.back() != '\n') certificates += '\n';
-        certificates += *extra;
+        auto trusted = https::bundle_with(c, *source.extra_ca_file);
+        if (!trusted) return unreachable("cannot read CA file " + *source.extra_ca_file);
+        certificates = std::move(*trusted);
         curl_blob blob{certificates.data(), certificates.size(), CURL_BLOB_NOCOPY};
         curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
     }

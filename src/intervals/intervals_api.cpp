@@ -3,6 +3,8 @@
 #include "intervals/base64.hpp"
 #include "intervals/http_call.hpp"
 
+#include "core/local_date_time.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -53,16 +55,6 @@ std::string bounded(std::string text) {
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
     text.resize(cut);
     return text;
-}
-
-bool is_date(std::string_view text) {
-    if (text.size() < 10) return false;
-    for (std::size_t i = 0; i < 10; ++i) {
-        const bool dash = i == 4 || i == 7;
-        if (dash ? text[i] != '-' : !std::isdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -144,7 +136,9 @@ ApiResult<std::vector<PlannedEvent>> fetch_planned(const IntervalsSource& source
         }
         const auto id_value = id_text(*id);
         const auto& date_text = date->get_ref<const std::string&>();
-        if (!id_value || !plain_id(*id_value) || !is_date(date_text)) continue;
+        // "2026-06-15T00:00:00": the day is what the date starts with.
+        const std::string_view day = std::string_view(date_text).substr(0, 10);
+        if (!id_value || !plain_id(*id_value) || !core::is_date_text(day)) continue;
         auto zwo = decode_base64(file->get_ref<const std::string&>());
         if (!zwo) continue;
         event.id = *id_value;

@@ -48,11 +48,12 @@ void draw_profile_switcher(app::PelmoraApp& app, const ProfileSwitcherOptions& o
 // The greeting for a local time of day.
 std::string_view greeting_for(std::chrono::seconds time_of_day);
 
-// How the home page names a connection state, and in which colour.
+// How a page names a connection state, and in which colour; a role without its device is
+// `offline` ("NOT CONNECTED" on the home page, "OFFLINE" in Settings).
 struct StateLook {
     std::string_view label;
     Color32 color;
 };
-StateLook home_state_look(devices::ConnectionState state);
+StateLook state_look(devices::ConnectionState state, std::string_view offline);
 
 }  // namespace pelmora::ui

@@ -66,20 +66,8 @@ void section_title(std::string_view title, std::string_view subtitle) {
     }
 }
 
-StateLook settings_state_look(ConnectionState state) {
-    switch (state) {
-        case ConnectionState::Connecting:
-            return {"CONNECTING", WARNING_AMBER};
-        case ConnectionState::Connected:
-            return {"CONNECTED", ACCENT};
-        case ConnectionState::Disconnected:
-            break;
-    }
-    return {"OFFLINE", TEXT_MUTED};
-}
-
 void device_status_row(std::string_view text, ConnectionState state) {
-    const StateLook look = settings_state_look(state);
+    const StateLook look = state_look(state, "OFFLINE");
     status_dot(state == ConnectionState::Connected, state == ConnectionState::Connected);
     ImGui::SameLine(0, 8);
     label(text, font_medium(14), TEXT);

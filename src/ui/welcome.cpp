@@ -22,7 +22,7 @@ std::string_view greeting_for(std::chrono::seconds t) {
     return "Welcome back";
 }
 
-StateLook home_state_look(ConnectionState state) {
+StateLook state_look(ConnectionState state, std::string_view offline) {
     switch (state) {
         case ConnectionState::Connecting:
             return {"CONNECTING", WARNING_AMBER};
@@ -31,7 +31,7 @@ StateLook home_state_look(ConnectionState state) {
         case ConnectionState::Disconnected:
             break;
     }
-    return {"NOT CONNECTED", TEXT_MUTED};
+    return {offline, TEXT_MUTED};
 }
 
 LayoutMetrics frame_metrics(const app::PelmoraApp& app) {
@@ -43,7 +43,7 @@ namespace {
 
 void device_slot(std::string_view title, const std::optional<core::SavedDevice>& device,
                  ConnectionState state) {
-    const StateLook look = home_state_look(state);
+    const StateLook look = state_look(state, "NOT CONNECTED");
     const ImVec2 start = ImGui::GetCursorScreenPos();
     ImGui::BeginGroup();
     ImGui::Dummy(ImVec2(256, 0));

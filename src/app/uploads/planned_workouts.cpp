@@ -22,16 +22,6 @@ bool plain_name(const std::string& text) {
                        [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
 }
 
-bool is_date(const std::string& text) {
-    if (text.size() != 10) return false;
-    for (std::size_t i = 0; i < 10; ++i) {
-        const bool dash = i == 4 || i == 7;
-        if (dash ? text[i] != '-' : !std::isdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::filesystem::path planned_folder(const std::filesystem::path& config_dir,
@@ -48,7 +38,7 @@ std::vector<std::string> keep_planned(const std::filesystem::path& folder,
     storage::create_private_directories(folder, ec);
     std::vector<std::filesystem::path> kept;
     for (const auto& event : events) {
-        if (!is_date(event.date) || !plain_name(event.id)) continue;
+        if (!core::is_date_text(event.date) || !plain_name(event.id)) continue;
         const auto path = folder / (event.date + "_" + event.id + ".zwo");
         // The new file is written and read beside the old one, which stays the offline copy
         // unless the new one replaces it: a full disk must not cost the rider both.
@@ -95,7 +85,7 @@ std::vector<PlannedWorkout> load_planned(const std::filesystem::path& folder,
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() != ".zwo" || name.size() < 11) continue;
         const std::string date = name.substr(0, 10);
-        if (!is_date(date) || date < first || date > last) continue;
+        if (!core::is_date_text(date) || date < first || date > last) continue;
         auto read = storage::read_workout_file(entry.path());
         if (auto* workout = std::get_if<core::Workout>(&read)) {
             planned.push_back({date, std::move(*workout)});
