@@ -200,15 +200,14 @@ void PelmoraApp::publish_companion_state() {
         }
         if (const core::Workout* w = r->workout()) {
             s.workout_name = w->name;
-            for (const auto& segment : w->segments) {
-                const std::uint64_t end = std::uint64_t{segment.start_secs} + segment.duration_secs;
-                if (segment.start_secs <= elapsed && elapsed < end) {
-                    s.workout_segment = segment.label;
-                    s.workout_segment_remaining_secs =
-                        static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                            end - elapsed, std::numeric_limits<std::uint32_t>::max()));
-                    break;
-                }
+            const auto at = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(elapsed, std::numeric_limits<std::uint32_t>::max()));
+            if (const auto index = core::segment_index_at(*w, at)) {
+                const core::WorkoutSegment& segment = w->segments[*index];
+                s.workout_segment = segment.label;
+                // Within the segment: what is left fits its duration.
+                s.workout_segment_remaining_secs = static_cast<std::uint32_t>(
+                    std::uint64_t{segment.start_secs} + segment.duration_secs - at);
             }
         }
     }
