@@ -42,6 +42,13 @@ struct Feed {
     std::optional<std::uint16_t> bpm;
 };
 
+// The same configuration folder, opened again by a new start of the program.
+inline AppHarness::Options reopening(const storage::ConfigLocation& location) {
+    AppHarness::Options o;
+    o.environment = [location](app::AppEnvironment& env) { env.config_location = location; };
+    return o;
+}
+
 // Reports the trainer and the strap connected, as the device manager does.
 inline void connect_devices(AppHarness& h) {
     h.send(

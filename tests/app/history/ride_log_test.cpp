@@ -22,12 +22,6 @@ void ride_at(AppHarness& h, float watts, int secs) {
     }
 }
 
-AppHarness::Options reopening(const storage::ConfigLocation& location) {
-    AppHarness::Options o;
-    o.environment = [location](app::AppEnvironment& env) { env.config_location = location; };
-    return o;
-}
-
 // The ride page's power over the seconds read back from the ride's file.
 double page_average_power(AppHarness& h, const std::string& ride_id) {
     h.app->open_ride(ride_id);

@@ -22,13 +22,6 @@ void ride_seconds(AppHarness& h, int from, int count) {
     }
 }
 
-// The same configuration folder, opened again by a new start of the program.
-AppHarness::Options reopening(const storage::ConfigLocation& location) {
-    AppHarness::Options o;
-    o.environment = [location](app::AppEnvironment& env) { env.config_location = location; };
-    return o;
-}
-
 std::vector<std::filesystem::path> ride_files(const storage::ConfigLocation& location) {
     std::vector<std::filesystem::path> out;
     std::error_code ec;
