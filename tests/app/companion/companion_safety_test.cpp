@@ -227,7 +227,15 @@ TEST(CompanionSafety, HeldSocketsCannotCostTheRide) {
     EXPECT_EQ(storage::load_ride_history(h.app->config_location(), h.app->config().active_profile())
                   .size(),
               1u);
-    EXPECT_LT(cpu * 10, elapsed);
+    // At most a tenth of a core in an optimised build. Under AddressSanitizer every
+    // allocation of a connection's set-up costs many times more (30 ms there is 600 ms
+    // here), so only a runaway is caught: at most half.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kCpuShare = 2;
+#else
+    constexpr int kCpuShare = 10;
+#endif
+    EXPECT_LT(cpu * kCpuShare, elapsed);
     EXPECT_LT(log.lines().size(), 100u);
 }
 
