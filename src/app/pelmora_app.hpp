@@ -120,9 +120,9 @@ class PelmoraApp final {
     void import_profile_from_health();
     // Applies a health database's values to the active rider, saves and publishes. Nothing
     // changes when the update holds no value, or an impossible one (logged and shown).
-    HealthUpdateOutcome apply_health_profile(const HealthProfileUpdate& update);
+    HealthUpdateOutcome apply_health_profile(const HealthProfile& update);
     // The same from the phone: saved with the next companion save (at most once a second).
-    HealthUpdateOutcome apply_companion_profile(const HealthProfileUpdate& update);
+    HealthUpdateOutcome apply_companion_profile(const HealthProfile& update);
     std::filesystem::path ride_files_folder() const;
     void open_ride_files_folder();
     // The open ride's file selected in the file manager; its folder when the file is gone.

@@ -13,7 +13,7 @@ namespace pelmora::companion {
 
 namespace command {
 struct ImportHealthProfile {
-    HealthProfilePayload data;
+    HealthProfile data;
     bool operator==(const ImportHealthProfile&) const = default;
 };
 struct Pause {

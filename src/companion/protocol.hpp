@@ -3,6 +3,7 @@
 // messages are written compactly with their keys in a fixed order. Plain values; any thread.
 #pragma once
 
+#include "core/health_profile.hpp"
 #include "core/ride_record.hpp"
 #include "core/sex.hpp"
 
@@ -22,18 +23,8 @@ inline constexpr std::string_view kAppVersion = "0.1.3";
 
 enum class CompanionAction { Pause, Resume, Stop, SkipInterval };
 
+using core::HealthProfile;
 using core::Sex;
-
-// What the phone read from Health; every value may be missing.
-struct HealthProfilePayload {
-    std::optional<std::uint16_t> birth_year{};
-    std::optional<Sex> sex{};
-    std::optional<float> weight_kg{};
-    std::optional<std::uint16_t> height_cm{};
-    std::optional<std::uint16_t> resting_hr_bpm{};
-
-    bool operator==(const HealthProfilePayload&) const = default;
-};
 
 namespace client {
 struct Command {
@@ -44,7 +35,7 @@ struct RequestSync {
     bool operator==(const RequestSync&) const = default;
 };
 struct ImportHealthProfile {
-    HealthProfilePayload data;
+    HealthProfile data;
     bool operator==(const ImportHealthProfile&) const = default;
 };
 }  // namespace client

@@ -54,10 +54,10 @@ std::optional<Sex> read_sex(const Json& obj, bool& ok) {
     return std::nullopt;
 }
 
-std::optional<HealthProfilePayload> read_health_profile(const Json& data) {
+std::optional<HealthProfile> read_health_profile(const Json& data) {
     if (!data.is_object()) return std::nullopt;
     bool ok = true;
-    HealthProfilePayload p;
+    HealthProfile p;
     p.birth_year = read_u16(data, "birth_year", ok);
     p.sex = read_sex(data, ok);
     p.weight_kg = read_f32(data, "weight_kg", ok);

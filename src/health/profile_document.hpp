@@ -2,8 +2,8 @@
 // optional (absent or null), numbers in their ranges, unknown members ignored.
 #pragma once
 
+#include "core/health_profile.hpp"
 #include "core/result.hpp"
-#include "core/sex.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -21,15 +21,7 @@ struct RawProfile {
 };
 
 // What the import applies; ranges are the importer's business.
-struct HealthProfile {
-    std::optional<std::uint16_t> birth_year;
-    std::optional<core::Sex> sex;
-    std::optional<float> weight_kg;
-    std::optional<std::uint16_t> height_cm;
-    std::optional<std::uint16_t> resting_hr_bpm;
-
-    bool operator==(const HealthProfile&) const = default;
-};
+using core::HealthProfile;
 
 // The document, or the reader's error text.
 core::Result<RawProfile> parse_profile_json(std::string_view text);

@@ -15,6 +15,19 @@ std::optional<std::string> read_file(const std::string& path) {
     return std::move(out).str();
 }
 
+// The system's CA bundle with `ca_file` after it; none when the file cannot be read.
+std::optional<std::string> bundle_with(CURL* handle, const std::string& ca_file) {
+    auto extra = read_file(ca_file);
+    if (!extra) return std::nullopt;
+    std::string bundle;
+    char* system_bundle = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &system_bundle) == CURLE_OK && system_bundle) {
+        bundle = read_file(system_bundle).value_or("");
+    }
+    if (!bundle.empty() && bundle.back() != '\n') bundle += '\n';
+    return bundle + *extra;
+}
+
 }  // namespace
 
 Handle secure_handle(std::chrono::milliseconds time_limit, char* error) {
@@ -34,16 +47,19 @@ Handle secure_handle(std::chrono::milliseconds time_limit, char* error) {
     return handle;
 }
 
-std::optional<std::string> bundle_with(CURL* handle, const std::string& ca_file) {
-    auto extra = read_file(ca_file);
-    if (!extra) return std::nullopt;
-    std::string bundle;
-    char* system_bundle = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &system_bundle) == CURLE_OK && system_bundle) {
-        bundle = read_file(system_bundle).value_or("");
+std::optional<Outcome> perform(CURL* handle, const std::optional<std::string>& extra_ca_file) {
+    std::string certificates;  // read by libcurl until the transfer ends
+    if (extra_ca_file) {
+        auto trusted = bundle_with(handle, *extra_ca_file);
+        if (!trusted) return std::nullopt;
+        certificates = std::move(*trusted);
+        curl_blob blob{certificates.data(), certificates.size(), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
     }
-    if (!bundle.empty() && bundle.back() != '\n') bundle += '\n';
-    return bundle + *extra;
+    Outcome outcome;
+    outcome.code = curl_easy_perform(handle);
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.status);
+    return outcome;
 }
 
 }  // namespace pelmora::https

@@ -23,8 +23,14 @@ using Handle = std::unique_ptr<CURL, CurlDeleter>;
 // for a failure go to `error`, which holds CURL_ERROR_SIZE characters and outlives the handle.
 Handle secure_handle(std::chrono::milliseconds time_limit, char* error);
 
-// The system's CA bundle with `ca_file` after it, for CURLOPT_CAINFO_BLOB: "adds" rather than
-// "replaces". None when the file cannot be read.
-std::optional<std::string> bundle_with(CURL* handle, const std::string& ca_file);
+// What a transfer came to: libcurl's code and the HTTP status (0 when no answer came).
+struct Outcome {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+};
+
+// Runs the transfer trusting the system's CAs and, when given, the CAs of `extra_ca_file` as
+// well ("adds" rather than "replaces"). None, with nothing sent, when that file cannot be read.
+std::optional<Outcome> perform(CURL* handle, const std::optional<std::string>& extra_ca_file);
 
 }  // namespace pelmora::https

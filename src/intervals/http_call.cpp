@@ -171,18 +171,10 @@ ApiResult<HttpAnswer> perform(const IntervalsSource& source, const HttpCall& cal
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     }
 
-    std::string certificates;
-    if (source.extra_ca_file) {
-        auto trusted = https::bundle_with(c, *source.extra_ca_file);
-        if (!trusted) return unreachable("cannot read CA file " + *source.extra_ca_file);
-        certificates = std::move(*trusted);
-        curl_blob blob{certificates.data(), certificates.size(), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
-    }
-
-    const CURLcode rc = curl_easy_perform(c);
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    const auto done = https::perform(c, source.extra_ca_file);
+    if (!done) return unreachable("cannot read CA file " + *source.extra_ca_file);
+    const CURLcode rc = done->code;
+    const long status = done->status;
     if (received.too_large) {
         HttpAnswer answer{status, "", received.retry_after};
         if (status / 100 != 2) return answer;

@@ -50,18 +50,10 @@ std::variant<std::string, Failed> download_manifest(const UpdateSource& source) 
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
 
-    std::string certificates;
-    if (source.extra_ca_file) {
-        auto trusted = https::bundle_with(c, *source.extra_ca_file);
-        if (!trusted) return unreachable("cannot read CA file " + *source.extra_ca_file);
-        certificates = std::move(*trusted);
-        curl_blob blob{certificates.data(), certificates.size(), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
-    }
-
-    const CURLcode rc = curl_easy_perform(c);
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    const auto done = https::perform(c, source.extra_ca_file);
+    if (!done) return unreachable("cannot read CA file " + *source.extra_ca_file);
+    const CURLcode rc = done->code;
+    const long status = done->status;
     // A body past the limit stopped the transfer: then the status decides what to say.
     if (body.too_large) {
         if (status != 200) return Failed{"Update server returned HTTP " + std::to_string(status)};

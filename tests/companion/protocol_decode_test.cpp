@@ -13,7 +13,7 @@ std::optional<ClientMessage> command(CompanionAction action) {
     return ClientMessage{client::Command{action}};
 }
 
-std::optional<ClientMessage> health(HealthProfilePayload p) {
+std::optional<ClientMessage> health(HealthProfile p) {
     return ClientMessage{client::ImportHealthProfile{p}};
 }
 

@@ -107,7 +107,7 @@ TEST(CompanionServer, CommandsArriveInOrderAndJunkIsDropped) {
     });
     const std::vector<CompanionCommand> expected = {
         command::Pause{}, command::Resume{},
-        command::ImportHealthProfile{HealthProfilePayload{.weight_kg = 72.0f}}, command::Stop{},
+        command::ImportHealthProfile{HealthProfile{.weight_kg = 72.0f}}, command::Stop{},
         command::SkipInterval{}};
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(client->ended());

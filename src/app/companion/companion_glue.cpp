@@ -22,10 +22,6 @@ companion::ProfileJson profile_json(const storage::RiderProfile& p) {
             p.height_cm, p.sex,  p.birth_year, p.max_hr_bpm};
 }
 
-HealthProfileUpdate health_update(const companion::HealthProfilePayload& p) {
-    return {p.birth_year, p.sex, p.weight_kg, p.height_cm, p.resting_hr_bpm};
-}
-
 // The reply to one command, none when it changed nothing worth saying.
 std::optional<std::string> execute(PelmoraApp& app, const companion::CompanionCommand& c) {
     namespace cmd = companion::command;
@@ -42,7 +38,7 @@ std::optional<std::string> execute(PelmoraApp& app, const companion::CompanionCo
         app.skip_interval();
         return "Skipped interval";
     } else if (const auto* h = std::get_if<cmd::ImportHealthProfile>(&c)) {
-        switch (app.apply_companion_profile(health_update(h->data))) {
+        switch (app.apply_companion_profile(h->data)) {
             case HealthUpdateOutcome::Applied:
                 return "Profile updated from iPhone Health";
             case HealthUpdateOutcome::Empty:

@@ -18,7 +18,7 @@ std::uint16_t estimated_max_hr(std::optional<std::uint16_t> age) {
 
 }  // namespace
 
-bool plausible_health_update(const HealthProfileUpdate& update,
+bool plausible_health_update(const HealthProfile& update,
                              std::optional<std::uint16_t> current_year) {
     if (update.birth_year) {
         if (*update.birth_year < 1900) return false;
@@ -30,7 +30,7 @@ bool plausible_health_update(const HealthProfileUpdate& update,
     return !(update.height_cm && *update.height_cm == 0);
 }
 
-void apply_health_update(storage::RiderProfile& rider, const HealthProfileUpdate& update,
+void apply_health_update(storage::RiderProfile& rider, const HealthProfile& update,
                          std::optional<std::uint16_t> current_year) {
     if (update.birth_year) {
         rider.birth_year = std::clamp(*update.birth_year, kBirthYearRange.min, kBirthYearRange.max);

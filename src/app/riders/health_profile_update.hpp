@@ -2,6 +2,7 @@
 // on the rider's profile. Plain values; main thread.
 #pragma once
 
+#include "core/health_profile.hpp"
 #include "storage/rider_profile.hpp"
 
 #include <cstdint>
@@ -10,17 +11,7 @@
 
 namespace pelmora::app {
 
-struct HealthProfileUpdate {
-    std::optional<std::uint16_t> birth_year;
-    std::optional<storage::Sex> sex;
-    std::optional<float> weight_kg;
-    std::optional<std::uint16_t> height_cm;
-    std::optional<std::uint16_t> resting_hr_bpm;
-
-    bool empty() const {
-        return !birth_year && !sex && !weight_kg && !height_cm && !resting_hr_bpm;
-    }
-};
+using core::HealthProfile;
 
 // What became of an update offered to the active rider.
 enum class HealthUpdateOutcome { Applied, Empty, Impossible };
@@ -31,14 +22,14 @@ inline constexpr std::string_view kImpossibleProfileImport =
 // False when a value cannot belong to anyone: a birth year before 1900 or after this year (when
 // the year is known), a weight that is not a finite number above 0, a height of 0. Such an
 // update is refused as a whole rather than clamped into the profile.
-bool plausible_health_update(const HealthProfileUpdate& update,
+bool plausible_health_update(const HealthProfile& update,
                              std::optional<std::uint16_t> current_year);
 
 // Applies the values present within the profile page's ranges: sex as it is, birth year, weight
 // and height clamped, and from a resting heart rate a maximum estimate ((220 - age) x 0.85, or
 // 161 without an age, kept within the maximum's range) when the rider has no maximum of their
 // own and rests below it.
-void apply_health_update(storage::RiderProfile& rider, const HealthProfileUpdate& update,
+void apply_health_update(storage::RiderProfile& rider, const HealthProfile& update,
                          std::optional<std::uint16_t> current_year);
 
 }  // namespace pelmora::app

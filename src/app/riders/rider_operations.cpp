@@ -62,13 +62,7 @@ void PelmoraApp::import_profile_from_health() {
     if (auto error = health.request_authorization()) return show_status(*error);
     const auto profile = health.read_profile();
     if (!profile) return show_status(profile.error());
-    HealthProfileUpdate update;
-    update.birth_year = profile->birth_year;
-    update.sex = profile->sex;
-    update.weight_kg = profile->weight_kg;
-    update.height_cm = profile->height_cm;
-    update.resting_hr_bpm = profile->resting_hr_bpm;
-    switch (apply_health_profile(update)) {
+    switch (apply_health_profile(*profile)) {
         case HealthUpdateOutcome::Applied:
             return show_status("Profile updated from Apple Health");
         case HealthUpdateOutcome::Empty:
@@ -79,7 +73,7 @@ void PelmoraApp::import_profile_from_health() {
     show_status(std::string(kImpossibleProfileImport));
 }
 
-HealthUpdateOutcome PelmoraApp::apply_health_profile(const HealthProfileUpdate& update) {
+HealthUpdateOutcome PelmoraApp::apply_health_profile(const HealthProfile& update) {
     const HealthUpdateOutcome outcome = riders_.take_health_values(update);
     if (outcome == HealthUpdateOutcome::Impossible)
         show_status(std::string(kImpossibleProfileImport));
@@ -87,7 +81,7 @@ HealthUpdateOutcome PelmoraApp::apply_health_profile(const HealthProfileUpdate& 
     return outcome;
 }
 
-HealthUpdateOutcome PelmoraApp::apply_companion_profile(const HealthProfileUpdate& update) {
+HealthUpdateOutcome PelmoraApp::apply_companion_profile(const HealthProfile& update) {
     const HealthUpdateOutcome outcome = riders_.take_health_values(update);
     if (outcome == HealthUpdateOutcome::Impossible)
         show_status(std::string(kImpossibleProfileImport));

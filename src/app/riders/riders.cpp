@@ -66,7 +66,7 @@ void Riders::set_ftp(std::uint16_t ftp) {
     config_.active_profile_mut().ftp = ftp;
 }
 
-HealthUpdateOutcome Riders::take_health_values(const HealthProfileUpdate& update) {
+HealthUpdateOutcome Riders::take_health_values(const HealthProfile& update) {
     if (update.empty()) return HealthUpdateOutcome::Empty;
     const auto year = current_year();
     if (!plausible_health_update(update, year)) {

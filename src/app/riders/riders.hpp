@@ -45,7 +45,7 @@ class Riders {
     // An FTP the rides or a ramp test gave (the caller saves it like an edit).
     void set_ftp(std::uint16_t ftp);
     // A health database's values for the active rider, checked and applied (not saved).
-    HealthUpdateOutcome take_health_values(const HealthProfileUpdate& update);
+    HealthUpdateOutcome take_health_values(const HealthProfile& update);
 
     // --- Settings (each saved)
     void remember(core::DeviceRole role, core::SavedDevice device);

@@ -13,15 +13,15 @@
 namespace pelmora::testing {
 namespace {
 
-using app::HealthProfileUpdate;
+using app::HealthProfile;
 using storage::RiderProfile;
 
 constexpr std::uint16_t kYear = 2026;
 
-TEST(HealthProfileUpdate, ValuesAreClampedAndTheMaximumEstimated) {
+TEST(HealthProfile, ValuesAreClampedAndTheMaximumEstimated) {
     struct Case {
         const char* what;
-        std::function<void(HealthProfileUpdate&)> update;
+        std::function<void(HealthProfile&)> update;
         std::optional<std::uint16_t> birth_year;  // the rider's before the update
         std::optional<std::uint16_t> max_hr;      // the rider's before the update
         RiderProfile expected;                    // fields checked below
@@ -33,47 +33,46 @@ TEST(HealthProfileUpdate, ValuesAreClampedAndTheMaximumEstimated) {
     };
     const Case cases[] = {
         {"resting 55 at age 40: (220 - 40) x 0.85 = 153",
-         [](HealthProfileUpdate& u) { u.resting_hr_bpm = 55; }, 1986, std::nullopt,
+         [](HealthProfile& u) { u.resting_hr_bpm = 55; }, 1986, std::nullopt,
          rider([](RiderProfile& r) { r.birth_year = 1986, r.max_hr_bpm = 153; })},
-        {"an existing maximum stays", [](HealthProfileUpdate& u) { u.resting_hr_bpm = 55; }, 1986,
-         185, rider([](RiderProfile& r) { r.birth_year = 1986, r.max_hr_bpm = 185; })},
-        {"without an age the estimate is 161",
-         [](HealthProfileUpdate& u) { u.resting_hr_bpm = 60; }, std::nullopt, std::nullopt,
-         rider([](RiderProfile& r) { r.max_hr_bpm = 161; })},
+        {"an existing maximum stays", [](HealthProfile& u) { u.resting_hr_bpm = 55; }, 1986, 185,
+         rider([](RiderProfile& r) { r.birth_year = 1986, r.max_hr_bpm = 185; })},
+        {"without an age the estimate is 161", [](HealthProfile& u) { u.resting_hr_bpm = 60; },
+         std::nullopt, std::nullopt, rider([](RiderProfile& r) { r.max_hr_bpm = 161; })},
         {"a resting rate at the estimate sets nothing",
-         [](HealthProfileUpdate& u) { u.resting_hr_bpm = 161; }, std::nullopt, std::nullopt,
+         [](HealthProfile& u) { u.resting_hr_bpm = 161; }, std::nullopt, std::nullopt,
          rider([](RiderProfile&) {})},
         {"the new birth year counts: 220 - 36 = 184, x 0.85 = 156.4",
-         [](HealthProfileUpdate& u) {
+         [](HealthProfile& u) {
              u.birth_year = 1990;
              u.resting_hr_bpm = 50;
          },
          std::nullopt, std::nullopt,
          rider([](RiderProfile& r) { r.birth_year = 1990, r.max_hr_bpm = 156; })},
         {"weight and height into range",
-         [](HealthProfileUpdate& u) {
+         [](HealthProfile& u) {
              u.weight_kg = 250.0f;
              u.height_cm = 100;
          },
          std::nullopt, std::nullopt,
          rider([](RiderProfile& r) { r.weight_kg = 200.0f, r.height_cm = 120; })},
         {"light and tall",
-         [](HealthProfileUpdate& u) {
+         [](HealthProfile& u) {
              u.weight_kg = 12.5f;
              u.height_cm = 240;
          },
          std::nullopt, std::nullopt,
          rider([](RiderProfile& r) { r.weight_kg = 30.0f, r.height_cm = 220; })},
-        {"sex as it is", [](HealthProfileUpdate& u) { u.sex = storage::Sex::Female; }, std::nullopt,
+        {"sex as it is", [](HealthProfile& u) { u.sex = storage::Sex::Female; }, std::nullopt,
          std::nullopt, rider([](RiderProfile& r) { r.sex = storage::Sex::Female; })},
         {"a birth year after the page's last one is its last one",
-         [](HealthProfileUpdate& u) { u.birth_year = 2020; }, std::nullopt, std::nullopt,
+         [](HealthProfile& u) { u.birth_year = 2020; }, std::nullopt, std::nullopt,
          rider([](RiderProfile& r) { r.birth_year = 2015; })},
         {"a birth year before the page's first one is its first one",
-         [](HealthProfileUpdate& u) { u.birth_year = 1920; }, std::nullopt, std::nullopt,
+         [](HealthProfile& u) { u.birth_year = 1920; }, std::nullopt, std::nullopt,
          rider([](RiderProfile& r) { r.birth_year = 1940; })},
         {"an estimate below the lowest maximum is the lowest: age 86 gives 113",
-         [](HealthProfileUpdate& u) { u.resting_hr_bpm = 50; }, 1940, std::nullopt,
+         [](HealthProfile& u) { u.resting_hr_bpm = 50; }, 1940, std::nullopt,
          rider([](RiderProfile& r) { r.birth_year = 1940, r.max_hr_bpm = 120; })},
     };
     for (const Case& c : cases) {
@@ -81,7 +80,7 @@ TEST(HealthProfileUpdate, ValuesAreClampedAndTheMaximumEstimated) {
         RiderProfile r = RiderProfile::create("Sam");
         r.birth_year = c.birth_year;
         r.max_hr_bpm = c.max_hr;
-        HealthProfileUpdate update;
+        HealthProfile update;
         c.update(update);
         app::apply_health_update(r, update, kYear);
         EXPECT_EQ(r.birth_year, c.expected.birth_year);
@@ -92,28 +91,28 @@ TEST(HealthProfileUpdate, ValuesAreClampedAndTheMaximumEstimated) {
     }
 }
 
-TEST(HealthProfileUpdate, ImpossibleValuesAreToldFromUnlikelyOnes) {
+TEST(HealthProfile, ImpossibleValuesAreToldFromUnlikelyOnes) {
     const auto plausible = [](auto&& change) {
-        HealthProfileUpdate u;
+        HealthProfile u;
         change(u);
         return app::plausible_health_update(u, kYear);
     };
-    EXPECT_TRUE(plausible([](HealthProfileUpdate& u) { u.birth_year = 1900; }));
-    EXPECT_TRUE(plausible([](HealthProfileUpdate& u) { u.birth_year = kYear; }));
-    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.birth_year = 1899; }));
-    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.birth_year = kYear + 1; }));
-    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.birth_year = 65535; }));
-    EXPECT_TRUE(plausible([](HealthProfileUpdate& u) { u.weight_kg = 0.5f; }));
-    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.weight_kg = 0.0f; }));
-    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.weight_kg = -70.0f; }));
-    EXPECT_FALSE(plausible(
-        [](HealthProfileUpdate& u) { u.weight_kg = std::numeric_limits<float>::infinity(); }));
-    EXPECT_FALSE(plausible(
-        [](HealthProfileUpdate& u) { u.weight_kg = std::numeric_limits<float>::quiet_NaN(); }));
-    EXPECT_TRUE(plausible([](HealthProfileUpdate& u) { u.height_cm = 1; }));
-    EXPECT_FALSE(plausible([](HealthProfileUpdate& u) { u.height_cm = 0; }));
+    EXPECT_TRUE(plausible([](HealthProfile& u) { u.birth_year = 1900; }));
+    EXPECT_TRUE(plausible([](HealthProfile& u) { u.birth_year = kYear; }));
+    EXPECT_FALSE(plausible([](HealthProfile& u) { u.birth_year = 1899; }));
+    EXPECT_FALSE(plausible([](HealthProfile& u) { u.birth_year = kYear + 1; }));
+    EXPECT_FALSE(plausible([](HealthProfile& u) { u.birth_year = 65535; }));
+    EXPECT_TRUE(plausible([](HealthProfile& u) { u.weight_kg = 0.5f; }));
+    EXPECT_FALSE(plausible([](HealthProfile& u) { u.weight_kg = 0.0f; }));
+    EXPECT_FALSE(plausible([](HealthProfile& u) { u.weight_kg = -70.0f; }));
+    EXPECT_FALSE(
+        plausible([](HealthProfile& u) { u.weight_kg = std::numeric_limits<float>::infinity(); }));
+    EXPECT_FALSE(
+        plausible([](HealthProfile& u) { u.weight_kg = std::numeric_limits<float>::quiet_NaN(); }));
+    EXPECT_TRUE(plausible([](HealthProfile& u) { u.height_cm = 1; }));
+    EXPECT_FALSE(plausible([](HealthProfile& u) { u.height_cm = 0; }));
     // Without a known year only the lower bound can be checked.
-    HealthProfileUpdate future;
+    HealthProfile future;
     future.birth_year = 2400;
     EXPECT_TRUE(app::plausible_health_update(future, std::nullopt));
 }
