@@ -112,6 +112,10 @@ std::string checkpoint_batch_lines(const CheckpointBatch& batch) {
             Json{{"pause", Json::array({to_ms(pause.start), to_ms(pause.end)})}});
         out += '\n';
     }
+    if (batch.segment_starts) {
+        out += json::dump_compact(Json{{"segment_starts", *batch.segment_starts}});
+        out += '\n';
+    }
     // The summary comes last: a checkpoint counts only once it is there.
     out += json::dump_compact(Json{{"ride", to_json(batch.record)}});
     out += '\n';
@@ -129,6 +133,7 @@ CheckpointContents read_checkpoint(std::string_view bytes) {
     std::optional<core::RideRecord> committed;
     std::size_t committed_samples = 0;
     std::size_t committed_pauses = 0;
+    std::vector<std::uint32_t> segment_starts, committed_segment_starts;
     std::size_t line_no = 0;
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
@@ -147,7 +152,7 @@ CheckpointContents read_checkpoint(std::string_view bytes) {
             if (!header) {
                 header = header_from(*line);
                 pending.track.started_at = header->started_at;
-                pending.track.segment_starts = header->segment_starts;
+                segment_starts = committed_segment_starts = header->segment_starts;
                 continue;
             }
             const Json& o = json::object(*line, "a checkpoint line");
@@ -156,6 +161,11 @@ CheckpointContents read_checkpoint(std::string_view bytes) {
                 pending.track.samples.push_back(sample_from(*sample));
             } else if (const Json* pause = json::find(o, "pause")) {
                 pending.track.pauses.push_back(pause_from(*pause));
+            } else if (const Json* starts = json::find(o, "segment_starts")) {
+                // A skip moved the segments that follow it to earlier riding seconds.
+                if (!starts->is_array()) throw json::ReadError("segment_starts is not a list");
+                segment_starts.clear();
+                for (const Json& start : *starts) segment_starts.push_back(json::to_u32(start));
             } else if (const Json* ride = json::find(o, "ride")) {
                 std::string record_error;
                 auto record = ride_record_from_json(*ride, &record_error);
@@ -165,6 +175,7 @@ CheckpointContents read_checkpoint(std::string_view bytes) {
                 committed = std::move(*record);
                 committed_samples = pending.track.samples.size();
                 committed_pauses = pending.track.pauses.size();
+                committed_segment_starts = segment_starts;
             } else {
                 throw json::ReadError("unknown line");
             }
@@ -188,6 +199,7 @@ CheckpointContents read_checkpoint(std::string_view bytes) {
         pending.record = std::move(*committed);
         pending.track.samples.resize(committed_samples);
         pending.track.pauses.resize(committed_pauses);
+        pending.track.segment_starts = std::move(committed_segment_starts);
         out.ride = std::move(pending);
     }
     return out;

@@ -28,12 +28,14 @@ struct CheckpointHeader {
     bool operator==(const CheckpointHeader&) const = default;
 };
 
-// What one checkpoint adds: the samples and finished pauses since the previous one, and the
-// ride's summary now (its id is the header's).
+// What one checkpoint adds: the samples and finished pauses since the previous one, the
+// segments' riding starts when a skip moved them, and the ride's summary now (its id is the
+// header's).
 struct CheckpointBatch {
     std::vector<core::RideSample> samples;
     std::vector<core::RidePause> pauses;
     core::RideRecord record;
+    std::optional<std::vector<std::uint32_t>> segment_starts{};
 };
 
 // The first line of the file.

@@ -51,7 +51,7 @@ void focus_workout_profile_chart(app::PelmoraApp& app, const app::RideSession& r
         if (const auto target = ride.target_power_w()) {
             plot.hline("Target", *target, ZONE_YELLOW, 2.0f);
         }
-        const double minutes = static_cast<double>(ride.elapsed_secs()) / 60.0;
+        const double minutes = static_cast<double>(ride.workout_position_secs()) / 60.0;
         plot.vline(minutes, TEXT_MUTED, 1.5f);
         plot.point("Current", minutes, app.sensors().power_w, 5, POWER_ORANGE);
     }
@@ -164,11 +164,12 @@ void draw_dashboard_body(app::PelmoraApp& app) {
         if (const core::Workout* w = ride->workout(); w && !w->until_failure)
             status.workout_total_secs = w->total_secs;
         status.elapsed_secs = ride->elapsed_secs();
+        status.workout_position_secs = ride->workout_position_secs();
     }
     profile_header_bar(ride_status_text(status));
     if (ride && ride->workout() && ride->workout()->until_failure && app.session_active()) {
-        const core::RampStep step = core::ramp_step_at(
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(ride->elapsed_secs(), UINT32_MAX)));
+        const core::RampStep step = core::ramp_step_at(static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(ride->workout_position_secs(), UINT32_MAX)));
         label(fmt::format(
                   "{}  \u00b7  {} W  \u00b7  next {} W  \u00b7  Ride until you can't hold it",
                   step.number == 0 ? std::string("Warm-up") : fmt::format("Step {}", step.number),
@@ -176,8 +177,8 @@ void draw_dashboard_body(app::PelmoraApp& app) {
               font_medium(14), ZONE_YELLOW);
     }
     if (const core::Workout* w = ride && app.session_active() ? ride->workout() : nullptr) {
-        const auto at =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(ride->elapsed_secs(), UINT32_MAX));
+        const auto at = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(ride->workout_position_secs(), UINT32_MAX));
         if (const auto i = core::segment_index_at(*w, at); i && w->segments[*i].cadence_rpm) {
             label(fmt::format("Cadence {} rpm", w->segments[*i].cadence_rpm), font_medium(14),
                   CADENCE_CYAN);

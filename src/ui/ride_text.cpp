@@ -21,7 +21,8 @@ std::string ride_status_text(const RideStatus& s) {
     if (!s.workout_total_secs) return s.session_active ? elapsed_text(s.elapsed_secs) : "READY";
     const std::uint64_t total = *s.workout_total_secs;
     if (!s.session_active) return fmt::format("{:.0f} MIN WORKOUT", total / 60.0);
-    const std::uint64_t remaining = total > s.elapsed_secs ? total - s.elapsed_secs : 0;
+    const std::uint64_t at = s.workout_position_secs;
+    const std::uint64_t remaining = total > at ? total - at : 0;
     return fmt::format("{} MIN REMAINING", (remaining + 59) / 60);
 }
 

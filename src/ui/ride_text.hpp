@@ -15,7 +15,8 @@ struct RideStatus {
     std::optional<std::uint8_t> target_hr_zone;
     std::optional<std::uint32_t> workout_total_secs;  // none without a workout
     bool session_active = false;
-    std::uint64_t elapsed_secs = 0;
+    std::uint64_t elapsed_secs = 0;           // ridden
+    std::uint64_t workout_position_secs = 0;  // ridden and skipped
 };
 std::string ride_status_text(const RideStatus& status);
 

@@ -3,6 +3,7 @@
 #include "intervals/intervals_api.hpp"
 
 #include "storage/fit/activity_file.hpp"
+#include "support/fit_sdk.hpp"
 #include "support/intervals/intervals_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -76,24 +77,6 @@ std::filesystem::path api_test_ride_file(const testing::TempDir& dir) {
     const auto path = dir / "2026-12-15_1800_Free_Ride.fit";
     testing::write_file(path, storage::fit::encode_activity(record, track));
     return path;
-}
-
-Json decode_with_sdk(const std::filesystem::path& file) {
-    const std::filesystem::path sdk =
-        std::filesystem::path(TORVEL_SOURCE_DIR) / ".cache/fitsdk/package";
-    if (!std::filesystem::exists(sdk / "src/index.js")) {
-        ADD_FAILURE() << "the FIT SDK decoder is missing: run scripts/setup.sh test";
-        return Json::object();
-    }
-    const std::string command = "node '" TORVEL_SOURCE_DIR "/tests/storage/fit/decode_fit.mjs' '" +
-                                sdk.string() + "' '" + file.string() + "'";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return Json::parse(out, nullptr, false);
 }
 
 class IntervalsApi : public ::testing::Test {
@@ -198,7 +181,7 @@ TEST_F(IntervalsApi, TheUploadSendsTheRideFileAsMultipartWithItsTitleAndId) {
     EXPECT_EQ(part["filename"], "2026-12-15_1800_Free_Ride.fit");
     EXPECT_EQ(testing::file_bytes(part["file"].get<std::string>()), testing::file_bytes(fit));
 
-    const Json decoded = decode_with_sdk(part["file"].get<std::string>());
+    const Json decoded = testing::decode_with_fit_sdk(part["file"].get<std::string>());
     EXPECT_EQ(decoded.value("isFit", false), true);
     EXPECT_EQ(decoded.value("integrity", false), true);
     EXPECT_EQ(decoded["records"].size(), 180u);

@@ -83,6 +83,31 @@ struct ThreeCheckpoints {
     }
 };
 
+// A skip moves the segments after it to earlier riding seconds; a ride recovered from its
+// checkpoint keeps its laps where they were ridden, as of its last whole checkpoint.
+TEST(RideCheckpoint, SegmentStartsMovedByASkipAreRecovered) {
+    std::string bytes = checkpoint_header_line(header());
+    CheckpointBatch first{samples(1, 30), {}, record(30)};
+    first.segment_starts = std::vector<std::uint32_t>{0, 30, 330};
+    bytes += checkpoint_batch_lines(first);
+    CheckpointBatch second{samples(31, 30), {}, record(60)};
+    second.segment_starts = std::vector<std::uint32_t>{0, 30, 45};
+    bytes += checkpoint_batch_lines(second);
+
+    const auto whole = read_checkpoint(bytes);
+    ASSERT_TRUE(whole.ride);
+    EXPECT_EQ(whole.ride->track.segment_starts, (std::vector<std::uint32_t>{0, 30, 45}));
+    // The second checkpoint cut short before its summary: the first one's starts hold.
+    const auto cut = read_checkpoint(std::string_view(bytes).substr(0, bytes.size() - 10));
+    ASSERT_TRUE(cut.ride);
+    EXPECT_EQ(cut.ride->track.segment_starts, (std::vector<std::uint32_t>{0, 30, 330}));
+    // Without a skip, the header's starts.
+    const auto none = read_checkpoint(checkpoint_header_line(header()) +
+                                      checkpoint_batch_lines({samples(1, 30), {}, record(30)}));
+    ASSERT_TRUE(none.ride);
+    EXPECT_EQ(none.ride->track.segment_starts, (std::vector<std::uint32_t>{0, 300, 600}));
+}
+
 TEST(RideCheckpoint, ReadsBackEverySampleAndTheLastSummary) {
     const ThreeCheckpoints file;
     const CheckpointContents read = read_checkpoint(file.bytes);

@@ -17,9 +17,11 @@ TEST(RideText, TitleBarStatus) {
         {{std::nullopt, std::nullopt, true, 3600}, "01:00:00"},
         {{std::nullopt, std::nullopt, true, 36000 + 61}, "10:01:01"},
         {{std::nullopt, 1800u, false, 0}, "30 MIN WORKOUT"},
-        {{std::nullopt, 1800u, true, 1800 - 61}, "2 MIN REMAINING"},
-        {{std::nullopt, 1800u, true, 1800 - 60}, "1 MIN REMAINING"},
-        {{std::nullopt, 1800u, true, 1900}, "0 MIN REMAINING"},
+        {{std::nullopt, 1800u, true, 1800 - 61, 1800 - 61}, "2 MIN REMAINING"},
+        {{std::nullopt, 1800u, true, 1800 - 60, 1800 - 60}, "1 MIN REMAINING"},
+        {{std::nullopt, 1800u, true, 1900, 1900}, "0 MIN REMAINING"},
+        // What is left of a workout counts from its position: a skip shortens it.
+        {{std::nullopt, 1800u, true, 60, 1200}, "10 MIN REMAINING"},
         {{std::uint8_t{2}, 1800u, true, 10}, "TARGET \u00b7 Zone 2 \u00b7 Endurance"},
     };
     for (const Case& c : cases) EXPECT_EQ(ride_status_text(c.status), c.text);

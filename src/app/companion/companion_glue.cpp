@@ -196,8 +196,9 @@ void PelmoraApp::publish_companion_state() {
         }
         if (const core::Workout* w = r->workout()) {
             s.workout_name = w->name;
-            const auto at = static_cast<std::uint32_t>(
-                std::min<std::uint64_t>(elapsed, std::numeric_limits<std::uint32_t>::max()));
+            // The workout's position, which a skip moves past what was ridden.
+            const auto at = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                r->workout_position_secs(), std::numeric_limits<std::uint32_t>::max()));
             if (const auto index = core::segment_index_at(*w, at)) {
                 const core::WorkoutSegment& segment = w->segments[*index];
                 s.workout_segment = segment.label;

@@ -3,28 +3,13 @@
 #include <algorithm>
 
 namespace pelmora::app {
-namespace {
-
-// `now` moved back by `secs`, or `now` itself when the clock cannot represent that instant.
-RideClock::time_point earlier_by(RideClock::time_point now, std::uint64_t secs) {
-    using Rep = RideClock::duration::rep;
-    constexpr auto max_secs = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(RideClock::duration::max()).count());
-    if (secs > max_secs) return now;
-    const auto back = std::chrono::duration_cast<RideClock::duration>(
-        std::chrono::seconds(static_cast<Rep>(secs)));
-    if (now.time_since_epoch() < RideClock::duration::min() + back) return now;
-    return now - back;
-}
-
-}  // namespace
 
 RideClock::RideClock(time_point now, core::WallClock::time_point wall_now)
-    : origin_(now), started_(now), wall_started_(wall_now) {}
+    : origin_(now), wall_started_(wall_now) {}
 
 RideClock::duration RideClock::ridden(time_point now) const {
     const time_point until = pause_started_.value_or(now);
-    return std::max(duration::zero(), until - started_ - paused_total_);
+    return std::max(duration::zero(), until - origin_ - paused_total_);
 }
 
 std::uint64_t RideClock::elapsed_secs(time_point now) const {
@@ -43,12 +28,6 @@ bool RideClock::resume(time_point now) {
     paused_total_ += std::max(duration::zero(), now - *pause_started_);
     pause_started_.reset();
     return true;
-}
-
-void RideClock::jump_to(time_point now, std::uint64_t secs) {
-    started_ = earlier_by(now, secs);
-    paused_total_ = duration::zero();
-    pause_started_.reset();
 }
 
 core::WallClock::time_point RideClock::wall_at(time_point at) const {

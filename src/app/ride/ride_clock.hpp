@@ -26,16 +26,13 @@ class RideClock {
     // Both return false (and change nothing) when the clock already is in that state.
     bool pause(time_point now);
     bool resume(time_point now);
-    // Riding time becomes exactly `secs` from `now` on, and a pause ends (a skipped interval).
-    void jump_to(time_point now, std::uint64_t secs);
 
     // The wall-clock instant of a monotonic one, counted from the ride's start.
     core::WallClock::time_point wall_at(time_point at) const;
     core::WallClock::time_point wall_started() const { return wall_started_; }
 
   private:
-    time_point origin_;   // the start, for wall stamps
-    time_point started_;  // riding time counts from here (a skip moves it)
+    time_point origin_;  // the ride's start
     core::WallClock::time_point wall_started_;
     duration paused_total_{};
     std::optional<time_point> pause_started_;

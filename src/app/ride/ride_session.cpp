@@ -88,8 +88,8 @@ void RideSession::decide_target() {
                        }
                    },
                    [&](const WorkoutRide& w) {
-                       const std::uint16_t asked =
-                           core::target_watts_at(w.workout, clamp_to_u32(elapsed_secs_), ftp_);
+                       const std::uint16_t asked = core::target_watts_at(
+                           w.workout, clamp_to_u32(workout_position_secs()), ftp_);
                        target_ = held_target(asked, trainer_);
                    },
                    [&](const ZoneRide&) { target_.reset(); },
@@ -158,7 +158,8 @@ TrainerCommands RideSession::skip_interval(core::MonotonicClock::time_point now)
     TrainerCommands out;
     const core::Workout* w = workout();
     if (!w || complete_ || ended_) return out;
-    const auto index = core::segment_index_at(*w, clamp_to_u32(elapsed_secs_));
+    const std::uint64_t position = workout_position_secs();
+    const auto index = core::segment_index_at(*w, clamp_to_u32(position));
     if (!index) return out;
     const core::WorkoutSegment& segment = w->segments[*index];
     const std::uint64_t end = std::uint64_t{segment.start_secs} + segment.duration_secs;
@@ -166,15 +167,17 @@ TrainerCommands RideSession::skip_interval(core::MonotonicClock::time_point now)
         complete_ = true;
         return out;
     }
-    // The skip ends a pause too: close it on the track before the clock forgets it.
-    if (track_pause_started_) {
+    // The skip ends a pause too.
+    if (clock_.resume(now) && track_pause_started_) {
         track_.pauses.push_back({*track_pause_started_, clock_.wall_at(now)});
         track_pause_started_.reset();
     }
-    clock_.jump_to(now, end);
-    elapsed_secs_ = end;
-    // The skipped time was not ridden: sampling goes on from the new riding time.
-    next_sample_at_ = clock_.ridden(now) + std::chrono::milliseconds(250);
+    // The next segment starts with the riding second under way: the laps follow.
+    skipped_secs_ += end - position;
+    for (std::size_t i = *index + 1; i < track_.segment_starts.size(); ++i) {
+        track_.segment_starts[i] = clamp_to_u32(w->segments[i].start_secs - skipped_secs_);
+    }
+    segment_starts_moved_ = true;
     if (trainer_stopped_) {
         out.push_back(devices::command::StartOrResume{});
         trainer_stopped_ = false;
@@ -231,8 +234,11 @@ TrainerCommands RideSession::trainer_changed(const TrainerAbility& trainer) {
 }
 
 core::RideRecord RideSession::record_now(const storage::RiderProfile& rider) const {
+    // The distance as of the last whole second: the records end there, and so does the ride.
+    const float distance_m =
+        track_.samples.empty() ? distance_m_ : track_.samples.back().distance_m;
     core::RideRecord record = core::into_record(stats_, rider.id, rider.name, rider.avatar_id,
-                                                elapsed_secs_, distance_m_, elevation_m_);
+                                                elapsed_secs_, distance_m, elevation_m_);
     record.id = id_;
     return record;
 }
@@ -278,6 +284,8 @@ storage::CheckpointBatch RideSession::checkpoint(const storage::RiderProfile& ri
                         pauses.end());
     checkpointed_samples_ = samples.size();
     checkpointed_pauses_ = pauses.size();
+    if (segment_starts_moved_) batch.segment_starts = track_.segment_starts;
+    segment_starts_moved_ = false;
     batch.record = record_now(rider);
     return batch;
 }

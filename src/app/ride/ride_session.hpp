@@ -77,8 +77,9 @@ class RideSession {
     };
     Control pause(core::MonotonicClock::time_point now, ControlSource source);
     Control resume(core::MonotonicClock::time_point now, ControlSource source);
-    // Jumps to the end of the current workout segment (a pause ends with it); in the last
-    // segment the workout is `complete()`. Nothing outside a workout.
+    // Moves the workout's position to the end of the current segment (a pause ends with it);
+    // in the last segment the workout is `complete()`. Riding time does not move: what was
+    // skipped was not ridden. Nothing outside a workout.
     TrainerCommands skip_interval(core::MonotonicClock::time_point now);
 
     // The free ride's control: a mode switch and steps of the current mode's value. Nothing
@@ -110,7 +111,11 @@ class RideSession {
     std::optional<std::uint8_t> target_hr_zone() const;
     bool paused() const { return clock_.paused(); }
     bool complete() const { return complete_; }
+    // Whole seconds ridden.
     std::uint64_t elapsed_secs() const { return elapsed_secs_; }
+    // Where the workout stands: the seconds ridden plus those skipped (riding time outside a
+    // workout).
+    std::uint64_t workout_position_secs() const { return elapsed_secs_ + skipped_secs_; }
     // The power the trainer is asked to hold now; none when nothing holds a target.
     std::optional<float> target_power_w() const;
     // The ride asked for more (or less) than the trainer can hold.
@@ -151,6 +156,7 @@ class RideSession {
     core::RideCoach coach_;
     Readings readings_;
     std::uint64_t elapsed_secs_ = 0;
+    std::uint64_t skipped_secs_ = 0;  // the workout's seconds skipped, never ridden
     bool complete_ = false;
     std::size_t next_text_ = 0;  // the workout's next message
     double failing_secs_ = 0;    // a ramp test failing (under 40 rpm, or half the step) so long
@@ -180,6 +186,7 @@ class RideSession {
     std::optional<core::WallClock::time_point> track_pause_started_;
     std::size_t checkpointed_samples_ = 0;
     std::size_t checkpointed_pauses_ = 0;
+    bool segment_starts_moved_ = false;  // by a skip, since the last checkpoint
     std::uint64_t next_checkpoint_secs_;
     // Riding seconds each device role was live, and gave the power.
     std::array<core::RideDevice, 4> devices_{};

@@ -48,11 +48,12 @@ TrainerCommands RideSession::tick(core::MonotonicClock::time_point now, const Re
 
     if (const core::Workout* w = workout()) {
         // The workout file's own messages, each at its second (one skipped past stays unsaid).
-        while (next_text_ < w->texts.size() && w->texts[next_text_].at_secs <= elapsed_secs_) {
+        const std::uint64_t position = workout_position_secs();
+        while (next_text_ < w->texts.size() && w->texts[next_text_].at_secs <= position) {
             const core::WorkoutText& t = w->texts[next_text_++];
-            if (elapsed_secs_ - t.at_secs <= 2) coach_.show(t.text, core::CueTone::encourage, now);
+            if (position - t.at_secs <= 2) coach_.show(t.text, core::CueTone::encourage, now);
         }
-        if (elapsed_secs_ >= w->total_secs) {
+        if (position >= w->total_secs) {
             complete_ = true;
             return out;
         }

@@ -285,5 +285,24 @@ TEST(CompanionGlue, TheLastWorkoutStaysNamedAfterTheRide) {
         << *state;
 }
 
+// After a skip the phone shows riding time as ridden and the segment the workout stands in.
+TEST(CompanionGlue, ASkipMovesTheSegmentButNotTheRidingTime) {
+    AppHarness h;
+    auto phone = connect_phone(h);
+    ASSERT_TRUE(phone.ws);
+    set_up_rider(h, 200,
+                 {make_workout("Three", {{30, 0.5f, 0.5f}, {45, 0.6f, 0.6f}, {30, 0.5f, 0.5f}})});
+    h.app->select_workout(0);
+    h.app->start_workout_ride();
+    ride_for(h, 10s);
+    h.app->skip_interval();
+    ride_for(h, 5s);
+    const auto state = phone.latest_ride_state();
+    ASSERT_TRUE(state);
+    EXPECT_NE(state->find(R"("elapsed_secs":15,)"), std::string::npos) << *state;
+    EXPECT_NE(state->find(R"("workout_segment_remaining_secs":40,)"), std::string::npos)
+        << *state;
+}
+
 }  // namespace
 }  // namespace pelmora::testing

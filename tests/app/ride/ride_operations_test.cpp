@@ -182,7 +182,7 @@ TEST(RideSession, SkippingAnInterval) {
     struct Case {
         std::chrono::seconds skip_at;
         bool paused;
-        std::uint64_t elapsed_after;  // none: the ride ended
+        std::uint64_t position_after;  // the workout's; riding time stays where it was
         bool ends;
     };
     const Case cases[] = {
@@ -215,8 +215,10 @@ TEST(RideSession, SkippingAnInterval) {
         }
         EXPECT_FALSE(h.app->session_paused());
         const auto commands = h.take_commands();
-        h.frame();  // same instant: riding time is exactly the segment's end
-        EXPECT_EQ(h.app->ride()->elapsed_secs(), c.elapsed_after);
+        h.frame();  // same instant: the workout stands at the segment's end
+        // What was skipped was not ridden.
+        EXPECT_EQ(h.app->ride()->elapsed_secs(), static_cast<std::uint64_t>(c.skip_at.count()));
+        EXPECT_EQ(h.app->ride()->workout_position_secs(), c.position_after);
         // The new segment's target goes out even when it equals the last one sent; a trainer
         // stopped by the pause is started first.
         EXPECT_EQ(targets_in(commands), std::vector<std::uint16_t>{250});
@@ -224,7 +226,7 @@ TEST(RideSession, SkippingAnInterval) {
                                                  : std::vector<BleCommand>{});
         EXPECT_TRUE(h.take_commands().empty());
         ride_for(h, 1s);
-        EXPECT_EQ(h.app->ride()->elapsed_secs(), c.elapsed_after + 1);
+        EXPECT_EQ(h.app->ride()->workout_position_secs(), c.position_after + 1);
     }
 }
 

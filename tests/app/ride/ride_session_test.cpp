@@ -2,6 +2,9 @@
 // the test makes up, and the commands the ride answers with.
 #include "app/ride/ride_session.hpp"
 #include "core/ramp_test.hpp"
+#include "storage/fit/activity_file.hpp"
+#include "support/fit_sdk.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +138,68 @@ TEST(RideSessionAlone, ASkipThatClearsAButtonPauseStartsTheTrainer) {
     EXPECT_FALSE(r.session.paused());
     EXPECT_EQ(r.take(), (std::vector<BleCommand>{cmd::StartOrResume{}, cmd::SetTargetPower{200}}));
     r.ride(1s);
-    EXPECT_EQ(r.session.elapsed_secs(), 61u);
+    EXPECT_EQ(r.session.elapsed_secs(), 21u);  // the skipped time was not ridden
+    EXPECT_EQ(r.session.workout_position_secs(), 61u);
+}
+
+// 60 s at 100 W, 60 s at 200 W, 60 s at 120 W: 20 s ridden, the rest of the first block
+// skipped, 30 s ridden, a 10-s pause, then on to the end. Ridden: 20 + 60 + 60 = 140 s over
+// 150 s of wall time. The ride file holds those 140 s, its laps the seconds of each block
+// ridden, as a training log decodes it.
+TEST(RideSessionAlone, WhatASkipPassesOverIsNeitherRiddenNorRecorded) {
+    Ride r(WorkoutRide{steady_blocks({{60, 0.5f}, {60, 1.0f}, {60, 0.6f}})});
+    r.ride(20s);
+    r.note(r.session.skip_interval(r.now));
+    r.ride(30s);
+    r.pause(ControlSource::RideScreen);
+    r.now += 10s;
+    r.resume(ControlSource::RideScreen);
+    r.ride(95s);
+    ASSERT_TRUE(r.session.complete());
+    EXPECT_EQ(r.session.elapsed_secs(), 140u);
+    EXPECT_EQ(r.session.workout_position_secs(), 180u);
+
+    const auto finished = r.session.finish(r.now, storage::RiderProfile::create("Ann"));
+    ASSERT_TRUE(finished);
+    const core::RideTrack& track = finished->track;
+    EXPECT_EQ(finished->record.duration_secs, 140u);
+    ASSERT_EQ(track.samples.size(), 140u);
+    for (std::uint32_t k = 0; k < 140; ++k) EXPECT_EQ(track.samples[k].second, k + 1);
+    EXPECT_EQ(track.segment_starts, (std::vector<std::uint32_t>{0, 20, 80}));
+
+    testing::TempDir dir;
+    const auto path = dir / "skipped.fit";
+    testing::write_file(path, storage::fit::encode_activity(finished->record, track));
+    const auto fit = testing::decode_with_fit_sdk(path);
+    ASSERT_TRUE(fit.is_object() && fit.contains("laps")) << "no decoder output";
+    EXPECT_EQ(fit["records"].size(), 140u);
+    ASSERT_EQ(fit["laps"].size(), 3u);
+    const double lap_secs[] = {20, 60, 60};
+    const int lap_watts[] = {100, 200, 120};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fit["laps"][i]["totalTimerTime"], lap_secs[i]);
+        // A lap's maximum is its own: no second of the next block leaks into it.
+        EXPECT_EQ(fit["laps"][i]["avgPower"], lap_watts[i]);
+        EXPECT_EQ(fit["laps"][i]["maxPower"], lap_watts[i]);
+    }
+    EXPECT_EQ(fit["laps"][0]["startTime"], fit["sessions"][0]["startTime"]);
+    const auto& session = fit["sessions"][0];
+    EXPECT_EQ(session["totalTimerTime"], 140.0);
+    EXPECT_EQ(session["totalElapsedTime"], 150.0);
+    EXPECT_EQ(session["totalDistance"], fit["records"].back()["distance"]);
+}
+
+// A ride ends between two whole seconds: what the ride stores is what its records hold.
+TEST(RideSessionAlone, TheStoredDistanceIsTheLastRecordsDistance) {
+    Ride r(FreeRide{});
+    r.ride(45750ms);
+    const auto finished = r.session.finish(r.now, storage::RiderProfile::create("Ann"));
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(finished->track.samples.size(), 45u);
+    EXPECT_EQ(finished->record.duration_secs, 45u);
+    EXPECT_FLOAT_EQ(finished->record.distance_km * 1000.0f,
+                    finished->track.samples.back().distance_m);
 }
 
 TEST(RideSessionAlone, AFreeRideGradeComesBackAfterAPhoneResume) {

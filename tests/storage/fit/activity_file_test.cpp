@@ -4,6 +4,7 @@
 #include "storage/fit/activity_file.hpp"
 #include "storage/fit/fit_writer.hpp"
 #include "storage/ride_files.hpp"
+#include "support/fit_sdk.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -17,26 +18,6 @@ namespace {
 
 using namespace std::chrono;
 using Json = nlohmann::json;
-
-const std::filesystem::path kSdk =
-    std::filesystem::path(TORVEL_SOURCE_DIR) / ".cache/fitsdk/package";
-
-// The decoder's view of a file (see decode_fit.mjs).
-Json decode(const std::filesystem::path& file) {
-    if (!std::filesystem::exists(kSdk / "src/index.js")) {
-        ADD_FAILURE() << "the FIT SDK decoder is missing: run scripts/setup.sh test";
-        return Json::object();
-    }
-    const std::string command = "node '" TORVEL_SOURCE_DIR "/tests/storage/fit/decode_fit.mjs' '" +
-                                kSdk.string() + "' '" + file.string() + "'";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return Json::parse(out, nullptr, false);
-}
 
 const sys_seconds kStartUtc = sys_days{2026y / June / 5} + 16h + 30min;  // 18:30 at +02:00
 
@@ -90,7 +71,7 @@ std::filesystem::path write(const testing::TempDir& dir, const Ride& r) {
 TEST(ActivityFile, TheSdkDecodesAWorkoutRide) {
     testing::TempDir dir;
     const Ride r = workout_ride();
-    const Json fit = decode(write(dir, r));
+    const Json fit = testing::decode_with_fit_sdk(write(dir, r));
     ASSERT_TRUE(fit.is_object()) << "no decoder output";
     EXPECT_TRUE(fit["isFit"].get<bool>());
     EXPECT_TRUE(fit["integrity"].get<bool>());
@@ -152,7 +133,7 @@ TEST(ActivityFile, EachDeviceHasItsDeviceInfo) {
                                              {{DeviceRole::PowerMeter, "Crank Meter", 150, 140},
                                               {DeviceRole::Trainer, "Kickr", 150, 10},
                                               {DeviceRole::HeartRate, "Strap", 140, 0}}));
-    const Json fit = decode(path);
+    const Json fit = testing::decode_with_fit_sdk(path);
     ASSERT_TRUE(fit.is_object()) << "no decoder output";
     EXPECT_TRUE(fit["integrity"].get<bool>());
     EXPECT_EQ(fit["errors"], Json::array());
@@ -163,7 +144,7 @@ TEST(ActivityFile, EachDeviceHasItsDeviceInfo) {
     EXPECT_EQ(fit["devices"][1]["bleDeviceType"], "bikeTrainer");
     EXPECT_EQ(fit["devices"][2]["bleDeviceType"], "heartRate");
     // Without devices the file has none, as before.
-    EXPECT_EQ(decode(write(dir, r))["devices"], Json::array());
+    EXPECT_EQ(testing::decode_with_fit_sdk(write(dir, r))["devices"], Json::array());
 }
 
 TEST(ActivityFile, AFreeRideWithoutHeartRateHasOneLapEqualToTheSession) {
@@ -177,7 +158,7 @@ TEST(ActivityFile, AFreeRideWithoutHeartRateHasOneLapEqualToTheSession) {
     }
     r.record.kind = core::RideKind::FreeRide;
     r.record.avg_hr_bpm = r.record.max_hr_bpm = 0;
-    const Json fit = decode(write(dir, r));
+    const Json fit = testing::decode_with_fit_sdk(write(dir, r));
     ASSERT_TRUE(fit.is_object());
     EXPECT_TRUE(fit["integrity"].get<bool>());
     ASSERT_EQ(fit["laps"].size(), 1u);
