@@ -178,6 +178,8 @@ class PelmoraApp final {
     bool companion_resume();
     // Jumps to the end of the current workout segment; in the last one the workout ends.
     void skip_interval();
+    // Workout intensity up or down by `steps` percent (within 50–150 %).
+    void change_intensity(int steps);
     // Stores the ride when it lasted 30 s or more, stops the trainer, goes home.
     void end_workout_ride();
     bool free_ride_control_shown() const;

@@ -137,12 +137,30 @@ LayoutMetrics fit_to_height(LayoutMetrics m, float available) {
     return m;
 }
 
+// Riding time always; on a workout the segment under way with its countdown and the next one.
+void ride_progress_line(const app::RideSession& ride) {
+    label(fmt::format("Riding {}", riding_time_text(ride.elapsed_secs())), font_black(18), TEXT);
+    const core::Workout* w = ride.workout();
+    if (!w || w->until_failure) return;
+    if (const auto step = ride.workout_step()) {
+        ImGui::SameLine(0, 28);
+        label(step_text(*step), font_black(18), ZONE_YELLOW);
+        ImGui::SameLine(0, 28);
+        label(next_step_text(*step), font_medium(16), TEXT_MUTED);
+    }
+}
+
 void draw_dashboard_body(app::PelmoraApp& app) {
     const LayoutMetrics m = frame_metrics(app);
     const std::uint16_t max_hr = app.riders().active_max_hr_bpm();
-    hero_row(app, m, max_hr);
-    gap(10);
     const app::RideSession* ride = app.ride();
+    const bool paused = app.session_active() && app.session_paused();
+    // Paused, the live figures are dimmed: nothing of them counts now.
+    if (paused) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.4f);
+    hero_row(app, m, max_hr);
+    if (paused) ImGui::PopStyleVar();
+    gap(10);
+    if (paused) label("PAUSED", font_black(28), WARNING_AMBER);
     const auto now = app.env().monotonic_now();
     if (auto cue = app.session_active() ? ride->coach().current_cue(now) : std::nullopt) {
         coach_flash(cue->message, cue->tone,
@@ -152,9 +170,15 @@ void draw_dashboard_body(app::PelmoraApp& app) {
     for (const std::string& notice : app.reconnect_notices()) {
         label(notice, font_medium(14), WARNING_AMBER);
     }
-    if (app.session_active() && ride->power_match()) label("POWER MATCH", font_black(13), ACCENT);
-    if (app.session_active() && ride->easing_off()) {
-        label("Easing off \u2014 spin up to resume", font_medium(16), WARNING_AMBER);
+    // What the trainer does beside the target means nothing while paused.
+    if (app.session_active() && !paused && ride->power_match()) {
+        label("POWER MATCH", font_black(13), ACCENT);
+    }
+    if (app.session_active() && !paused && ride->easing_off()) {
+        label(ride->sent_target_w()
+                  ? fmt::format("Easing off \u2014 {} W until you spin up", *ride->sent_target_w())
+                  : std::string("Easing off \u2014 spin up to resume"),
+              font_medium(16), WARNING_AMBER);
     }
     RideStatus status;
     status.session_active = app.session_active();
@@ -167,6 +191,7 @@ void draw_dashboard_body(app::PelmoraApp& app) {
         status.workout_position_secs = ride->workout_position_secs();
     }
     profile_header_bar(ride_status_text(status));
+    if (ride && app.session_active()) ride_progress_line(*ride);
     if (ride && ride->workout() && ride->workout()->until_failure && app.session_active()) {
         const core::RampStep step = core::ramp_step_at(static_cast<std::uint32_t>(
             std::min<std::uint64_t>(ride->workout_position_secs(), UINT32_MAX)));
@@ -205,15 +230,36 @@ void draw_riding_page(app::PelmoraApp& app) {
 
 void draw_ride_bar(app::PelmoraApp& app) {
     const LayoutMetrics m = frame_metrics(app);
+    const app::RideSession* ride = app.session_active() ? app.ride() : nullptr;
+    const bool workout = ride && ride->workout();
+    const bool intensity = ride && ride->intensity_adjustable();
     // Centre the row of buttons in the bar.
-    const float row_w = 140 * 2 + 12;
+    const float spacing = 12;
+    float row_w = 140 * 2 + spacing;
+    if (workout) row_w += 160 + spacing;
+    if (intensity) row_w += 44 * 2 + 150 + spacing * 3;
     ImGui::SetCursorPos(ImVec2((ImGui::GetWindowWidth() - row_w) / 2,
                                (ImGui::GetWindowHeight() - m.button_height) / 2));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(12, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing, 0));
     if (app.session_paused()) {
         if (action_button("Resume", true, m)) app.resume_ride();
     } else {
         if (action_button("Pause", false, m)) app.pause_ride();
+    }
+    if (workout) {
+        ImGui::SameLine();
+        if (action_button("Skip Interval", false, m, 160)) app.skip_interval();
+    }
+    if (intensity) {
+        ImGui::SameLine();
+        if (action_button("\u2212##intensity", false, m, 44)) app.change_intensity(-1);
+        ImGui::SameLine();
+        const float y = ImGui::GetCursorPosY();
+        ImGui::SetCursorPosY(y + (m.button_height - 20) / 2);
+        label(intensity_text(ride->intensity_pct()), font_black(18), TEXT);
+        ImGui::SameLine();
+        ImGui::SetCursorPosY(y);
+        if (action_button("+##intensity", false, m, 44)) app.change_intensity(1);
     }
     ImGui::SameLine();
     if (action_button("End Ride", false, m)) app.end_workout_ride();

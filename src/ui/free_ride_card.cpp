@@ -109,6 +109,15 @@ void ride_keys(app::PelmoraApp& app) {
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) {
         app.step_free_ride(-1, io.KeyShift);
     }
+    if (app.session_active() && app.ride()->workout()) {
+        if (ImGui::IsKeyPressed(kKeyN, false)) app.skip_interval();
+        if (ImGui::IsKeyPressed(kKeyMinus) || ImGui::IsKeyPressed(kKeyPadMinus)) {
+            app.change_intensity(-1);
+        }
+        if (ImGui::IsKeyPressed(kKeyEqual) || ImGui::IsKeyPressed(kKeyPadPlus)) {
+            app.change_intensity(1);
+        }
+    }
     if (ImGui::IsKeyPressed(kKeyF11, false)) app.set_fullscreen(!app.ui().fullscreen);
     if (app.ui().fullscreen && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         app.set_fullscreen(false);

@@ -13,6 +13,33 @@ std::string elapsed_text(std::uint64_t secs) {
     return fmt::format("{:02}:{:02}", secs / 60, secs % 60);
 }
 
+std::string riding_time_text(std::uint64_t secs) {
+    return fmt::format("{}:{:02}:{:02}", secs / 3600, secs % 3600 / 60, secs % 60);
+}
+
+std::string countdown_text(std::uint64_t secs) {
+    if (secs >= 3600) return riding_time_text(secs);
+    return fmt::format("{}:{:02}", secs / 60, secs % 60);
+}
+
+std::string step_text(const core::WorkoutStep& step) {
+    return fmt::format("{}  {} left", step.label, countdown_text(step.remaining_secs));
+}
+
+std::string next_step_text(const core::WorkoutStep& step) {
+    if (!step.next) return "Last interval";
+    const core::NextSegment& n = *step.next;
+    const std::string watts = n.start_w == n.end_w
+                                  ? fmt::format("{} W", n.start_w)
+                                  : fmt::format("{}\u2013{} W", n.start_w, n.end_w);
+    return fmt::format("Next: {} \u00b7 {} \u00b7 {}", n.label, watts,
+                       countdown_text(n.duration_secs));
+}
+
+std::string intensity_text(int percent) {
+    return fmt::format("Intensity {} %", percent);
+}
+
 std::string ride_status_text(const RideStatus& s) {
     if (s.target_hr_zone) {
         return fmt::format("TARGET \u00b7 Zone {} \u00b7 {}", *s.target_hr_zone,

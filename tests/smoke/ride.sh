@@ -30,12 +30,13 @@ check_stored_ride_file() {
 # Starts the program in $1 (a home holding the simulated riders' configuration) with its log
 # in $2 (appended to); sets TORVEL_PID, TORVEL_LOG and TORVEL_LOG_FROM (where this run's lines
 # begin in it).
+# SIM_DEVICES may plan the simulated devices' drops (e.g. sim:trainer@25+4).
 launch_torvel() {
   local home=$1 log=$2
   TORVEL_LOG=$log
   TORVEL_LOG_FROM=$(log_mark "$log" 2>/dev/null || echo 0)
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-  HOME="$home" XDG_CONFIG_HOME= TORVEL_BLE=sim TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
+  HOME="$home" XDG_CONFIG_HOME= TORVEL_BLE="${SIM_DEVICES:-sim}" TORVEL_UPDATE_URL="http://127.0.0.1:9/release/manifest.json" \
     "$torvel" >>"$log" 2>&1 &
   TORVEL_PID=$!
   wait_for_window Torvel >/dev/null

@@ -1,6 +1,7 @@
 #include "support/ride_script.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_harness.hpp"
+#include "ui/free_ride_card.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,52 @@ TEST(RideScreen, ATargetTheTrainerCannotHoldIsShownAsItsLimit) {
     h.frame();
     EXPECT_EQ(h.app->ride()->target_power_w(), 150.0f);
     EXPECT_FALSE(h.drawn("limited by trainer"));
+}
+
+// A workout tells where the rider stands, and the ride bar skips and changes its intensity.
+TEST(RideScreen, AWorkoutShowsItsStepsAndTheRideBarSkipsAndScales) {
+    UiHarness h;
+    set_up_rider(h, 200, {make_workout("Steps", {{60, 1.0f, 1.0f}, {120, 0.5f, 0.5f}})});
+    h.send(
+        devices::event::RoleStatus{core::DeviceRole::Trainer, devices::ConnectionState::Connected});
+    h.send(devices::event::RoleConnected{
+        core::DeviceRole::Trainer, "T:01", "Trainer", {true, std::nullopt, std::nullopt}});
+    h.frame();
+    h.app->select_workout(0);
+    h.app->start_workout_ride();
+    for (int i = 0; i < 10; ++i) {
+        h.advance(1s);
+        h.frame();
+    }
+    h.frame();
+    EXPECT_TRUE(h.drawn("Riding 0:00:10"));
+    EXPECT_TRUE(h.drawn("Steady  0:50 left"));
+    EXPECT_TRUE(h.drawn("Next: Steady \u00b7 100 W \u00b7 2:00"));
+    EXPECT_TRUE(h.drawn("Intensity 100 %"));
+    h.take_commands();
+
+    // Three steps up by the button, one down by the key: 102 % of 200 W.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(h.click("+##intensity"));
+    h.press_key(ui::kKeyMinus);
+    h.frame();
+    EXPECT_TRUE(h.drawn("Intensity 102 %"));
+    EXPECT_EQ(targets_in(h.take_commands()), (std::vector<std::uint16_t>{202, 204, 206, 204}));
+    EXPECT_TRUE(h.drawn("Next: Steady \u00b7 102 W \u00b7 2:00"));
+
+    // Skip: the next block at 102 %, riding time where it was.
+    ASSERT_TRUE(h.click("Skip Interval"));
+    h.frame();
+    EXPECT_EQ(targets_in(h.take_commands()), (std::vector<std::uint16_t>{102}));
+    EXPECT_EQ(h.app->ride()->elapsed_secs(), 10u);
+    EXPECT_TRUE(h.drawn("Steady  2:00 left"));
+    EXPECT_TRUE(h.drawn("Last interval"));
+
+    // Paused: said plainly. N skips the last block too, which completes the workout.
+    ASSERT_TRUE(h.click("Pause"));
+    h.frame();
+    EXPECT_TRUE(h.drawn("PAUSED"));
+    h.press_key(ui::kKeyN);
+    EXPECT_FALSE(h.app->session_active());  // the last block skipped: the workout is complete
 }
 
 TEST(RideScreen, IdleHintsAndTheHeartRateFallbacks) {

@@ -100,6 +100,12 @@ void PelmoraApp::skip_interval() {
     if (ride_.session()->complete()) show_status(finish_ride().value_or("Workout complete!"));
 }
 
+void PelmoraApp::change_intensity(int steps) {
+    RideSession* ride = ride_.session();
+    if (!session_active() || !ride->intensity_adjustable()) return;
+    devices_.send_all(ride->set_intensity(ride->intensity_pct() + steps));
+}
+
 void PelmoraApp::end_workout_ride() {
     show_status(finish_ride().value_or("Ride ended"));
 }

@@ -74,27 +74,29 @@ std::optional<float> RideSession::target_power_w() const {
 }
 
 void RideSession::decide_target() {
-    std::visit(core::Overloaded{
-                   [&](const FreeRide& f) {
-                       // A free ride's target is the rider's only while a trainer holds it.
-                       const bool holds = trainer_.can_hold();
-                       if (f.mode == FreeRideMode::Erg) {
-                           grade_percent_ = 0;
-                           target_.reset();
-                           if (holds) target_ = held_target(f.erg_target_w, trainer_);
-                       } else {
-                           target_.reset();
-                           grade_percent_ = f.grade_percent;
-                       }
-                   },
-                   [&](const WorkoutRide& w) {
-                       const std::uint16_t asked = core::target_watts_at(
-                           w.workout, clamp_to_u32(workout_position_secs()), ftp_);
-                       target_ = held_target(asked, trainer_);
-                   },
-                   [&](const ZoneRide&) { target_.reset(); },
-               },
-               kind_);
+    std::visit(
+        core::Overloaded{
+            [&](const FreeRide& f) {
+                // A free ride's target is the rider's only while a trainer holds it.
+                const bool holds = trainer_.can_hold();
+                if (f.mode == FreeRideMode::Erg) {
+                    grade_percent_ = 0;
+                    target_.reset();
+                    if (holds) target_ = held_target(f.erg_target_w, trainer_);
+                } else {
+                    target_.reset();
+                    grade_percent_ = f.grade_percent;
+                }
+            },
+            [&](const WorkoutRide& w) {
+                const std::uint16_t asked = core::at_intensity(
+                    core::target_watts_at(w.workout, clamp_to_u32(workout_position_secs()), ftp_),
+                    intensity_pct_);
+                target_ = held_target(asked, trainer_);
+            },
+            [&](const ZoneRide&) { target_.reset(); },
+        },
+        kind_);
 }
 
 void RideSession::hold(TrainerCommands& out) {
@@ -187,6 +189,26 @@ TrainerCommands RideSession::skip_interval(core::MonotonicClock::time_point now)
     decide_target();
     hold(out);
     return out;
+}
+
+bool RideSession::intensity_adjustable() const {
+    const core::Workout* w = workout();
+    return w && !w->until_failure && !ended_;
+}
+
+TrainerCommands RideSession::set_intensity(int percent) {
+    TrainerCommands out;
+    if (!intensity_adjustable()) return out;
+    intensity_pct_ = std::clamp(percent, core::kMinIntensityPct, core::kMaxIntensityPct);
+    decide_target();
+    hold(out);
+    return out;
+}
+
+std::optional<core::WorkoutStep> RideSession::workout_step() const {
+    const core::Workout* w = workout();
+    if (!w) return std::nullopt;
+    return core::workout_step_at(*w, clamp_to_u32(workout_position_secs()), ftp_, intensity_pct_);
 }
 
 TrainerCommands RideSession::set_free_ride_mode(FreeRideMode mode) {

@@ -18,6 +18,7 @@
 #include "core/ride_coach.hpp"
 #include "core/ride_record.hpp"
 #include "core/ride_track.hpp"
+#include "core/workout_step.hpp"
 #include "devices/ble_messages.hpp"
 #include "storage/ride_checkpoint.hpp"
 #include "storage/rider_profile.hpp"
@@ -82,6 +83,13 @@ class RideSession {
     // skipped was not ridden. Nothing outside a workout.
     TrainerCommands skip_interval(core::MonotonicClock::time_point now);
 
+    // Workout intensity in percent (50–150), scaling every target the trainer is asked to hold
+    // from now on; the recorded targets are what was held. For the ride only; nothing outside
+    // a workout or in a ramp test, whose steps are the test.
+    TrainerCommands set_intensity(int percent);
+    int intensity_pct() const { return intensity_pct_; }
+    bool intensity_adjustable() const;
+
     // The free ride's control: a mode switch and steps of the current mode's value. Nothing
     // outside a free ride or while the trainer cannot be controlled.
     TrainerCommands set_free_ride_mode(FreeRideMode mode);
@@ -116,6 +124,9 @@ class RideSession {
     // Where the workout stands: the seconds ridden plus those skipped (riding time outside a
     // workout).
     std::uint64_t workout_position_secs() const { return elapsed_secs_ + skipped_secs_; }
+    // The workout's segment under way, its time left and the next one; none outside a
+    // workout or past its end.
+    std::optional<core::WorkoutStep> workout_step() const;
     // The power the trainer is asked to hold now; none when nothing holds a target.
     std::optional<float> target_power_w() const;
     // The ride asked for more (or less) than the trainer can hold.
@@ -157,6 +168,7 @@ class RideSession {
     Readings readings_;
     std::uint64_t elapsed_secs_ = 0;
     std::uint64_t skipped_secs_ = 0;  // the workout's seconds skipped, never ridden
+    int intensity_pct_ = 100;
     bool complete_ = false;
     std::size_t next_text_ = 0;  // the workout's next message
     double failing_secs_ = 0;    // a ramp test failing (under 40 rpm, or half the step) so long

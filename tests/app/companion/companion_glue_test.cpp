@@ -300,8 +300,7 @@ TEST(CompanionGlue, ASkipMovesTheSegmentButNotTheRidingTime) {
     const auto state = phone.latest_ride_state();
     ASSERT_TRUE(state);
     EXPECT_NE(state->find(R"("elapsed_secs":15,)"), std::string::npos) << *state;
-    EXPECT_NE(state->find(R"("workout_segment_remaining_secs":40,)"), std::string::npos)
-        << *state;
+    EXPECT_NE(state->find(R"("workout_segment_remaining_secs":40,)"), std::string::npos) << *state;
 }
 
 }  // namespace

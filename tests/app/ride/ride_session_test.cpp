@@ -4,6 +4,7 @@
 #include "core/ramp_test.hpp"
 #include "storage/fit/activity_file.hpp"
 #include "support/fit_sdk.hpp"
+#include "support/ride_script.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,38 @@ TEST(RideSessionAlone, TheStoredDistanceIsTheLastRecordsDistance) {
     EXPECT_EQ(finished->record.duration_secs, 45u);
     EXPECT_FLOAT_EQ(finished->record.distance_km * 1000.0f,
                     finished->track.samples.back().distance_m);
+}
+
+// Intensity scales what the trainer is asked from then on, within 50–150 %, and the ride
+// records what was held; a ramp test's steps are the test and do not scale.
+TEST(RideSessionAlone, IntensityScalesTheTargetsHeldFromThenOn) {
+    Ride r(WorkoutRide{steady_blocks({{60, 1.0f}, {60, 0.5f}})});
+    r.ride(10s);
+    EXPECT_EQ(testing::targets_in(r.take()), std::vector<std::uint16_t>{200});
+    struct Case {
+        int asked, pct;
+        std::uint16_t sent;
+    };
+    const Case cases[] = {{103, 103, 206}, {200, 150, 300}, {10, 50, 100}, {97, 97, 194}};
+    for (const Case& c : cases) {
+        r.note(r.session.set_intensity(c.asked));
+        EXPECT_EQ(r.session.intensity_pct(), c.pct);
+        EXPECT_EQ(testing::targets_in(r.take()), std::vector<std::uint16_t>{c.sent}) << c.asked;
+    }
+    r.ride(55s);  // into the 100 W block: 97 % of it
+    EXPECT_EQ(testing::targets_in(r.take()), std::vector<std::uint16_t>{97});
+    EXPECT_EQ(r.session.track().samples.back().target_power_w, 97);
+    const auto step = r.session.workout_step();
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->index, 1u);
+    EXPECT_EQ(step->remaining_secs, 55u);
+
+    Ride ramp(WorkoutRide{core::ramp_test_workout()});
+    ramp.ride(10s);
+    ramp.take();
+    EXPECT_FALSE(ramp.session.intensity_adjustable());
+    EXPECT_TRUE(ramp.session.set_intensity(120).empty());
+    EXPECT_EQ(ramp.session.target_power_w(), 100.0f);
 }
 
 TEST(RideSessionAlone, AFreeRideGradeComesBackAfterAPhoneResume) {
