@@ -18,9 +18,18 @@ enum class Page {
 };
 
 // The windows over the pages, each open while the model says so (`PelmoraApp::overlay_open`):
-// the update offer and the required update (drawn before the rest), About, the ramp test's
-// result and the phone's pairing prompt (drawn over the pages).
-enum class Overlay { update_offer, update_required, about, ramp_result, pairing_prompt };
+// the update offer and the required update (drawn before the rest), About, the question
+// before a ride ends and its summary after, the ramp test's result and the phone's pairing
+// prompt (drawn over the pages).
+enum class Overlay {
+    update_offer,
+    update_required,
+    about,
+    end_ride_question,
+    ride_summary,
+    ramp_result,
+    pairing_prompt
+};
 
 // The companion's name of the page; the phone knows the home page as "welcome", an opened ride
 // as part of the history and the workout builder as part of the ride setup.

@@ -69,6 +69,10 @@ bool PelmoraApp::overlay_open(Overlay overlay) const {
             return updates_.offer() && updates_.blocking();
         case Overlay::about:
             return ui_.about_open;
+        case Overlay::end_ride_question:
+            return ui_.end_ride_asked && session_active();
+        case Overlay::ride_summary:
+            return ui_.ride_summary.has_value();
         case Overlay::ramp_result:
             return ride_.ramp_result().has_value();
         case Overlay::pairing_prompt:

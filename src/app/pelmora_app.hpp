@@ -180,8 +180,16 @@ class PelmoraApp final {
     void skip_interval();
     // Workout intensity up or down by `steps` percent (within 50–150 %).
     void change_intensity(int steps);
-    // Stores the ride when it lasted 30 s or more, stops the trainer, goes home.
+    // Stores the ride when it lasted 30 s or more, stops the trainer, goes home, and shows
+    // the ride's summary (or that it was too short to keep).
     void end_workout_ride();
+    // The ride bar's End Ride asks first: "End ride?", answered by `end_workout_ride` or
+    // `keep_riding`.
+    void ask_end_ride();
+    void keep_riding();
+    // The summary's "Open Ride" (the ride's page) and "Done".
+    void open_summary_ride();
+    void close_ride_summary();
     bool free_ride_control_shown() const;
     FreeRideLimits free_ride_limits() const;
     void set_free_ride_mode(FreeRideMode mode);
@@ -247,6 +255,8 @@ class PelmoraApp final {
     void begin_ride(SessionKind kind, std::string title);
     // Ends the ride; the status line's text when something went wrong storing it.
     std::optional<std::string> finish_ride();
+    // The summary of a ride just stored, with its figures.
+    RideSummary summary_of(const core::RideRecord& record) const;
     // Stores a finished (or recovered) ride in the ride log, which announces it once stored.
     RideLog::Stored store_ride(FinishedRide ride);
     void recover_unfinished_ride();

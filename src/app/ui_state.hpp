@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/page.hpp"
+#include "app/ride/ride_summary.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -24,6 +25,10 @@ struct UiState {
     // "Recovered an unfinished ride from …": kept on the home page (the devices connecting
     // at start replace the status line) until the rider opens the history or rides again.
     std::optional<std::string> recovered_ride_notice;
+    // "End ride?" asked from the ride bar, until the rider answers.
+    bool end_ride_asked = false;
+    // The ride that just ended, until the rider closes its summary.
+    std::optional<RideSummary> ride_summary;
 };
 
 }  // namespace pelmora::app

@@ -253,16 +253,17 @@ void draw_ride_bar(app::PelmoraApp& app) {
     if (intensity) {
         ImGui::SameLine();
         if (action_button("\u2212##intensity", false, m, 44)) app.change_intensity(-1);
+        // The words in a box of their own width, so that End Ride stays where it is.
         ImGui::SameLine();
-        const float y = ImGui::GetCursorPosY();
-        ImGui::SetCursorPosY(y + (m.button_height - 20) / 2);
+        const ImVec2 at = ImGui::GetCursorPos();
+        ImGui::SetCursorPosY(at.y + (m.button_height - 20) / 2);
         label(intensity_text(ride->intensity_pct()), font_black(18), TEXT);
         ImGui::SameLine();
-        ImGui::SetCursorPosY(y);
+        ImGui::SetCursorPos(ImVec2(at.x + 150, at.y));
         if (action_button("+##intensity", false, m, 44)) app.change_intensity(1);
     }
     ImGui::SameLine();
-    if (action_button("End Ride", false, m)) app.end_workout_ride();
+    if (action_button("End Ride", false, m)) app.ask_end_ride();
     ImGui::PopStyleVar();
 }
 

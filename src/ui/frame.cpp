@@ -17,6 +17,10 @@ void draw_overlay(app::PelmoraApp& app, app::Viewport& viewport, app::Overlay ov
             return draw_update_prompts(app, viewport);
         case app::Overlay::about:
             return draw_about_window(app);
+        case app::Overlay::end_ride_question:
+            return draw_end_ride_question(app);
+        case app::Overlay::ride_summary:
+            return draw_ride_summary(app);
         case app::Overlay::ramp_result:
             return draw_ramp_result(app);
         case app::Overlay::pairing_prompt:
@@ -45,6 +49,10 @@ void draw_frame(app::PelmoraApp& app, app::Viewport& viewport) {
     app.publish_companion_state();
     // 11. The pages, and what is drawn over them.
     draw_shell(app);
+    // The summary before the question: one opened by this frame's answer shows from the next,
+    // so the click or key that ended the ride does not also close it.
+    draw_overlay(app, viewport, app::Overlay::ride_summary);
+    draw_overlay(app, viewport, app::Overlay::end_ride_question);
     draw_overlay(app, viewport, app::Overlay::ramp_result);
     draw_overlay(app, viewport, app::Overlay::pairing_prompt);
     // 12. Profile edits are saved when the profile page was left.

@@ -3,12 +3,14 @@
 
 #include "devices/ble_messages.hpp"
 #include "ui/color.hpp"
+#include "app/ride/ride_summary.hpp"
 #include "ui/layout_metrics.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmora::app {
 class PelmoraApp;
@@ -28,6 +30,10 @@ void draw_history_page(app::PelmoraApp& app);
 void draw_ride_detail_page(app::PelmoraApp& app);
 // After a ramp test, over any page until the rider saves or keeps the FTP.
 void draw_ramp_result(app::PelmoraApp& app);
+// The question before a ride ends, and its summary after.
+void draw_end_ride_question(app::PelmoraApp& app);
+void draw_ride_summary(app::PelmoraApp& app);
+std::vector<std::string> ride_summary_lines(const app::RideSummary& summary);
 std::string ramp_result_text(float best_minute_w, std::uint16_t ftp);
 // The history page's weekly bars, training load and power curves.
 void draw_progress_section(app::PelmoraApp& app);

@@ -61,7 +61,7 @@ shot intervals_planned
 click_until "$log" 100 213 "Ride started: Free Ride" || fail "the free ride did not start"
 sleep 41
 from=$(log_mark "$log")
-xdotool mousemove 795 864 click 1                     # End Ride
+end_ride
 wait_for_log "$log" "$from" "Ride file saved" || fail "the ride was not stored"
 wait_for_log "$log" "$from" "uploaded to intervals.icu" || fail "the ride was not uploaded"
 dir="$home/.config/Torvel"

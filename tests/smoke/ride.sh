@@ -61,6 +61,14 @@ start_free_ride() {
   click_until "$log" 100 213 "Ride started: Free Ride" || fail "the free ride did not start"
 }
 
+# End Ride on the ride bar (at $1,$2: 795,864 on a free ride, 1019,864 on a workout), then
+# "End ride" with Enter once the question is there.
+end_ride() {
+  click_until "${TORVEL_LOG:?launch_torvel first}" "${1:-795}" "${2:-864}" \
+    "Asked whether to end the ride" || fail "End Ride did not ask"
+  xdotool key Return
+}
+
 # Checks every FIT file given with the FIT SDK's decoder when it is at hand (fetched by the
 # test setup); prints each session. Fails when one does not decode cleanly or its record
 # count is not $1.

@@ -18,6 +18,7 @@ HeadlessUi::HeadlessUi(ImVec2 display_size) {
     io.DeltaTime = 1.0f / 60.0f;
     io.KeyMap[ImGuiKey_Space] = kKeySpace;
     io.KeyMap[ImGuiKey_Escape] = kKeyEscape;
+    io.KeyMap[ImGuiKey_Enter] = kKeyEnter;
     io.KeyMap[ImGuiKey_UpArrow] = kKeyUp;
     io.KeyMap[ImGuiKey_DownArrow] = kKeyDown;
     ui::install_item_probe(&probe_);

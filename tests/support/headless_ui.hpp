@@ -18,6 +18,7 @@ namespace pelmora::testing {
 // GLFW's key codes, which the window backend puts in KeysDown.
 inline constexpr int kKeySpace = 32;
 inline constexpr int kKeyEscape = 256;
+inline constexpr int kKeyEnter = 257;
 inline constexpr int kKeyDown = 264;
 inline constexpr int kKeyUp = 265;
 inline constexpr int kKeyF11 = 300;

@@ -3,6 +3,7 @@
 #include "support/ui_harness.hpp"
 #include "ui/free_ride_card.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace pelmora::testing {
@@ -31,11 +32,53 @@ TEST(RideScreen, PauseTurnsIntoResumeAndEndRideRecords) {
         h.frame();
     }
     ASSERT_GE(h.app->ride()->elapsed_secs(), 30u);
+    // End Ride asks first; Esc keeps riding.
     ASSERT_TRUE(h.click("End Ride"));
+    h.frame();
+    EXPECT_TRUE(h.drawn("End ride?"));
+    h.press_key(kKeyEscape);
+    h.frame();
+    EXPECT_TRUE(h.app->session_active());
+    EXPECT_FALSE(h.drawn("End ride?"));
+    ASSERT_TRUE(h.click("End Ride"));
+    h.frame();
+    ASSERT_TRUE(h.click("End ride"));
     EXPECT_EQ(h.app->ui().page, Page::home);
     ASSERT_EQ(h.app->rides().size(), 1u);
     EXPECT_NE(read_file(h.home / "config" / "ride_history.json").find("FreeRide"),
               std::string::npos);
+    // The summary: the ride's figures as stored, and its page one click away.
+    h.frame();
+    const core::RideRecord& r = h.app->rides().back();
+    const auto& summary = h.app->ui().ride_summary;
+    ASSERT_TRUE(summary && summary->normalized_power_w);
+    EXPECT_EQ(summary->duration_secs, r.duration_secs);
+    EXPECT_TRUE(h.drawn(fmt::format("Average power {} W  \u00b7  Normalized power {:.0f} W",
+                                    r.avg_power_w, *summary->normalized_power_w)));
+    ASSERT_TRUE(h.click("Open Ride"));
+    h.frame();
+    EXPECT_EQ(h.app->ui().page, Page::ride_detail);
+    EXPECT_FALSE(h.drawn("Open Ride"));
+}
+
+TEST(RideScreen, ARideTooShortToKeepSaysSo) {
+    UiHarness h;
+    h.app->go_to(Page::ride_setup);
+    h.frame();
+    ASSERT_TRUE(h.click("Start Free Ride"));
+    h.advance(10s);
+    h.frame();
+    ASSERT_TRUE(h.click("End Ride"));
+    h.frame();
+    h.press_key(kKeyEnter);
+    EXPECT_FALSE(h.app->session_active());
+    h.frame();
+    EXPECT_TRUE(h.drawn("Rides under 30 s are not kept"));
+    EXPECT_FALSE(h.drawn("Open Ride"));
+    EXPECT_TRUE(h.app->rides().empty());
+    ASSERT_TRUE(h.click("Done"));
+    h.frame();
+    EXPECT_FALSE(h.drawn("Rides under 30 s are not kept"));
 }
 
 TEST(RideScreen, ATargetTheTrainerCannotHoldIsShownAsItsLimit) {

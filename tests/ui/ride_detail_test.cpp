@@ -26,6 +26,10 @@ TEST(RideDetail, OpensFromTheHistoryAndGoesBack) {
     ride_for(h, 60s, 250ms, {ev::TrainerData{180.0f, 90.0f, 30.0f, 0.0f}, 140});
     ride_for(h, 61s, 250ms, {ev::TrainerData{240.0f, 92.0f, 33.0f, 0.0f}, 155});
     ASSERT_FALSE(h.app->session_active());
+    h.frame();
+    ASSERT_TRUE(h.click("Done"));  // the summary of the workout just completed
+    h.frame();
+    EXPECT_FALSE(h.drawn("Done"));
     h.app->go_to(Page::history);
     h.frame();
     ASSERT_TRUE(h.click("Two Steps"));

@@ -110,6 +110,44 @@ void PelmoraApp::end_workout_ride() {
     show_status(finish_ride().value_or("Ride ended"));
 }
 
+void PelmoraApp::ask_end_ride() {
+    if (!session_active()) return;
+    ui_.end_ride_asked = true;
+    logging::info(kTarget, "Asked whether to end the ride");
+}
+
+void PelmoraApp::keep_riding() {
+    ui_.end_ride_asked = false;
+}
+
+void PelmoraApp::open_summary_ride() {
+    if (!ui_.ride_summary) return;
+    const std::string id = ui_.ride_summary->ride_id;
+    ui_.ride_summary.reset();
+    open_ride(id);
+}
+
+void PelmoraApp::close_ride_summary() {
+    ui_.ride_summary.reset();
+}
+
+RideSummary PelmoraApp::summary_of(const core::RideRecord& r) const {
+    RideSummary s;
+    s.kept = true;
+    s.ride_id = r.id;
+    s.title = r.title;
+    s.duration_secs = r.duration_secs;
+    s.distance_km = r.distance_km;
+    s.avg_power_w = r.avg_power_w;
+    s.energy_kj = r.energy_kj;
+    s.avg_hr_bpm = r.avg_hr_bpm;
+    if (const core::RideAnalysis* a = log_.analyses().find(r.id)) {
+        s.normalized_power_w = a->metrics.normalized_power_w;
+        s.training_stress = a->metrics.training_stress;
+    }
+    return s;
+}
+
 bool PelmoraApp::free_ride_control_shown() const {
     return session_active() && ride()->free_ride();
 }
@@ -132,8 +170,11 @@ std::optional<std::string> PelmoraApp::finish_ride() {
     RideSession& ride = *ride_.session();
     const bool ramp_test = ride.workout() && ride.workout()->until_failure;
     std::optional<std::string> problem;
+    ui_.end_ride_asked = false;
+    ui_.ride_summary.reset();
     if (auto finished = ride.finish(env_.monotonic_now(), riders_.active())) {
         const std::string id = finished->record.id;
+        const core::RideRecord record = finished->record;
         // Each device by the name the rider knows it by.
         for (core::RideDevice& d : finished->devices) {
             if (const auto& saved = riders_.config().saved_devices[d.role]) d.name = saved->name;
@@ -152,11 +193,13 @@ std::optional<std::string> PelmoraApp::finish_ride() {
         } else {
             ride_.discard_checkpoint();
             problem = stored.notice;
+            ui_.ride_summary = summary_of(record);
         }
         if (ramp_test) offer_ramp_result(id);
     } else {
-        // Too short to keep: nothing is left to recover either.
+        // Too short to keep: nothing is left to recover either. The rider is told so.
         ride_.discard_checkpoint();
+        ui_.ride_summary = RideSummary{};
     }
     devices_.send(devices::command::Stop{});
     go_to(Page::home);
