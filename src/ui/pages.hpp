@@ -1,9 +1,9 @@
 // The page bodies the shell's router draws, and the pieces pages share. Main thread only.
 #pragma once
 
+#include "app/ride/ride_summary.hpp"
 #include "devices/ble_messages.hpp"
 #include "ui/color.hpp"
-#include "app/ride/ride_summary.hpp"
 #include "ui/layout_metrics.hpp"
 
 #include <chrono>
