@@ -1,0 +1,64 @@
+#include "core/analysis/w_prime_balance.hpp"
+
+#include <algorithm>
+
+namespace pelmora::core {
+
+float w_prime_step(float balance, float watts, const CriticalPower& model) {
+    if (watts >= model.cp_watts) return balance - (watts - model.cp_watts);
+    if (model.w_prime_joules <= 0) return balance;
+    return balance +
+           (model.cp_watts - watts) * (model.w_prime_joules - balance) / model.w_prime_joules;
+}
+
+std::vector<float> w_prime_balance(std::span<const float> watts, const CriticalPower& model) {
+    std::vector<float> out;
+    out.reserve(watts.size());
+    float balance = model.w_prime_joules;
+    for (const float w : watts) {
+        balance = w_prime_step(balance, w, model);
+        out.push_back(balance);
+    }
+    return out;
+}
+
+float w_prime_percent(float balance, float w_prime_joules) {
+    if (w_prime_joules <= 0) return 0;
+    return std::clamp(balance / w_prime_joules * 100.0f, 0.0f, 100.0f);
+}
+
+WPrimeSummary summarise_w_prime(std::span<const float> balance, float w_prime_joules) {
+    WPrimeSummary out;
+    out.lowest_joules = w_prime_joules;
+    float before = w_prime_joules;  // the balance before the current second
+    float effort_from = w_prime_joules;
+    std::uint32_t effort_start = 0;
+    bool in_effort = false;
+    const auto close_effort = [&](std::uint32_t end, float reached) {
+        if (in_effort && effort_from - reached >= kMatchJoules) {
+            out.matches.push_back({effort_start, end - effort_start, effort_from - reached});
+        }
+        in_effort = false;
+    };
+    for (std::uint32_t i = 0; i < balance.size(); ++i) {
+        const float now = balance[i];
+        if (now < out.lowest_joules) {
+            out.lowest_joules = now;
+            out.lowest_at_secs = i + 1;
+        }
+        if (now < before) {
+            if (!in_effort) {
+                in_effort = true;
+                effort_start = i;
+                effort_from = before;
+            }
+        } else if (now > before) {
+            close_effort(i, before);
+        }
+        before = now;
+    }
+    close_effort(static_cast<std::uint32_t>(balance.size()), before);
+    return out;
+}
+
+}  // namespace pelmora::core
