@@ -31,6 +31,13 @@ void PelmoraApp::use_suggested_ftp() {
     save_profile();
 }
 
+void PelmoraApp::use_suggested_critical_power() {
+    const auto& suggestion = progress().cp_suggestion;
+    if (!suggestion) return;
+    riders_.set_critical_power(*suggestion);
+    save_profile();
+}
+
 std::filesystem::path PelmoraApp::ride_files_folder() const {
     return storage::rides_folder(env_.config_location);
 }

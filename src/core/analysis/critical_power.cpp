@@ -1,5 +1,8 @@
 #include "core/analysis/critical_power.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pelmora::core {
 
 std::optional<CriticalPower> fit_critical_power(std::span<const CurvePoint> curve) {
@@ -23,6 +26,17 @@ std::optional<CriticalPower> fit_critical_power(std::span<const CurvePoint> curv
     const double w_prime = (sum_w - cp * sum_t) / n;
     if (cp <= 0 || w_prime <= 0) return std::nullopt;
     return CriticalPower{static_cast<float>(cp), static_cast<float>(w_prime)};
+}
+
+std::optional<CpValues> suggest_critical_power(std::span<const CurvePoint> curve,
+                                               CpValues current) {
+    const auto fit = fit_critical_power(curve);
+    if (!fit) return std::nullopt;
+    const CpValues fitted{
+        static_cast<std::uint16_t>(std::clamp(std::lround(fit->cp_watts), 0L, 65535L)),
+        static_cast<std::uint32_t>(std::lround(fit->w_prime_joules / 100.0f) * 100)};
+    if (fitted == current) return std::nullopt;
+    return fitted;
 }
 
 float model_power(const CriticalPower& model, float secs) {

@@ -30,4 +30,16 @@ std::optional<CriticalPower> fit_critical_power(std::span<const CurvePoint> curv
 // The model's power for an effort of `secs`: CP + W′ / t.
 float model_power(const CriticalPower& model, float secs);
 
+// CP and W′ as a rider's profile keeps them: whole watts and whole joules.
+struct CpValues {
+    std::uint16_t cp_watts = 0;
+    std::uint32_t w_prime_joules = 0;
+
+    bool operator==(const CpValues&) const = default;
+};
+
+// The fitted values rounded as they are shown (whole watts, tenths of a kJ), when the curve
+// has the points for a fit and they differ from what the rider has.
+std::optional<CpValues> suggest_critical_power(std::span<const CurvePoint> curve, CpValues current);
+
 }  // namespace pelmora::core

@@ -11,14 +11,38 @@ float w_prime_step(float balance, float watts, const CriticalPower& model) {
            (model.cp_watts - watts) * (model.w_prime_joules - balance) / model.w_prime_joules;
 }
 
-std::vector<float> w_prime_balance(std::span<const float> watts, const CriticalPower& model) {
+std::vector<float> w_prime_balance(std::span<const float> watts, const CriticalPower& model,
+                                   std::span<const WPrimeRest> rests) {
     std::vector<float> out;
     out.reserve(watts.size());
     float balance = model.w_prime_joules;
-    for (const float w : watts) {
-        balance = w_prime_step(balance, w, model);
+    std::size_t rest = 0;
+    for (std::size_t i = 0; i < watts.size(); ++i) {
+        for (; rest < rests.size() && rests[rest].before <= i; ++rest) {
+            for (std::uint32_t k = 0; k < rests[rest].secs; ++k) {
+                balance = w_prime_step(balance, 0.0f, model);
+            }
+        }
+        balance = w_prime_step(balance, watts[i], model);
         out.push_back(balance);
     }
+    return out;
+}
+
+std::vector<WPrimeRest> w_prime_rests_of(
+    std::span<const std::chrono::system_clock::time_point> second_at,
+    std::span<const RidePause> pauses) {
+    std::vector<WPrimeRest> out;
+    for (const RidePause& p : pauses) {
+        if (p.end <= p.start) continue;
+        const auto before = std::upper_bound(second_at.begin(), second_at.end(), p.start);
+        out.push_back(
+            {static_cast<std::uint32_t>(before - second_at.begin()),
+             static_cast<std::uint32_t>(
+                 std::chrono::duration_cast<std::chrono::seconds>(p.end - p.start).count())});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const WPrimeRest& a, const WPrimeRest& b) { return a.before < b.before; });
     return out;
 }
 

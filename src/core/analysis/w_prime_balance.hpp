@@ -4,6 +4,9 @@
 #pragma once
 
 #include "core/analysis/critical_power.hpp"
+#include "core/ride_track.hpp"
+
+#include <chrono>
 
 #include <cstdint>
 #include <span>
@@ -19,8 +22,23 @@ inline constexpr float kMatchJoules = 2000.0f;
 // 0 (the rider beat the model) and is kept as it is.
 float w_prime_step(float balance, float watts, const CriticalPower& model);
 
-// The balance after each riding second, starting full. A pause is seconds at 0 W.
-std::vector<float> w_prime_balance(std::span<const float> watts, const CriticalPower& model);
+// A pause: whole seconds at 0 W before the riding second at index `before`.
+struct WPrimeRest {
+    std::uint32_t before = 0;
+    std::uint32_t secs = 0;
+
+    bool operator==(const WPrimeRest&) const = default;
+};
+
+// The balance after each riding second, starting full; the rests (in riding order) recover
+// as seconds at 0 W between them.
+std::vector<float> w_prime_balance(std::span<const float> watts, const CriticalPower& model,
+                                   std::span<const WPrimeRest> rests = {});
+
+// The pauses as rests, from the time stamp of each riding second (in order).
+std::vector<WPrimeRest> w_prime_rests_of(
+    std::span<const std::chrono::system_clock::time_point> second_at,
+    std::span<const RidePause> pauses);
 
 // The balance as a share of W′ to show: 0 to 100 %.
 float w_prime_percent(float balance, float w_prime_joules);

@@ -60,5 +60,15 @@ TEST(CriticalPower, NoFitWithoutTwoPointsOrWithoutAPhysicalModel) {
     for (const Case& c : cases) EXPECT_FALSE(fit_critical_power(c.curve)) << c.what;
 }
 
+TEST(CriticalPower, SuggestedAsTheProfileKeepsThemWhenTheyDiffer) {
+    // 327.62 W and 20 228.6 J are offered as 328 W and 20.2 kJ.
+    const std::vector<CurvePoint> curve{{180, 440.0f}, {600, 361.0f + 1.0f / 3.0f}};
+    const auto offered = suggest_critical_power(curve, {250, 20000});
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(*offered, (CpValues{328, 20200}));
+    EXPECT_FALSE(suggest_critical_power(curve, {328, 20200}));
+    EXPECT_FALSE(suggest_critical_power(std::vector<CurvePoint>{{60, 600.0f}}, {250, 20000}));
+}
+
 }  // namespace
 }  // namespace pelmora::core

@@ -60,6 +60,24 @@ TEST(WPrimeBalance, APauseRecoversAsSecondsAtZeroWatts) {
     EXPECT_NEAR(balance.back(), 20000.0f - 10000.0f * std::pow(0.9875f, 60.0f), 0.5f);
 }
 
+TEST(WPrimeBalance, APauseBetweenRidingSecondsRecoversTheSame) {
+    // 100 s at 350 W, a 60-s pause found from the seconds' time stamps, then 1 s at 250 W
+    // (neither spends nor wins): the same 15 298.6 J as 60 s ridden at 0 W.
+    const auto start = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
+    std::vector<std::chrono::system_clock::time_point> at;
+    for (int i = 1; i <= 100; ++i) at.push_back(start + std::chrono::seconds(i));
+    at.push_back(start + std::chrono::seconds(161));
+    const std::vector<RidePause> pauses{
+        {start + std::chrono::seconds(100), start + std::chrono::seconds(160)}};
+    const auto rests = w_prime_rests_of(at, pauses);
+    ASSERT_EQ(rests, (std::vector<WPrimeRest>{{100, 60}}));
+    const auto balance =
+        w_prime_balance(blocks_of_watts({{100, 350.0f}, {1, 250.0f}}), kRider, rests);
+    ASSERT_EQ(balance.size(), 101u);
+    EXPECT_FLOAT_EQ(balance[99], 10000.0f);
+    EXPECT_NEAR(balance[100], 15298.6f, 0.5f);
+}
+
 TEST(WPrimeBalance, TheLowestPointAndTheMatchesBurnt) {
     // 10 kJ in 100 s at 350 W, 60 s at 100 W (deficit × 0.9925⁶⁰), 1.5 kJ in 15 s at 350 W:
     // too little for a match, 60 s at 100 W, then 4.5 kJ in 30 s at 400 W.
