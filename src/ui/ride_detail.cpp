@@ -142,6 +142,34 @@ void zone_bars(const char* title, const std::array<std::uint32_t, N>& secs,
     });
 }
 
+// Riding time as "42:10" or "1:02:05".
+std::string riding_time_text(std::uint32_t secs) {
+    if (secs >= 3600) return fmt::format("{}:{:02}:{:02}", secs / 3600, secs / 60 % 60, secs % 60);
+    return fmt::format("{}:{:02}", secs / 60, secs % 60);
+}
+
+// Under the power: how deep the ride went into W′, and the efforts that took 2 kJ or more.
+void w_prime_chart(const app::RideDetail& d) {
+    if (!d.w_prime) return;
+    ride_chart("##detail_w_prime", "W\u2032 BALANCE (kJ)", ZONE_YELLOW, d,
+               &app::DetailPoint::w_prime_kj);
+    const core::WPrimeSummary& s = d.w_prime->summary;
+    std::string matches;
+    for (const core::WPrimeMatch& m : s.matches) {
+        matches += fmt::format("{}{:.1f} kJ at {}", matches.empty() ? "" : ", ", m.joules / 1000.0f,
+                               riding_time_text(m.start_secs));
+    }
+    label(fmt::format("Lowest W\u2032 {:.1f} kJ at {}  \u00b7  CP {} W, W\u2032 {:.1f} kJ",
+                      s.lowest_joules / 1000.0f, riding_time_text(s.lowest_at_secs),
+                      d.w_prime->critical_power.cp_watts,
+                      d.w_prime->critical_power.w_prime_joules / 1000.0),
+          font_medium(13), TEXT);
+    wrapped_label(s.matches.empty()
+                      ? std::string("No matches burnt")
+                      : fmt::format("Matches burnt: {} ({})", s.matches.size(), matches),
+                  font_medium(13), TEXT_MUTED, ImGui::GetContentRegionAvail().x);
+}
+
 }  // namespace
 
 void draw_ride_detail_page(app::PelmoraApp& app) {
@@ -176,6 +204,7 @@ void draw_ride_detail_page(app::PelmoraApp& app) {
               WARNING_AMBER);
     } else {
         ride_chart("##detail_power", "POWER", POWER_ORANGE, d, &app::DetailPoint::power_w);
+        w_prime_chart(d);
         ride_chart("##detail_hr", "HEART RATE", HR_RED, d, &app::DetailPoint::heart_rate_bpm);
         ride_chart("##detail_cadence", "CADENCE", CADENCE_CYAN, d, &app::DetailPoint::cadence_rpm);
         ride_chart("##detail_speed", "SPEED", ACCENT, d, &app::DetailPoint::speed_kmh);

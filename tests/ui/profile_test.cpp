@@ -154,6 +154,37 @@ TEST_F(ProfilePage, TypedValuesAreKeptInRangeAndOnTheirSteps) {
     }
 }
 
+TEST_F(ProfilePage, CpFollowsTheFtpUntilTypedAndBothStayInARidersRange) {
+    rider().ftp = 260;
+    open();
+    EXPECT_FALSE(rider().cp_watts);
+    EXPECT_EQ(rider().critical_power(), (core::CpValues{260, 20000}));
+    struct Case {
+        const char* field;
+        const char* typed;
+        std::uint32_t cp;
+        std::uint32_t w_prime;
+    };
+    const Case cases[] = {
+        {"CP field", "20", 50, 20000},       {"CP field", "9999", 600, 20000},
+        {"CP field", "272", 272, 20000},     {"W\u2032 field", "2", 272, 5000},
+        {"W\u2032 field", "75", 272, 60000}, {"W\u2032 field", "18.44", 272, 18400},
+    };
+    h.scroll_to_end();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(h.ctrl_click(c.field)) << c.field;
+        h.type(c.typed);
+        ASSERT_TRUE(h.click("CP"));  // away from the field
+        EXPECT_EQ(rider().critical_power().cp_watts, c.cp) << c.field << " typed " << c.typed;
+        EXPECT_EQ(rider().critical_power().w_prime_joules, c.w_prime)
+            << c.field << " typed " << c.typed;
+    }
+    h.app->go_to(Page::home);
+    h.frame();
+    EXPECT_NE(saved_config().find("\"cp_watts\": 272"), std::string::npos);
+    EXPECT_NE(saved_config().find("\"w_prime_joules\": 18400"), std::string::npos);
+}
+
 TEST_F(ProfilePage, AvatarAndSexAreChosenByClicking) {
     open();
     ASSERT_TRUE(h.click("Avatar Purple"));
