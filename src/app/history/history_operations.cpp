@@ -1,5 +1,5 @@
-// The model's ride-log operations: the ride page, progress and its FTP suggestion, and the
-// ride files' folder. Main thread.
+// The model's ride-log operations: the ride page, progress and its FTP, CP and W′
+// suggestions, and the ride files' folder. Main thread.
 #include "app/pelmora_app.hpp"
 
 #include "core/local_date_time.hpp"

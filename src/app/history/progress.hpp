@@ -1,7 +1,7 @@
 // Whether the rider is getting fitter: the last 12 weeks' riding hours and training stress,
 // fitness, fatigue and form over the last 90 days, the power curve of the last 90 days against
-// the 90 before, and the FTP the rides suggest. Worked out from the history and the rides'
-// figures; pure, any thread.
+// the 90 before, and the FTP, CP and W′ the rides suggest. Worked out from the history and the
+// rides' figures; pure, any thread.
 #pragma once
 
 #include "core/analysis/critical_power.hpp"
