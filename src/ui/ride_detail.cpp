@@ -20,6 +20,7 @@ namespace pelmora::ui {
 namespace {
 
 constexpr float kChartHeight = 150;
+constexpr std::size_t kThinLinePoints = 1500;
 const char* const kPowerZoneNames[] = {"Active recovery", "Endurance", "Tempo",        "Threshold",
                                        "VO2 max",         "Anaerobic", "Neuromuscular"};
 const char* const kHrZoneNames[] = {"Recovery", "Endurance", "Tempo", "Threshold", "VO2 Max"};
@@ -151,8 +152,28 @@ std::string riding_time_text(std::uint32_t secs) {
 // Under the power: how deep the ride went into W′, and the efforts that took 2 kJ or more.
 void w_prime_chart(const app::RideDetail& d) {
     if (!d.w_prime) return;
-    ride_chart("##detail_w_prime", "W\u2032 BALANCE (kJ)", ZONE_YELLOW, d,
-               &app::DetailPoint::w_prime_kj);
+    // The balance moves smoothly: a point every few seconds draws the same line, and keeps a
+    // long ride's page within what one draw list holds beside the other charts.
+    std::size_t seconds = 0;
+    for (const auto& stretch : d.stretches) seconds += stretch.size();
+    const std::size_t every = std::max<std::size_t>(1, seconds / kThinLinePoints);
+    framed(dashboard_card_frame(), [&] {
+        card_header("W\u2032 BALANCE (kJ)", ZONE_YELLOW);
+        charts::LinePlot plot("##detail_w_prime", kChartHeight);
+        plot.include_y(0);
+        std::size_t n = 0;
+        for (const auto& stretch : d.stretches) {
+            charts::Points points;
+            for (std::size_t i = 0; i < stretch.size(); ++i, ++n) {
+                const bool kept = n % every == 0 || i + 1 == stretch.size();
+                if (kept && stretch[i].w_prime_kj) {
+                    points.emplace_back(stretch[i].minute, *stretch[i].w_prime_kj);
+                }
+            }
+            if (!points.empty()) plot.line(std::move(points), ZONE_YELLOW, 1.5f, false);
+        }
+        plot.draw();
+    });
     const core::WPrimeSummary& s = d.w_prime->summary;
     std::string matches;
     for (const core::WPrimeMatch& m : s.matches) {
