@@ -6,6 +6,7 @@
 #include "support/temp_dir.hpp"
 #include "support/ui_harness.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace pelmora::testing {
@@ -357,6 +358,37 @@ TEST(ProfileFtpSuggestion, OfferedFromTheRidesAndTakenWithOneClick) {
     EXPECT_EQ(storage::AppConfig::load(h.app->config_location()).active_profile().ftp, 285);
     h.frame();
     EXPECT_FALSE(h.drawn("Use 285 W"));  // nothing more to suggest
+}
+
+TEST(ProfileCpSuggestion, OfferedFromTheRidesAndTakenWithUse) {
+    UiHarness h;
+    set_up_rider(h, 250, {});
+    connect_devices(h);
+    h.frame();
+    h.app->start_free_ride();
+    // 3 min at 400 W, then 17 min at 250 W: the best 2 to 20 minutes fall from 400 W to
+    // 272.5 W, a curve with a W′ of its own.
+    for (int i = 0; i < 20 * 60 * 4; ++i) {
+        const float watts = i < 3 * 60 * 4 ? 400.0f : 250.0f;
+        h.send(devices::event::TrainerData{watts, 90.0f, 34.0f, 0.0f});
+        h.advance(250ms);
+        h.AppHarness::frame();
+    }
+    h.app->end_workout_ride();
+    h.app->go_to(app::Page::profile);
+    h.frame();
+    const auto offered = h.app->progress().cp_suggestion;
+    ASSERT_TRUE(offered);
+    EXPECT_GT(offered->w_prime_joules, 5000u);
+    EXPECT_TRUE(h.drawn(fmt::format("Your rides suggest CP {} W and W\u2032 {:.1f} kJ",
+                                    offered->cp_watts, offered->w_prime_joules / 1000.0)));
+    h.scroll_to_end();
+    ASSERT_TRUE(h.click("Use"));
+    const auto kept = storage::AppConfig::load(h.app->config_location()).active_profile();
+    EXPECT_EQ(kept.critical_power(), *offered);
+    EXPECT_EQ(kept.cp_watts, std::optional<std::uint16_t>(offered->cp_watts));
+    h.frame();
+    EXPECT_FALSE(h.app->progress().cp_suggestion);  // nothing more to suggest
 }
 
 }  // namespace
