@@ -122,7 +122,7 @@ void BM_RebuildFiguresOf1000Rides(benchmark::State& state) {
         std::filesystem::remove(location.dir / storage::kRideAnalysisFileName);
         const auto start = steady_clock::now();
         app::RideAnalyses figures(location, rides, [](const core::RideRecord&) {
-            return app::RideAnalyses::RiderFigures{250, 190};
+            return app::RideAnalyses::RiderFigures{250, 190, core::CpValues{250, 20000}};
         });
         while (!figures.take_rebuilt()) std::this_thread::sleep_for(1ms);
         state.SetIterationTime(duration<double>(steady_clock::now() - start).count());

@@ -29,7 +29,8 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx,
           env_.config_location, riders_.active(),
           [this](const core::RideRecord& ride) {
               const storage::RiderProfile& rider = riders_.rider_or_active(ride.profile_id);
-              return RideAnalyses::RiderFigures{rider.ftp, riders_.max_hr_bpm(rider)};
+              return RideAnalyses::RiderFigures{rider.ftp, riders_.max_hr_bpm(rider),
+                                                rider.critical_power()};
           },
           wake_),
       ride_(storage::ride_checkpoint_path(env_.config_location)),

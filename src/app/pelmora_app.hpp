@@ -214,6 +214,8 @@ class PelmoraApp final {
     const Progress& progress();
     // "Use {} W": the suggested FTP becomes the rider's, saved and published like an edit.
     void use_suggested_ftp();
+    // "Use" beside the fitted CP and W′: they become the rider's, saved like an edit.
+    void use_suggested_critical_power();
 
     // --- Workouts: the picker and the builder ("New Workout")
     void select_workout(std::optional<std::size_t> index);

@@ -72,6 +72,8 @@ struct RideStatePayload {
     std::optional<std::uint8_t> hr_zone{};
     std::optional<std::string> hr_zone_name{};
     std::optional<std::uint8_t> target_hr_zone{};
+    // 0 to 100 %; written only during a ride that keeps one, an extra key older clients skip.
+    std::optional<float> w_prime_balance_pct{};
 };
 
 // A rider profile with the keys and null rules of the stored one.

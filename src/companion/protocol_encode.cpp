@@ -31,6 +31,7 @@ void write(JsonText& j, const RideStatePayload& s) {
     j.key("hr_zone"), j.value(s.hr_zone);
     j.key("hr_zone_name"), j.value(s.hr_zone_name);
     j.key("target_hr_zone"), j.value(s.target_hr_zone);
+    if (s.w_prime_balance_pct) j.key("w_prime_balance_pct"), j.value(*s.w_prime_balance_pct);
     j.end_object();
 }
 

@@ -107,6 +107,11 @@ void advance_rules(RideCoach& c, const CoachInput& in) {
     // time again once cues may come.
     if (c.last_cue_at && in.now - *c.last_cue_at < kCueSpacing) return;
 
+    if (in.w_prime_percent && *in.w_prime_percent < kWPrimeWarnPercent && !c.w_prime_warned) {
+        c.w_prime_warned = true;
+        c.show(std::string(kWPrimeNearlyEmpty), CueTone::ease, in.now);
+        return;
+    }
     if (in.target_hr_zone && zone_rule(c, in, *in.target_hr_zone)) return;
 
     if (in.target_power_w && *in.target_power_w >= kMinCoachedTargetW) {
@@ -129,6 +134,7 @@ void RideCoach::show(std::string text, CueTone cue_tone, MonotonicClock::time_po
 void RideCoach::reset() {
     message.reset();
     last_cue_at.reset();
+    w_prime_warned = false;
     zero_timers();
 }
 
@@ -156,6 +162,9 @@ std::string_view message_ease_off(std::int64_t wall_ms) {
 }
 
 std::optional<CoachCue> coach_step(RideCoach& coach, const CoachInput& in) {
+    if (in.w_prime_percent && *in.w_prime_percent > kWPrimeRearmPercent) {
+        coach.w_prime_warned = false;
+    }
     // A cue on screen expires first; while it is still showing no new cue is considered.
     if (coach.message && in.now - coach.shown_at >= kCueDisplayTime) coach.message.reset();
     if (!coach.message) advance_rules(coach, in);

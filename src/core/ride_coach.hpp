@@ -41,6 +41,8 @@ struct RideCoach {
     float low_cadence_secs = 0.0f;
     float below_zone_secs = 0.0f;
     float above_zone_secs = 0.0f;
+    // The W′ warning was given and waits for the balance to climb above half again.
+    bool w_prime_warned = false;
 
     // Raises a cue: shows it from `now` and restarts every timer.
     void show(std::string text, CueTone cue_tone, MonotonicClock::time_point now);
@@ -51,6 +53,11 @@ struct RideCoach {
     // The cue on screen when it appeared less than the display time before `now`.
     std::optional<CoachCue> current_cue(MonotonicClock::time_point now) const;
 };
+
+inline constexpr std::string_view kWPrimeNearlyEmpty = "W\u2032 nearly empty \u2014 ease off";
+// Below this share of W′ the coach warns once; above the other it may warn again.
+inline constexpr float kWPrimeWarnPercent = 20.0f;
+inline constexpr float kWPrimeRearmPercent = 50.0f;
 
 // One variant of a cue group, picked by a wall-clock reading in milliseconds, so that
 // consecutive cues of a group vary.
@@ -68,6 +75,7 @@ struct CoachInput {
     bool paused = false;
     std::optional<float> target_power_w;
     std::optional<std::uint8_t> target_hr_zone;
+    std::optional<float> w_prime_percent;  // the W′ balance, 0 to 100 %
     MonotonicClock::time_point now{};
     float dt = 0.0f;           // seconds since the previous frame
     std::int64_t wall_ms = 0;  // wall-clock milliseconds, for the choice of variant

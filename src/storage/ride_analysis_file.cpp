@@ -28,7 +28,7 @@ json::Json to_json(const core::RideAnalysis& a) {
     for (const core::CurvePoint& p : a.power_curve) curve.push_back({p.secs, p.watts});
     json::Json target = json::Json::array();
     for (const core::TargetRun& r : a.target) target.push_back({r.start_secs, r.secs, r.watts});
-    return json::Json{
+    json::Json out{
         {"file", a.file},
         {"ftp", a.ftp},
         {"riding_secs", m.riding_secs},
@@ -44,6 +44,37 @@ json::Json to_json(const core::RideAnalysis& a) {
         {"power_curve", std::move(curve)},
         {"target", std::move(target)},
     };
+    if (a.w_prime) {
+        const core::WPrimeSummary& s = a.w_prime->summary;
+        json::Json matches = json::Json::array();
+        for (const core::WPrimeMatch& m : s.matches) {
+            matches.push_back({m.start_secs, m.secs, m.joules});
+        }
+        out["w_prime"] = json::Json{
+            {"cp_watts", a.w_prime->critical_power.cp_watts},
+            {"w_prime_joules", a.w_prime->critical_power.w_prime_joules},
+            {"lowest_joules", s.lowest_joules},
+            {"lowest_at_secs", s.lowest_at_secs},
+            {"matches", std::move(matches)},
+        };
+    }
+    return out;
+}
+
+core::RideWPrime read_w_prime(const json::Json& value) {
+    const json::Json& o = json::object(value, "W\u2032 balance");
+    core::RideWPrime w;
+    w.critical_power.cp_watts = json::to_u16(json::required(o, "cp_watts"));
+    w.critical_power.w_prime_joules = json::to_u32(json::required(o, "w_prime_joules"));
+    w.summary.lowest_joules = json::to_f32(json::required(o, "lowest_joules"));
+    w.summary.lowest_at_secs = json::to_u32(json::required(o, "lowest_at_secs"));
+    const json::Json& matches = json::required(o, "matches");
+    if (!matches.is_array()) throw json::ReadError("invalid match list");
+    for (const json::Json& m : matches) {
+        if (!m.is_array() || m.size() != 3) throw json::ReadError("invalid match");
+        w.summary.matches.push_back({json::to_u32(m[0]), json::to_u32(m[1]), json::to_f32(m[2])});
+    }
+    return w;
 }
 
 template <std::size_t N>
@@ -85,6 +116,8 @@ core::RideAnalysis from_json(std::string id, const json::Json& value) {
             a.target.push_back({json::to_u32(r[0]), json::to_u32(r[1]), json::to_u16(r[2])});
         }
     }
+    // Files written before the W′ balance was kept have none.
+    a.w_prime = json::optional_field(o, "w_prime", read_w_prime);
     return a;
 }
 

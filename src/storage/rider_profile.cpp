@@ -33,4 +33,9 @@ std::uint16_t RiderProfile::effective_max_hr_bpm(std::optional<std::uint16_t> cu
     return 190;
 }
 
+core::CpValues RiderProfile::critical_power() const {
+    return {cp_watts.value_or(ftp),
+            w_prime_joules.value_or(static_cast<std::uint32_t>(core::kDefaultWPrimeJoules))};
+}
+
 }  // namespace pelmora::storage

@@ -3,6 +3,7 @@
 // used on the main thread.
 #pragma once
 
+#include "core/analysis/critical_power.hpp"
 #include "core/local_date_time.hpp"
 #include "core/sex.hpp"
 
@@ -40,6 +41,9 @@ struct RiderProfile {
     Sex sex = Sex::Male;
     std::optional<std::uint16_t> birth_year;
     std::optional<std::uint16_t> max_hr_bpm;
+    // Absent until the rider sets them: CP follows the FTP, W′ is 20 kJ.
+    std::optional<std::uint16_t> cp_watts;
+    std::optional<std::uint32_t> w_prime_joules;
     // Written only once the rider has connected; older files have none.
     std::optional<IntervalsAccount> intervals;
 
@@ -57,6 +61,9 @@ struct RiderProfile {
     // The maximum heart rate used by heart-rate zones: the rider's value clamped to 120..220,
     // else 220 minus the age but at least 120, else 190.
     std::uint16_t effective_max_hr_bpm(std::optional<std::uint16_t> current_year) const;
+
+    // The rider's CP and W′, or their defaults.
+    core::CpValues critical_power() const;
 
     bool operator==(const RiderProfile&) const = default;
 };

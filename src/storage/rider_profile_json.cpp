@@ -21,6 +21,9 @@ Json to_json(const RiderProfile& profile) {
     out["sex"] = to_json(profile.sex);
     out["birth_year"] = profile.birth_year ? Json(*profile.birth_year) : Json(nullptr);
     out["max_hr_bpm"] = profile.max_hr_bpm ? Json(*profile.max_hr_bpm) : Json(nullptr);
+    // Left out while absent, so the CP keeps following the FTP.
+    if (profile.cp_watts) out["cp_watts"] = *profile.cp_watts;
+    if (profile.w_prime_joules) out["w_prime_joules"] = *profile.w_prime_joules;
     if (profile.intervals) {
         Json link = Json::object();
         link["connected"] = profile.intervals->connected;
@@ -71,6 +74,8 @@ RiderProfile read_rider_profile(const Json& value) {
     profile.sex = json::defaulted_field(obj, "sex", read_sex, Sex::Male);
     profile.birth_year = json::optional_field(obj, "birth_year", json::to_u16);
     profile.max_hr_bpm = json::optional_field(obj, "max_hr_bpm", json::to_u16);
+    profile.cp_watts = json::optional_field(obj, "cp_watts", json::to_u16);
+    profile.w_prime_joules = json::optional_field(obj, "w_prime_joules", json::to_u32);
     profile.intervals = json::optional_field(obj, "intervals", read_intervals_account);
     return profile;
 }

@@ -1,5 +1,5 @@
-// The ride screen: hero cards, the coach's cue, the title bar, the workout profile with the
-// rider's position, the two live charts, and the ride-control bar.
+// The ride screen: hero cards, the W′ balance, the coach's cue, the title bar, the workout profile
+// with the rider's position, the two live charts, and the ride-control bar.
 #include "app/pelmora_app.hpp"
 #include "core/hr_zones.hpp"
 #include "core/ramp_test.hpp"
@@ -13,6 +13,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -40,6 +41,26 @@ void hero_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr
                         ride ? ride->target_power_w() : std::nullopt, sensors.power_w,
                         ride && ride->target_limited());
     ImGui::EndTable();
+}
+
+// Below a quarter of W′ the bar turns red: little is left for the next effort.
+constexpr float kWPrimeLowPercent = 25.0f;
+
+// "W′ 62 %" and a bar of what is left of W′.
+void w_prime_row(float percent) {
+    const Color32 colour = percent < kWPrimeLowPercent ? ERROR_RED : ACCENT;
+    label(fmt::format("W\u2032 {:.0f} %", percent), font_black(15), colour);
+    ImGui::SameLine(0, 12);
+    const float height = 10;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = std::max(60.0f, ImGui::GetContentRegionAvail().x);
+    const float line = ImGui::GetTextLineHeight();
+    const ImVec2 min(at.x, at.y + (line - height) / 2 + 3);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(min, ImVec2(min.x + width, min.y + height), SURFACE.to_imgui(), 4);
+    dl->AddRectFilled(min, ImVec2(min.x + width * percent / 100.0f, min.y + height),
+                      colour.to_imgui(), 4);
+    ImGui::Dummy(ImVec2(width, line));
 }
 
 void focus_workout_profile_chart(app::PelmoraApp& app, const app::RideSession& ride,
@@ -158,6 +179,10 @@ void draw_dashboard_body(app::PelmoraApp& app) {
     // Paused, the live figures are dimmed: nothing of them counts now.
     if (paused) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.4f);
     hero_row(app, m, max_hr);
+    if (const auto percent = app.session_active() ? ride->w_prime_percent() : std::nullopt) {
+        gap(4);
+        w_prime_row(*percent);
+    }
     if (paused) ImGui::PopStyleVar();
     gap(10);
     if (paused) label("PAUSED", font_black(28), WARNING_AMBER);

@@ -129,6 +129,29 @@ void body_rows(RiderProfile& rider) {
           TEXT_MUTED);
 }
 
+// Shown from the rider's values or their defaults; a change keeps the value for good.
+void critical_power_rows(RiderProfile& rider) {
+    const core::CpValues current = rider.critical_power();
+    profile_row("CP");
+    std::uint16_t cp = current.cp_watts;
+    if (drag_u16("##cp", "CP field", &cp, app::kCpRangeW)) rider.cp_watts = cp;
+    unit("watts");
+    label("Critical Power \u2014 what you can hold for a long time; follows FTP until set", kSmall,
+          TEXT_MUTED);
+    gap(14);
+
+    profile_row("W\u2032");
+    ImGui::SetNextItemWidth(kFieldWidth);
+    float kj = static_cast<float>(current.w_prime_joules) / 1000.0f;
+    if (ImGui::DragFloat("##w_prime", &kj, 0.1f, app::kWPrimeRangeJ.min / 1000.0f,
+                         app::kWPrimeRangeJ.max / 1000.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp)) {
+        rider.w_prime_joules = static_cast<std::uint32_t>(std::lround(kj * 10.0f) * 100);
+    }
+    note_item("W\u2032 field");
+    unit("kJ");
+    label("The work you can do above CP before you must ease off", kSmall, TEXT_MUTED);
+}
+
 void birth_year_row(RiderProfile& rider, std::optional<std::uint16_t> this_year) {
     profile_row("Birth Year");
     // The shown year is the stored one from the first frame on, so the age and the zones
@@ -198,6 +221,19 @@ void ftp_suggestion(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     }
 }
 
+// CP and W′ fitted to the last 90 days' power curve, when they differ from the rider's.
+void critical_power_suggestion(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    const auto& suggestion = app.progress().cp_suggestion;
+    if (!suggestion) return;
+    gap(10);
+    wrapped_label(fmt::format("Your rides suggest CP {} W and W\u2032 {:.1f} kJ",
+                              suggestion->cp_watts, suggestion->w_prime_joules / 1000.0),
+                  font_medium(13), ACCENT, ImGui::GetContentRegionAvail().x);
+    ImGui::PushID("critical_power");
+    if (action_button("Use", false, metrics)) app.use_suggested_critical_power();
+    ImGui::PopID();
+}
+
 // Hands the page's copy to the model when the rider changed something.
 void keep_edits(app::PelmoraApp& app, const RiderProfile& rider) {
     if (rider != app.config().active_profile()) app.edit_profile(rider);
@@ -223,7 +259,10 @@ void profile_form(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     birth_year_row(rider, this_year);
     gap(14);
     max_hr_row(rider, this_year);
+    gap(14);
+    critical_power_rows(rider);
     keep_edits(app, rider);
+    critical_power_suggestion(app, metrics);
     if (app.health_available()) health_section(app, metrics);
 
     gap(20);

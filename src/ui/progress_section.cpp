@@ -86,8 +86,20 @@ void power_curves(const app::Progress& p) {
         if (!p.curve_last_90.empty()) {
             plot.line(charts::power_curve_points(p.curve_last_90), POWER_ORANGE, 2.5f, true);
         }
+        // The model over the efforts it speaks for, from a minute to an hour: shorter
+        // efforts would send W′ / t off the chart.
+        if (p.critical_power) {
+            plot.line(charts::model_curve_points(*p.critical_power, 60, 3600), ACCENT, 1.5f, false);
+        }
         charts::mark_curve_times(plot);
         plot.draw();
+        if (p.critical_power) {
+            label(
+                fmt::format("CP {:.0f} W  \u00b7  W\u2032 {:.1f} kJ (green: CP + W\u2032 / t, "
+                            "fitted to your 2\u201320 min efforts)",
+                            p.critical_power->cp_watts, p.critical_power->w_prime_joules / 1000.0f),
+                font_medium(11), TEXT_MUTED);
+        }
     });
 }
 

@@ -20,6 +20,7 @@ namespace pelmora::ui {
 namespace {
 
 constexpr float kChartHeight = 150;
+constexpr std::size_t kThinLinePoints = 1500;
 const char* const kPowerZoneNames[] = {"Active recovery", "Endurance", "Tempo",        "Threshold",
                                        "VO2 max",         "Anaerobic", "Neuromuscular"};
 const char* const kHrZoneNames[] = {"Recovery", "Endurance", "Tempo", "Threshold", "VO2 Max"};
@@ -142,6 +143,54 @@ void zone_bars(const char* title, const std::array<std::uint32_t, N>& secs,
     });
 }
 
+// Riding time as "42:10" or "1:02:05".
+std::string riding_time_text(std::uint32_t secs) {
+    if (secs >= 3600) return fmt::format("{}:{:02}:{:02}", secs / 3600, secs / 60 % 60, secs % 60);
+    return fmt::format("{}:{:02}", secs / 60, secs % 60);
+}
+
+// Under the power: how deep the ride went into W′, and the efforts that took 2 kJ or more.
+void w_prime_chart(const app::RideDetail& d) {
+    if (!d.w_prime) return;
+    // The balance moves smoothly: a point every few seconds draws the same line, and keeps a
+    // long ride's page within what one draw list holds beside the other charts.
+    std::size_t seconds = 0;
+    for (const auto& stretch : d.stretches) seconds += stretch.size();
+    const std::size_t every = std::max<std::size_t>(1, seconds / kThinLinePoints);
+    framed(dashboard_card_frame(), [&] {
+        card_header("W\u2032 BALANCE (kJ)", ZONE_YELLOW);
+        charts::LinePlot plot("##detail_w_prime", kChartHeight);
+        plot.include_y(0);
+        std::size_t n = 0;
+        for (const auto& stretch : d.stretches) {
+            charts::Points points;
+            for (std::size_t i = 0; i < stretch.size(); ++i, ++n) {
+                const bool kept = n % every == 0 || i + 1 == stretch.size();
+                if (kept && stretch[i].w_prime_kj) {
+                    points.emplace_back(stretch[i].minute, *stretch[i].w_prime_kj);
+                }
+            }
+            if (!points.empty()) plot.line(std::move(points), ZONE_YELLOW, 1.5f, false);
+        }
+        plot.draw();
+    });
+    const core::WPrimeSummary& s = d.w_prime->summary;
+    std::string matches;
+    for (const core::WPrimeMatch& m : s.matches) {
+        matches += fmt::format("{}{:.1f} kJ at {}", matches.empty() ? "" : ", ", m.joules / 1000.0f,
+                               riding_time_text(m.start_secs));
+    }
+    label(fmt::format("Lowest W\u2032 {:.1f} kJ at {}  \u00b7  CP {} W, W\u2032 {:.1f} kJ",
+                      s.lowest_joules / 1000.0f, riding_time_text(s.lowest_at_secs),
+                      d.w_prime->critical_power.cp_watts,
+                      d.w_prime->critical_power.w_prime_joules / 1000.0),
+          font_medium(13), TEXT);
+    wrapped_label(s.matches.empty()
+                      ? std::string("No matches burnt")
+                      : fmt::format("Matches burnt: {} ({})", s.matches.size(), matches),
+                  font_medium(13), TEXT_MUTED, ImGui::GetContentRegionAvail().x);
+}
+
 }  // namespace
 
 void draw_ride_detail_page(app::PelmoraApp& app) {
@@ -176,6 +225,7 @@ void draw_ride_detail_page(app::PelmoraApp& app) {
               WARNING_AMBER);
     } else {
         ride_chart("##detail_power", "POWER", POWER_ORANGE, d, &app::DetailPoint::power_w);
+        w_prime_chart(d);
         ride_chart("##detail_hr", "HEART RATE", HR_RED, d, &app::DetailPoint::heart_rate_bpm);
         ride_chart("##detail_cadence", "CADENCE", CADENCE_CYAN, d, &app::DetailPoint::cadence_rpm);
         ride_chart("##detail_speed", "SPEED", ACCENT, d, &app::DetailPoint::speed_kmh);

@@ -72,6 +72,7 @@ TEST(ServerMessageToJson, RideStateDuringAWorkout) {
         .hr_zone = 3,
         .hr_zone_name = "Tempo",
         .target_hr_zone = 2,
+        .w_prime_balance_pct = 62.5f,
     };
     EXPECT_EQ(encode({server::RideState{s}}),
               R"({"type":"ride_state","state":{"screen":"riding","session_active":true,)"
@@ -80,7 +81,7 @@ TEST(ServerMessageToJson, RideStateDuringAWorkout) {
               R"("target_power_w":262.5,"trainer_connected":true,"hr_connected":true,)"
               R"("active_profile_name":"Zoë","workout_name":"Sweet Spot",)"
               R"("workout_segment":"Interval 2","workout_segment_remaining_secs":45,"hr_zone":3,)"
-              R"("hr_zone_name":"Tempo","target_hr_zone":2}})");
+              R"("hr_zone_name":"Tempo","target_hr_zone":2,"w_prime_balance_pct":62.5}})");
 }
 
 TEST(RideRecordJson, StartTimeKeepsItsOffsetAndNeverZ) {

@@ -211,6 +211,29 @@ TEST(RideCoach, VariantsFollowTheWallClockMilliseconds) {
     }
 }
 
+TEST(RideCoach, WPrimeNearlyEmptyOnceUntilItWasAboveHalfAgain) {
+    Ride r;
+    r.in.cadence_rpm = 90.0f;
+    struct Step {
+        float percent;
+        bool warns;
+    };
+    // Each step holds for 20 s, past the spacing between cues.
+    const std::vector<Step> steps{{30.0f, false}, {20.0f, false}, {19.9f, true},  {5.0f, false},
+                                  {45.0f, false}, {15.0f, false}, {50.5f, false}, {18.0f, true}};
+    for (const Step& step : steps) {
+        r.in.w_prime_percent = step.percent;
+        const auto raised = r.frames(80);
+        EXPECT_EQ(raised.has_value(), step.warns) << step.percent << " %";
+        if (raised) {
+            EXPECT_EQ(raised, 1) << step.percent << " %";
+            ASSERT_TRUE(r.offered);
+            EXPECT_EQ(r.offered->message, "W\u2032 nearly empty \u2014 ease off");
+            EXPECT_EQ(r.offered->tone, CueTone::ease);
+        }
+    }
+}
+
 TEST(RideCoach, ShowAndReset) {
     RideCoach c;
     c.under_power_secs = 3.0f;

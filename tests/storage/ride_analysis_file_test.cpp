@@ -25,7 +25,7 @@ bool same(const core::RideAnalysis& a, const core::RideAnalysis& b) {
            x.work_kj == y.work_kj && x.variability_index == y.variability_index &&
            x.efficiency_factor == y.efficiency_factor &&
            x.secs_in_power_zone == y.secs_in_power_zone && x.secs_in_hr_zone == y.secs_in_hr_zone &&
-           a.power_curve == b.power_curve && a.target == b.target;
+           a.power_curve == b.power_curve && a.target == b.target && a.w_prime == b.w_prime;
 }
 
 TEST(RideAnalysisFile, WhatIsWrittenReadsBackTheSame) {
@@ -46,6 +46,34 @@ TEST(RideAnalysisFile, WhatIsWrittenReadsBackTheSame) {
     ASSERT_EQ(loaded.rides.size(), 2u);
     EXPECT_TRUE(same(loaded.rides.at("a"), rides.at("a")));
     EXPECT_TRUE(same(loaded.rides.at("b"), rides.at("b")));
+}
+
+TEST(RideAnalysisFile, TheWPrimeBalanceIsKeptAndOlderEntriesLoadWithoutIt) {
+    // 300 s at 180 W then 300 s at 240 W against CP 200 W, W′ 10 000 J: 300 s of 40 W take
+    // 12 000 J, one match from the 300th second; the lowest is −2 000 J at its end.
+    std::vector<core::SecondSample> seconds;
+    for (int i = 0; i < 600; ++i) seconds.push_back({i < 300 ? 180.0f : 240.0f, 140});
+    const auto a = core::analyse_ride("a", "a.fit", seconds, 240, 190, core::CpValues{200, 10000});
+    ASSERT_TRUE(a.w_prime);
+    EXPECT_NEAR(a.w_prime->summary.lowest_joules, -2000.0f, 0.5f);
+    EXPECT_EQ(a.w_prime->summary.lowest_at_secs, 600u);
+    ASSERT_EQ(a.w_prime->summary.matches.size(), 1u);
+    EXPECT_EQ(a.w_prime->summary.matches[0].start_secs, 300u);
+    EXPECT_EQ(a.w_prime->summary.matches[0].secs, 300u);
+    EXPECT_NEAR(a.w_prime->summary.matches[0].joules, 12000.0f, 0.5f);
+
+    testing::TempDir dir;
+    const auto location = ConfigLocation::at(dir / "config");
+    RideAnalyses rides;
+    rides.emplace("a", a);
+    rides.emplace("older", analysed("older"));
+    ASSERT_EQ(save_ride_analyses(location, rides), std::nullopt);
+    const LoadedAnalyses loaded = load_ride_analyses(location);
+    ASSERT_EQ(loaded.rides.size(), 2u);
+    EXPECT_TRUE(same(loaded.rides.at("a"), a));
+    EXPECT_FALSE(loaded.rides.at("older").w_prime);
+    const std::string text = testing::read_file(location.dir / kRideAnalysisFileName);
+    EXPECT_NE(text.find("\"w_prime\""), std::string::npos);
 }
 
 TEST(RideAnalysisFile, AnUnreadableFileIsRebuiltAndKeptAside) {

@@ -32,6 +32,31 @@ TEST(RiderProfileJson, MissingOptionalKeysTakeTheirDefaults) {
     EXPECT_FALSE(p->max_hr_bpm);
 }
 
+TEST(RiderProfileJson, CriticalPowerIsKeptOnlyOnceTheRiderSetsIt) {
+    // An older profile has no CP or W′: CP follows the FTP, W′ is 20 kJ.
+    const auto older = read_profile(R"({"id": "x", "name": "A", "ftp": 250, "weight_kg": 61})");
+    ASSERT_TRUE(older);
+    EXPECT_FALSE(older->cp_watts);
+    EXPECT_FALSE(older->w_prime_joules);
+    EXPECT_EQ(older->critical_power(), (core::CpValues{250, 20000}));
+    const std::string written = json::dump_pretty(to_json(*older));
+    EXPECT_EQ(written.find("cp_watts"), std::string::npos);
+    EXPECT_EQ(written.find("w_prime_joules"), std::string::npos);
+
+    RiderProfile set = *older;
+    set.cp_watts = 262;
+    set.w_prime_joules = 18400;
+    const auto back = rider_profile_from_json(to_json(set));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, set);
+    EXPECT_EQ(back->critical_power(), (core::CpValues{262, 18400}));
+
+    std::string error;
+    EXPECT_FALSE(read_profile(
+        R"({"id": "x", "name": "A", "ftp": 250, "weight_kg": 61, "cp_watts": "262"})", &error));
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(RiderProfileJson, RequiredKeysAndBadValuesFail) {
     struct Case {
         const char* text;

@@ -195,5 +195,44 @@ TEST(RideScreen, ASilentTrainerShowsNoPower) {
     EXPECT_FALSE(h.drawn("0"));
 }
 
+TEST(RideScreen, WPrimeBalanceFallsAboveCpAndTheCoachWarnsOnce) {
+    // FTP 200 W and no CP or W′ of the rider's own: CP 200 W, W′ 20 000 J. A free ride's
+    // opening target of 100 W is ridden for a minute, then 300 W spends 100 J a second.
+    UiHarness h;
+    set_up_rider(h, 200, {});
+    connect_devices(h);
+    h.frame();
+    h.app->start_free_ride();
+    ride_for(h, 60s, 250ms,
+             {devices::event::TrainerData{100.0f, 90.0f, 30.0f, 0.0f}, std::nullopt});
+    EXPECT_TRUE(h.drawn("W\u2032 100 %"));
+    // 150 s at 300 W leave 5 000 J: 25 %.
+    ride_for(h, 150s, 250ms,
+             {devices::event::TrainerData{300.0f, 90.0f, 30.0f, 0.0f}, std::nullopt});
+    const auto percent = h.app->ride()->w_prime_percent();
+    ASSERT_TRUE(percent);
+    EXPECT_NEAR(*percent, 25.0f, 0.6f);
+    // Under 20 % (4 000 J) from the 161st second: the coach says so once it may speak
+    // (its other cues keep their spacing), and only once while W′ stays low.
+    int warnings = 0;
+    bool shown = false;
+    for (int i = 0; i < 80 * 4; ++i) {
+        h.send(devices::event::TrainerData{300.0f, 90.0f, 30.0f, 0.0f});
+        h.advance(250ms);
+        h.frame();
+        const bool now_shown = h.drawn("W\u2032 nearly empty \u2014 ease off");
+        if (now_shown && !shown) {
+            ++warnings;
+            EXPECT_LT(*h.app->ride()->w_prime_percent(), 20.0f);
+        }
+        shown = now_shown;
+    }
+    EXPECT_EQ(warnings, 1);
+    // Beyond the model: 0 %, never below.
+    EXPECT_FLOAT_EQ(*h.app->ride()->w_prime_percent(), 0.0f);
+    EXPECT_LT(*h.app->ride()->w_prime_joules(), 0.0f);
+    EXPECT_TRUE(h.drawn("W\u2032 0 %"));
+}
+
 }  // namespace
 }  // namespace pelmora::testing

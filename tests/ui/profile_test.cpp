@@ -6,6 +6,7 @@
 #include "support/temp_dir.hpp"
 #include "support/ui_harness.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace pelmora::testing {
@@ -152,6 +153,37 @@ TEST_F(ProfilePage, TypedValuesAreKeptInRangeAndOnTheirSteps) {
                                                       : static_cast<float>(rider().ftp);
         EXPECT_FLOAT_EQ(value, c.expected) << c.field << " typed " << c.typed;
     }
+}
+
+TEST_F(ProfilePage, CpFollowsTheFtpUntilTypedAndBothStayInARidersRange) {
+    rider().ftp = 260;
+    open();
+    EXPECT_FALSE(rider().cp_watts);
+    EXPECT_EQ(rider().critical_power(), (core::CpValues{260, 20000}));
+    struct Case {
+        const char* field;
+        const char* typed;
+        std::uint32_t cp;
+        std::uint32_t w_prime;
+    };
+    const Case cases[] = {
+        {"CP field", "20", 50, 20000},       {"CP field", "9999", 600, 20000},
+        {"CP field", "272", 272, 20000},     {"W\u2032 field", "2", 272, 5000},
+        {"W\u2032 field", "75", 272, 60000}, {"W\u2032 field", "18.44", 272, 18400},
+    };
+    h.scroll_to_end();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(h.ctrl_click(c.field)) << c.field;
+        h.type(c.typed);
+        ASSERT_TRUE(h.click("CP"));  // away from the field
+        EXPECT_EQ(rider().critical_power().cp_watts, c.cp) << c.field << " typed " << c.typed;
+        EXPECT_EQ(rider().critical_power().w_prime_joules, c.w_prime)
+            << c.field << " typed " << c.typed;
+    }
+    h.app->go_to(Page::home);
+    h.frame();
+    EXPECT_NE(saved_config().find("\"cp_watts\": 272"), std::string::npos);
+    EXPECT_NE(saved_config().find("\"w_prime_joules\": 18400"), std::string::npos);
 }
 
 TEST_F(ProfilePage, AvatarAndSexAreChosenByClicking) {
@@ -326,6 +358,37 @@ TEST(ProfileFtpSuggestion, OfferedFromTheRidesAndTakenWithOneClick) {
     EXPECT_EQ(storage::AppConfig::load(h.app->config_location()).active_profile().ftp, 285);
     h.frame();
     EXPECT_FALSE(h.drawn("Use 285 W"));  // nothing more to suggest
+}
+
+TEST(ProfileCpSuggestion, OfferedFromTheRidesAndTakenWithUse) {
+    UiHarness h;
+    set_up_rider(h, 250, {});
+    connect_devices(h);
+    h.frame();
+    h.app->start_free_ride();
+    // 3 min at 400 W, then 17 min at 250 W: the best 2 to 20 minutes fall from 400 W to
+    // 272.5 W, a curve with a W′ of its own.
+    for (int i = 0; i < 20 * 60 * 4; ++i) {
+        const float watts = i < 3 * 60 * 4 ? 400.0f : 250.0f;
+        h.send(devices::event::TrainerData{watts, 90.0f, 34.0f, 0.0f});
+        h.advance(250ms);
+        h.AppHarness::frame();
+    }
+    h.app->end_workout_ride();
+    h.app->go_to(app::Page::profile);
+    h.frame();
+    const auto offered = h.app->progress().cp_suggestion;
+    ASSERT_TRUE(offered);
+    EXPECT_GT(offered->w_prime_joules, 5000u);
+    EXPECT_TRUE(h.drawn(fmt::format("Your rides suggest CP {} W and W\u2032 {:.1f} kJ",
+                                    offered->cp_watts, offered->w_prime_joules / 1000.0)));
+    h.scroll_to_end();
+    ASSERT_TRUE(h.click("Use"));
+    const auto kept = storage::AppConfig::load(h.app->config_location()).active_profile();
+    EXPECT_EQ(kept.critical_power(), *offered);
+    EXPECT_EQ(kept.cp_watts, std::optional<std::uint16_t>(offered->cp_watts));
+    h.frame();
+    EXPECT_FALSE(h.app->progress().cp_suggestion);  // nothing more to suggest
 }
 
 }  // namespace

@@ -52,6 +52,17 @@ TEST(RideDetail, OpensFromTheHistoryAndGoesBack) {
         }
     }
     EXPECT_EQ(seconds_at_target, (std::map<float, int>{{180.0f, 60}, {240.0f, 60}}));
+    // CP follows the FTP (200 W), W′ 20 000 J: a minute at 240 W takes 2 400 J, one match.
+    ASSERT_TRUE(d.w_prime);
+    EXPECT_NEAR(d.w_prime->summary.lowest_joules, 17600.0f, 0.5f);
+    EXPECT_EQ(d.w_prime->summary.lowest_at_secs, 120u);
+    ASSERT_EQ(d.w_prime->summary.matches.size(), 1u);
+    EXPECT_NEAR(d.w_prime->summary.matches[0].joules, 2400.0f, 0.5f);
+    ASSERT_TRUE(d.analysis && d.analysis->w_prime);
+    EXPECT_EQ(d.analysis->w_prime->summary, d.w_prime->summary);
+    EXPECT_TRUE(h.drawn("W\u2032 BALANCE (kJ)"));
+    EXPECT_TRUE(h.drawn("Lowest W\u2032 17.6 kJ at 2:00  \u00b7  CP 200 W, W\u2032 20.0 kJ"));
+    EXPECT_TRUE(h.drawn("Matches burnt: 1 (2.4 kJ at 1:00)"));
     EXPECT_TRUE(h.drawn("POWER CURVE"));
     EXPECT_TRUE(h.drawn("TIME IN POWER ZONES"));
     // 60 s at 90 % of FTP (Tempo), 60 s at 120 % (VO2 max).

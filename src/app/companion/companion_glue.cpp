@@ -193,6 +193,7 @@ void PelmoraApp::publish_companion_state() {
         if (session_active()) {
             s.target_power_w = r->target_power_w();
             s.target_hr_zone = r->target_hr_zone();
+            s.w_prime_balance_pct = r->w_prime_percent();
         }
         if (const core::Workout* w = r->workout()) {
             s.workout_name = w->name;

@@ -1,5 +1,5 @@
-// The model's ride-log operations: the ride page, progress and its FTP suggestion, and the
-// ride files' folder. Main thread.
+// The model's ride-log operations: the ride page, progress and its FTP, CP and W′
+// suggestions, and the ride files' folder. Main thread.
 #include "app/pelmora_app.hpp"
 
 #include "core/local_date_time.hpp"
@@ -28,6 +28,13 @@ void PelmoraApp::use_suggested_ftp() {
     const auto& suggestion = progress().ftp;
     if (!suggestion) return;
     riders_.set_ftp(suggestion->ftp);
+    save_profile();
+}
+
+void PelmoraApp::use_suggested_critical_power() {
+    const auto& suggestion = progress().cp_suggestion;
+    if (!suggestion) return;
+    riders_.set_critical_power(*suggestion);
     save_profile();
 }
 

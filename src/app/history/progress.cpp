@@ -1,5 +1,7 @@
 #include "app/history/progress.hpp"
 
+#include "app/riders/profile_ranges.hpp"
+
 #include <algorithm>
 
 namespace pelmora::app {
@@ -24,7 +26,7 @@ sys_days local_day_of(const core::RideRecord& ride) {
 
 Progress progress_of(const std::vector<core::RideRecord>& rides,
                      const storage::RideAnalyses& analyses, const std::string& profile_id,
-                     std::uint16_t ftp, sys_days today) {
+                     std::uint16_t ftp, core::CpValues critical_power, sys_days today) {
     Progress out;
     const sys_days first_monday = monday_of(today) - weeks(kWeeks - 1);
     for (int w = 0; w < kWeeks; ++w) out.weeks.push_back({first_monday + weeks(w), 0, 0});
@@ -63,6 +65,17 @@ Progress progress_of(const std::vector<core::RideRecord>& rides,
     out.curve_last_90 = core::best_of(last_90);
     out.curve_prior_90 = core::best_of(prior_90);
     out.ftp = core::suggest_ftp(for_ftp, today, ftp);
+    static_assert(kLoadDays == core::kCpWindowDays);
+    out.critical_power = core::fit_critical_power(out.curve_last_90);
+    out.cp_suggestion = core::suggest_critical_power(out.curve_last_90, critical_power);
+    // A fit outside what a real rider has (a curve of one steady ride gives W′ near 0) is
+    // not worth offering.
+    if (out.cp_suggestion && (out.cp_suggestion->cp_watts < kCpRangeW.min ||
+                              out.cp_suggestion->cp_watts > kCpRangeW.max ||
+                              out.cp_suggestion->w_prime_joules < kWPrimeRangeJ.min ||
+                              out.cp_suggestion->w_prime_joules > kWPrimeRangeJ.max)) {
+        out.cp_suggestion.reset();
+    }
     return out;
 }
 

@@ -26,8 +26,15 @@ storage::RideAnalyses rebuild(const storage::ConfigLocation& location,
         const auto activity = storage::fit::read_activity_file(folder / r.file);
         if (!activity) continue;
         const auto seconds = storage::fit::riding_seconds(*activity);
-        out.emplace(r.ride_id, core::analyse_ride(r.ride_id, r.file, seconds, r.figures.ftp,
-                                                  r.figures.max_hr_bpm));
+        // Our ride files hold one record per riding second: the pauses fall between them.
+        std::vector<std::chrono::system_clock::time_point> at;
+        for (const auto& record : activity->records) at.push_back(record.at);
+        const auto rests = at.size() == seconds.size()
+                               ? core::w_prime_rests_of(at, activity->pauses)
+                               : std::vector<core::WPrimeRest>{};
+        out.emplace(r.ride_id,
+                    core::analyse_ride(r.ride_id, r.file, seconds, r.figures.ftp,
+                                       r.figures.max_hr_bpm, r.figures.critical_power, rests));
     }
     return out;
 }
@@ -56,8 +63,9 @@ RideAnalyses::RideAnalyses(storage::ConfigLocation location,
 void RideAnalyses::add(const core::RideRecord& ride, const core::RideTrack& track, std::string file,
                        RiderFigures figures) {
     const auto seconds = core::riding_seconds_of(track);
-    auto analysis =
-        core::analyse_ride(ride.id, std::move(file), seconds, figures.ftp, figures.max_hr_bpm);
+    const auto rests = core::w_prime_rests_of(track);
+    auto analysis = core::analyse_ride(ride.id, std::move(file), seconds, figures.ftp,
+                                       figures.max_hr_bpm, figures.critical_power, rests);
     analysis.target = core::target_runs_of(track);
     rides_.insert_or_assign(ride.id, std::move(analysis));
     save();

@@ -24,6 +24,7 @@ class RideAnalyses {
     struct RiderFigures {
         std::uint16_t ftp = 0;
         std::uint16_t max_hr_bpm = 190;
+        std::optional<core::CpValues> critical_power;
     };
     using FiguresOf = std::function<RiderFigures(const core::RideRecord&)>;
 

@@ -40,7 +40,8 @@ LapFigures lap_of(const std::vector<storage::fit::ActivityRecord>& records) {
 
 RideDetail open_ride_detail(const storage::ConfigLocation& location, const core::RideRecord& ride,
                             const std::vector<core::RideRecord>& rides,
-                            const storage::RideAnalyses& analyses) {
+                            const storage::RideAnalyses& analyses,
+                            std::optional<core::CpValues> rider_cp) {
     RideDetail out;
     out.record = ride;
     out.file = storage::ride_file_of(ride);
@@ -98,6 +99,26 @@ RideDetail open_ride_detail(const storage::ConfigLocation& location, const core:
         }
         ++second;
         out.stretches.back().push_back(p);
+    }
+
+    if (out.analysis && out.analysis->w_prime) rider_cp = out.analysis->w_prime->critical_power;
+    if (rider_cp && rider_cp->cp_watts > 0 && rider_cp->w_prime_joules > 0) {
+        // The same balance the ride screen showed: one step per record, pauses as rests.
+        std::vector<float> watts;
+        std::vector<system_clock::time_point> at;
+        for (const auto& r : activity->records) {
+            watts.push_back(static_cast<float>(r.power_w.value_or(0)));
+            at.push_back(r.at);
+        }
+        const core::CriticalPower model = core::critical_power_of(*rider_cp);
+        const auto balance =
+            core::w_prime_balance(watts, model, core::w_prime_rests_of(at, activity->pauses));
+        std::size_t i = 0;
+        for (auto& stretch : out.stretches) {
+            for (DetailPoint& p : stretch) p.w_prime_kj = balance[i++] / 1000.0f;
+        }
+        out.w_prime =
+            core::RideWPrime{*rider_cp, core::summarise_w_prime(balance, model.w_prime_joules)};
     }
 
     // Laps: the records after each lap's start up to the next one's (the workout's segments).

@@ -23,7 +23,8 @@ struct DetailPoint {
     std::optional<float> heart_rate_bpm;
     std::optional<float> cadence_rpm;
     std::optional<float> speed_kmh;
-    std::optional<float> target_w;  // what the trainer was asked to hold
+    std::optional<float> target_w;    // what the trainer was asked to hold
+    std::optional<float> w_prime_kj;  // the W′ balance after this second
 };
 
 struct LapFigures {
@@ -43,11 +44,15 @@ struct RideDetail {
     std::optional<core::RideAnalysis> analysis;
     std::vector<core::CurvePoint> best_90_days;  // the rider's other rides of the 90 days before
     std::string file;                            // the ride file's name, when known
+    // The W′ balance's lowest point and matches, at the CP and W′ the ride was analysed with
+    // (the rider's own for rides analysed before it was kept).
+    std::optional<core::RideWPrime> w_prime;
 };
 
 // Reads the ride's file from the rides folder and works out what the page shows.
 RideDetail open_ride_detail(const storage::ConfigLocation& location, const core::RideRecord& ride,
                             const std::vector<core::RideRecord>& rides,
-                            const storage::RideAnalyses& analyses);
+                            const storage::RideAnalyses& analyses,
+                            std::optional<core::CpValues> rider_cp = std::nullopt);
 
 }  // namespace pelmora::app

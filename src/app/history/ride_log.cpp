@@ -101,16 +101,19 @@ std::optional<std::string> RideLog::write_missing_file(const core::RideRecord& r
 bool RideLog::open(const std::string& ride_id) {
     const core::RideRecord* ride = find(ride_id);
     if (!ride) return false;
-    detail_ = open_ride_detail(location_, *ride, rides_, analyses_.all());
+    detail_ = open_ride_detail(location_, *ride, rides_, analyses_.all(),
+                               figures_of_(*ride).critical_power);
     return true;
 }
 
 const Progress& RideLog::progress(const storage::RiderProfile& rider, std::chrono::sys_days today) {
+    const core::CpValues cp = rider.critical_power();
     const std::string key =
-        fmt::format("{}/{}/{}/{}/{}/{}", rides_.size(), rides_.empty() ? "" : rides_.front().id,
-                    analyses_.all().size(), rider.id, rider.ftp, today.time_since_epoch().count());
+        fmt::format("{}/{}/{}/{}/{}/{}/{}/{}", rides_.size(),
+                    rides_.empty() ? "" : rides_.front().id, analyses_.all().size(), rider.id,
+                    rider.ftp, cp.cp_watts, cp.w_prime_joules, today.time_since_epoch().count());
     if (!progress_ || key != progress_key_) {
-        progress_ = progress_of(rides_, analyses_.all(), rider.id, rider.ftp, today);
+        progress_ = progress_of(rides_, analyses_.all(), rider.id, rider.ftp, cp, today);
         progress_key_ = key;
     }
     return *progress_;

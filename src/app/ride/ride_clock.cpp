@@ -34,4 +34,9 @@ core::WallClock::time_point RideClock::wall_at(time_point at) const {
     return wall_started_ + std::chrono::duration_cast<core::WallClock::duration>(at - origin_);
 }
 
+RideClock::duration RideClock::paused_for(time_point now) const {
+    if (!pause_started_) return duration::zero();
+    return std::max(duration::zero(), now - *pause_started_);
+}
+
 }  // namespace pelmora::app

@@ -22,6 +22,8 @@ class RideClock {
     // Whole seconds of riding time, rounded down.
     std::uint64_t elapsed_secs(time_point now) const;
     bool paused() const { return pause_started_.has_value(); }
+    // How long the current pause has lasted at `now`; zero while riding.
+    duration paused_for(time_point now) const;
 
     // Both return false (and change nothing) when the clock already is in that state.
     bool pause(time_point now);

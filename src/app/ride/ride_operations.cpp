@@ -47,9 +47,9 @@ void PelmoraApp::begin_ride(SessionKind kind, std::string title) {
     if (session_active()) end_workout_ride();
     const auto now = env_.monotonic_now();
     const auto wall = env_.wall_now();
-    RideSession& ride =
-        ride_.begin(RideStart{std::move(kind), std::move(title), core::new_uuid_v4(), now, wall,
-                              core::to_local(wall), riders_.active().ftp, sensors().trainer()});
+    RideSession& ride = ride_.begin(RideStart{
+        std::move(kind), std::move(title), core::new_uuid_v4(), now, wall, core::to_local(wall),
+        riders_.active().ftp, sensors().trainer(), riders_.active().critical_power()});
     logging::info(kTarget, "Ride started: {}", ride.title());
     ui_.recovered_ride_notice.reset();
     go_to(Page::riding);

@@ -34,6 +34,12 @@ RideSession::RideSession(RideStart start)
       next_sample_at_(std::chrono::milliseconds(250)),
       next_checkpoint_secs_(kCheckpointEverySecs) {
     track_.started_at = start.wall_now;
+    if (start.critical_power.cp_watts > 0 && start.critical_power.w_prime_joules > 0) {
+        w_prime_model_ =
+            core::CriticalPower{static_cast<float>(start.critical_power.cp_watts),
+                                static_cast<float>(start.critical_power.w_prime_joules)};
+        w_prime_j_ = w_prime_model_->w_prime_joules;
+    }
     if (const core::Workout* w = workout(); w && w->until_failure) {
         // A ramp test ends when the rider cannot turn the pedals; easing off would hide it.
         erg_ = ErgAdjust(false);

@@ -14,6 +14,7 @@
 #include "app/ride/ride_charts.hpp"
 #include "app/ride/ride_clock.hpp"
 #include "app/ride/session_kind.hpp"
+#include "core/analysis/critical_power.hpp"
 #include "core/local_date_time.hpp"
 #include "core/ride_coach.hpp"
 #include "core/ride_record.hpp"
@@ -49,6 +50,8 @@ struct RideStart {
     core::LocalDateTime local_now;
     std::uint16_t ftp = 0;
     TrainerAbility trainer;
+    // The rider's CP and W′; without them the ride keeps no W′ balance.
+    core::CpValues critical_power{};
 };
 
 class RideSession {
@@ -144,6 +147,10 @@ class RideSession {
     const RideCharts& charts() const { return charts_; }
     const core::RideTrack& track() const { return track_; }
     const core::RideCoach& coach() const { return coach_; }
+    // The W′ balance after the last riding second (a pause recovering it second by second),
+    // and its share of W′ as shown (0 to 100 %); none without the rider's CP and W′.
+    std::optional<float> w_prime_joules() const;
+    std::optional<float> w_prime_percent() const;
     const TrainerAbility& trainer() const { return trainer_; }
 
   private:
@@ -154,6 +161,8 @@ class RideSession {
     void sample(core::MonotonicClock::duration at, double span_s);
     void record_second(core::MonotonicClock::duration at, core::MonotonicClock::time_point now);
     void follow_trainer_distance();
+    // Whole seconds of the current pause not yet counted as recovery at 0 W.
+    void rest_w_prime(core::MonotonicClock::time_point now);
     core::RideRecord record_now(const storage::RiderProfile& rider) const;
 
     std::string id_;
@@ -183,6 +192,11 @@ class RideSession {
     std::optional<std::uint16_t> sent_target_w_;
     std::optional<std::int16_t> sent_grade_;
     bool trainer_stopped_ = false;
+
+    // W′ balance, once per riding second and once per whole second of a pause.
+    std::optional<core::CriticalPower> w_prime_model_;
+    float w_prime_j_ = 0;
+    std::uint64_t rested_secs_ = 0;  // of the current pause
 
     // Samples are due on riding time, never per drawn frame.
     core::MonotonicClock::duration next_sample_at_;

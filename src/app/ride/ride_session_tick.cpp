@@ -2,6 +2,7 @@
 // (statistics, charts, elevation, one track sample per second), distance, the workout's
 // target, and the coach's turn.
 #include "app/ride/ride_session.hpp"
+#include "core/analysis/w_prime_balance.hpp"
 #include "core/ramp_test.hpp"
 
 #include <algorithm>
@@ -27,7 +28,12 @@ std::uint32_t clamp_to_u32(std::uint64_t v) {
 TrainerCommands RideSession::tick(core::MonotonicClock::time_point now, const Readings& readings) {
     TrainerCommands out;
     readings_ = readings;
-    if (clock_.paused() || complete_ || ended_) return out;
+    if (complete_ || ended_) return out;
+    if (clock_.paused()) {
+        rest_w_prime(now);
+        return out;
+    }
+    rested_secs_ = 0;
 
     const auto ridden = clock_.ridden(now);
     elapsed_secs_ = clock_.elapsed_secs(now);
@@ -102,6 +108,30 @@ void RideSession::record_second(core::MonotonicClock::duration at,
     if (grade_percent_ != 0) s.grade_percent = grade_percent_;
     if (target_) s.target_power_w = target_->watts;
     track_.samples.push_back(s);
+    // The second as recorded, so the ride page works out the same balance from the file.
+    if (w_prime_model_) {
+        w_prime_j_ = core::w_prime_step(w_prime_j_, static_cast<float>(s.power_w.value_or(0)),
+                                        *w_prime_model_);
+    }
+}
+
+void RideSession::rest_w_prime(core::MonotonicClock::time_point now) {
+    if (!w_prime_model_) return;
+    const auto whole = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(clock_.paused_for(now)).count());
+    for (; rested_secs_ < whole; ++rested_secs_) {
+        w_prime_j_ = core::w_prime_step(w_prime_j_, 0.0f, *w_prime_model_);
+    }
+}
+
+std::optional<float> RideSession::w_prime_joules() const {
+    if (!w_prime_model_) return std::nullopt;
+    return w_prime_j_;
+}
+
+std::optional<float> RideSession::w_prime_percent() const {
+    if (!w_prime_model_) return std::nullopt;
+    return core::w_prime_percent(w_prime_j_, w_prime_model_->w_prime_joules);
 }
 
 void RideSession::follow_trainer_distance() {
@@ -197,6 +227,7 @@ std::optional<core::CoachCue> RideSession::coach_step(core::MonotonicClock::time
     // The coach holds the rider to what the trainer was asked to hold.
     in.target_power_w = target_power_w();
     in.target_hr_zone = target_hr_zone();
+    in.w_prime_percent = w_prime_percent();
     in.now = now;
     in.dt = static_cast<float>(dt);
     in.wall_ms =

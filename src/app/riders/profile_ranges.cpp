@@ -18,6 +18,8 @@ void keep_within_profile_ranges(storage::RiderProfile& rider) {
     rider.weight_kg =
         std::isnan(rider.weight_kg) ? kWeightRangeKg.min : within(rider.weight_kg, kWeightRangeKg);
     rider.ftp = within(rider.ftp, kFtpRangeW);
+    if (rider.cp_watts) rider.cp_watts = within(*rider.cp_watts, kCpRangeW);
+    if (rider.w_prime_joules) rider.w_prime_joules = within(*rider.w_prime_joules, kWPrimeRangeJ);
     if (rider.birth_year) rider.birth_year = within(*rider.birth_year, kBirthYearRange);
     if (rider.max_hr_bpm) rider.max_hr_bpm = within(*rider.max_hr_bpm, kMaxHrRangeBpm);
 }

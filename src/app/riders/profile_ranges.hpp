@@ -17,11 +17,13 @@ struct ValueRange {
 inline constexpr ValueRange<std::uint16_t> kHeightRangeCm{120, 220};
 inline constexpr ValueRange<float> kWeightRangeKg{30.0f, 200.0f};
 inline constexpr ValueRange<std::uint16_t> kFtpRangeW{50, 600};
+inline constexpr ValueRange<std::uint16_t> kCpRangeW{50, 600};
+inline constexpr ValueRange<std::uint32_t> kWPrimeRangeJ{5000, 60000};
 inline constexpr ValueRange<std::uint16_t> kBirthYearRange{1940, 2015};
 inline constexpr ValueRange<std::uint16_t> kMaxHrRangeBpm{120, 220};
 
-// Brings each value of the rider into its range; an absent birth year or maximum stays absent,
-// a weight that is no number becomes the lowest weight.
+// Brings each value of the rider into its range; an absent birth year, maximum, CP or W′
+// stays absent, a weight that is no number becomes the lowest weight.
 void keep_within_profile_ranges(storage::RiderProfile& rider);
 
 }  // namespace pelmora::app

@@ -66,6 +66,13 @@ void Riders::set_ftp(std::uint16_t ftp) {
     config_.active_profile_mut().ftp = ftp;
 }
 
+void Riders::set_critical_power(core::CpValues values) {
+    storage::RiderProfile& rider = config_.active_profile_mut();
+    rider.cp_watts = values.cp_watts;
+    rider.w_prime_joules = values.w_prime_joules;
+    keep_within_profile_ranges(rider);
+}
+
 HealthUpdateOutcome Riders::take_health_values(const HealthProfile& update) {
     if (update.empty()) return HealthUpdateOutcome::Empty;
     const auto year = current_year();

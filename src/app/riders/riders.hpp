@@ -44,6 +44,8 @@ class Riders {
     void keep_active_in_ranges();
     // An FTP the rides or a ramp test gave (the caller saves it like an edit).
     void set_ftp(std::uint16_t ftp);
+    // The CP and W′ the rides gave, brought into the page's ranges (saved like an edit).
+    void set_critical_power(core::CpValues values);
     // A health database's values for the active rider, checked and applied (not saved).
     HealthUpdateOutcome take_health_values(const HealthProfile& update);
 

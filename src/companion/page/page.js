@@ -150,6 +150,14 @@
     $("target").textContent =
       typeof s.target_power_w === "number" ? "Target " + num(s.target_power_w, 0) + " W"
       : s.target_hr_zone ? "Target zone " + s.target_hr_zone : "No target";
+    var wprime = typeof s.w_prime_balance_pct === "number";
+    $("wprime").hidden = !wprime;
+    if (wprime) {
+      var pct = Math.max(0, Math.min(100, s.w_prime_balance_pct));
+      $("wprime-pct").textContent = num(pct, 0) + " %";
+      $("wprime-fill").style.width = pct + "%";
+      $("wprime").classList.toggle("low", pct < 25);
+    }
     $("hr").textContent = s.heart_rate_bpm > 0 ? String(s.heart_rate_bpm) : "--";
     $("zone").textContent = s.hr_zone ? "Zone " + s.hr_zone + " · " + (s.hr_zone_name || "") : "";
     $("cadence").textContent = num(s.cadence_rpm, 0);

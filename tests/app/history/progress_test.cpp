@@ -37,7 +37,7 @@ TEST(Progress, WeeksLoadCurvesAndTheFtpOnPaper) {
     b.add(today - days(9), 45, 40, 240);    // the week before
     b.add(today - days(100), 60, 60, 300);  // the 90 days before the last 90
     b.add(today - days(2), 60, 90, 400, "someone else");
-    const Progress p = progress_of(b.rides, b.analyses, "me", 250, today);
+    const Progress p = progress_of(b.rides, b.analyses, "me", 250, {250, 20000}, today);
 
     ASSERT_EQ(p.weeks.size(), 12u);
     EXPECT_EQ(p.weeks.back().monday, sys_days(year(2026) / December / 14));
@@ -56,10 +56,46 @@ TEST(Progress, WeeksLoadCurvesAndTheFtpOnPaper) {
     EXPECT_EQ(p.curve_prior_90, (std::vector<core::CurvePoint>{{60, 360}, {1200, 300}}));
     // Best 20 min of the last 42 days: 270 W yesterday; 95 % is 256.5 → 257 W, 2.8 % from 250.
     EXPECT_FALSE(p.ftp);
-    const Progress lower = progress_of(b.rides, b.analyses, "me", 240, today);
+    const Progress lower = progress_of(b.rides, b.analyses, "me", 240, {240, 20000}, today);
     ASSERT_TRUE(lower.ftp);
     EXPECT_EQ(lower.ftp->ftp, 257);
     EXPECT_EQ(lower.ftp->on, today - days(1));
+}
+
+TEST(Progress, CriticalPowerFromTheLastNinetyDays) {
+    const sys_days today = year(2026) / December / 16;
+    Book b;
+    b.add(today - days(3), 60, 50, 300);
+    b.add(today - days(120), 60, 50, 300);
+    // The 3-minute effort of one ride and the 10-minute effort of another make the best
+    // curve: 180 s at 440 W and 600 s at 361⅓ W give CP 327.62 W and W′ 20 228.6 J. A
+    // better 3 minutes from before the 90 days counts for nothing.
+    b.analyses[b.rides[0].id].power_curve = {{180, 440.0f}, {600, 300.0f}};
+    b.analyses[b.rides[1].id].power_curve = {{180, 500.0f}, {600, 361.0f + 1.0f / 3.0f}};
+    b.add(today - days(10), 60, 50, 300);
+    b.analyses[b.rides[2].id].power_curve = {{600, 361.0f + 1.0f / 3.0f}};
+
+    const Progress p = progress_of(b.rides, b.analyses, "me", 250, {250, 20000}, today);
+    ASSERT_TRUE(p.critical_power);
+    EXPECT_NEAR(p.critical_power->cp_watts, 327.62f, 0.01f);
+    EXPECT_NEAR(p.critical_power->w_prime_joules, 20228.6f, 0.1f);
+    ASSERT_TRUE(p.cp_suggestion);
+    EXPECT_EQ(*p.cp_suggestion, (core::CpValues{328, 20200}));
+    // Taken, it is no longer offered; the fit stays for the curve.
+    const Progress taken = progress_of(b.rides, b.analyses, "me", 250, {328, 20200}, today);
+    EXPECT_FALSE(taken.cp_suggestion);
+    EXPECT_TRUE(taken.critical_power);
+
+    // 120 s at 320 W and 1200 s at 300 W: CP = 321 600 / 1080 = 297.8 W, W′ = 2 666.7 J, less
+    // than any rider's W′: drawn, not offered.
+    Book steady;
+    steady.add(today - days(3), 60, 50, 300);
+    steady.analyses[steady.rides[0].id].power_curve = {{120, 320.0f}, {1200, 300.0f}};
+    const Progress flat =
+        progress_of(steady.rides, steady.analyses, "me", 250, {250, 20000}, today);
+    ASSERT_TRUE(flat.critical_power);
+    EXPECT_NEAR(flat.critical_power->w_prime_joules, 2666.7f, 0.1f);
+    EXPECT_FALSE(flat.cp_suggestion);
 }
 
 TEST(Progress, ARideAtNightCountsOnItsLocalDay) {
