@@ -13,7 +13,8 @@
 
 namespace pelmora::storage {
 
-// The workout file's text: the name, author, description and the blocks as written.
+// The workout file's text: the name, author, description, category, tags and the blocks
+// (with their text events) as written.
 std::string zwo_text(const core::WorkoutDraft& draft);
 
 // The folder of the rider's own workouts.

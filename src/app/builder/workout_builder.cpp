@@ -27,8 +27,12 @@ std::optional<std::string> WorkoutBuilder::open(const storage::ConfigLocation& l
     core::WorkoutDraft draft = std::move(std::get<core::WorkoutDraft>(read));
     is_copy_ = !storage::is_own_workout(location, path);
     if (is_copy_) {
-        // A copy needs a name of its own: the library lists one workout per name.
+        // A copy needs a name of its own: the library lists one workout per name. It is the
+        // rider's own from now on, filed with the rest of theirs.
         draft.name += " copy";
+        const core::WorkoutDraft fresh;
+        draft.author = fresh.author;
+        draft.category = fresh.category;
     } else {
         draft.origin = path;
     }
