@@ -143,7 +143,36 @@ core::Result<std::filesystem::path> save_workout_draft(const ConfigLocation& loc
 
 namespace pelmora::storage {
 
+namespace {
+
+// The block kinds the builder writes back under the name the file gave them.
+bool kept_kind(std::string_view kind) {
+    return kind == "Warmup" || kind == "Cooldown" || kind == "Ramp" || kind == "SteadyState" ||
+           kind == "FreeRide" || kind == "IntervalsT";
+}
+
+std::optional<std::string> not_kept(const ZwoDocument& doc, const core::WorkoutDraft& draft) {
+    for (const core::RawBlock& b : doc.blocks) {
+        if (!kept_kind(b.kind)) return fmt::format("the builder does not write {} blocks", b.kind);
+    }
+    if (draft.blocks.size() != doc.blocks.size()) {
+        return std::string("the builder leaves out its blocks without a duration");
+    }
+    // The rest rides as the file does: the builder's powers are whole tenths of a percent,
+    // so a finer fraction moves by 0.05 % of FTP at most, which no trainer holds apart.
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::variant<core::WorkoutDraft, std::string> read_workout_draft(
+    const std::filesystem::path& path) {
+    auto read = read_workout_file_draft(path);
+    if (auto* error = std::get_if<std::string>(&read)) return std::move(*error);
+    return std::move(std::get<WorkoutFileDraft>(read).draft);
+}
+
+std::variant<WorkoutFileDraft, std::string> read_workout_file_draft(
     const std::filesystem::path& path) {
     if (path.extension() != ".zwo") return std::string("Only .zwo workouts open in the builder");
     auto read = read_zwo_document(path);
@@ -156,7 +185,8 @@ std::variant<core::WorkoutDraft, std::string> read_workout_draft(
     if (doc.category) draft.category = std::move(*doc.category);
     draft.tags = std::move(doc.tags);
     if (draft.blocks.empty()) return std::string("This workout has no blocks the builder knows");
-    return draft;
+    auto reason = not_kept(doc, draft);
+    return WorkoutFileDraft{std::move(draft), std::move(reason)};
 }
 
 bool is_own_workout(const ConfigLocation& location, const std::filesystem::path& path) {

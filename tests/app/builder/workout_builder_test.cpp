@@ -4,6 +4,7 @@
 #include "app/builder/workout_builder.hpp"
 #include "storage/workout_library.hpp"
 #include "storage/workout_writer.hpp"
+#include "support/app_harness.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,50 @@ TEST(WorkoutBuilderFile, WhatTheBuilderDoesNotShowIsWrittenBack) {
         const auto made = builder.draft()->workout();
         ASSERT_TRUE(std::holds_alternative<core::Workout>(made));
         EXPECT_EQ(read[0].workout.segments, std::get<core::Workout>(made).segments);
+    }
+}
+
+// The rider's own files the builder cannot write back whole: opened as a copy, with the
+// reason on the status line, and the file itself left as it was.
+TEST(WorkoutBuilderFile, AFileTheBuilderCannotKeepWholeOpensAsACopy) {
+    const auto file_of = [](const std::string& blocks) {
+        return "<workout_file><author>Coach Ann</author><name>Hard one</name>"
+               "<category>VO2</category><workout>" +
+               blocks + "</workout></workout_file>\n";
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {"a kind it writes under another name",
+         file_of(R"(<SteadyState Duration="60" Power="0.5"/><MaxEffort Duration="20"/>)"),
+         "the builder does not write MaxEffort blocks"},
+        {"a block without a duration",
+         file_of(R"(<SteadyState Duration="60" Power="0.5"/><SteadyState Power="0.9"/>)"),
+         "the builder leaves out its blocks without a duration"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppHarness h;
+        const auto folder = storage::own_workouts_folder(h.app->config_location());
+        std::filesystem::create_directories(folder);
+        const auto path = folder / "Hard_one.zwo";
+        std::ofstream(path) << c.file;
+        h.app->reload_workouts();
+        std::optional<std::size_t> index;
+        for (std::size_t i = 0; i < h.app->workouts().size(); ++i) {
+            if (h.app->workouts()[i].workout.path == path) index = i;
+        }
+        ASSERT_TRUE(index);
+        ASSERT_TRUE(h.app->open_workout_in_builder(*index));
+        EXPECT_TRUE(h.app->builder().is_copy());
+        EXPECT_EQ(h.app->ui().status_message, std::string("Opened as a copy: ") + c.reason);
+        h.app->save_workout_draft();
+        EXPECT_EQ(file_text(path), c.file) << "the rider's own file was written over";
+        const std::string copy = file_text(folder / "Hard_one_copy.zwo");
+        EXPECT_NE(copy.find("<author>Coach Ann</author>"), std::string::npos) << copy;
+        EXPECT_NE(copy.find("<category>VO2</category>"), std::string::npos) << copy;
     }
 }
 
