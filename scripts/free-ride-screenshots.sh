@@ -10,21 +10,24 @@ out=${1:-$root/build/screenshots}
 torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
 . "$root/scripts/sim-session.sh"
 
+log="$out/torvel-free-ride.log"
 start_xvfb
-: >"$out/torvel-free-ride.log"
-launch_torvel "$home" "$out/torvel-free-ride.log"
+: >"$log"
+launch_torvel "$home" "$log" || fail "no window titled Torvel"
 key() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.1; }
+full_screen() { wait_for_window_width Torvel 1600 || fail "F11 did not make the ride full screen"; }
+windowed() { wait_for_window_width Torvel 1440 || fail "Escape did not leave full screen"; }
 
-sleep 6                         # both simulated devices reconnect by themselves
-click 190 520; sleep 1          # Ride
-click 100 213                   # Start Free Ride: ERG at half the FTP
+# Once both simulated devices are back: Ride, then Start Free Ride (ERG at half the FTP),
+# each click once the log shows the one before took.
+start_free_ride
 xdotool mousemove 700 700
-shot free-ride-erg 12
-key F11; CROP=" " shot free-ride-erg-fullscreen 2
-key Escape; sleep 1
+shot free-ride-erg 12           # twelve seconds of riding on the chart
+key F11; full_screen; CROP=" " shot free-ride-erg-fullscreen
+key Escape; windowed
 click 1370 461                  # GRADE
 for _ in $(seq 10); do key Up; done   # 5 %
 xdotool mousemove 700 700
 shot free-ride-grade 12
-key F11; CROP=" " shot free-ride-grade-fullscreen 2
-key Escape
+key F11; full_screen; CROP=" " shot free-ride-grade-fullscreen
+key Escape; windowed

@@ -114,7 +114,8 @@ lane() {
   done
   # One last start finds what the last kill left; then a clean stop.
   if launch_torvel "$home" "$log"; then
-    sleep 3
+    # The start has recovered what the kill left once its first page is up.
+    wait_for_log "$log" "$TORVEL_LOG_FROM" "Page shown: home" || echo "the last start showed no page" >>"$log"
     kill -TERM "$TORVEL_PID" 2>/dev/null || true
     wait "$TORVEL_PID" 2>/dev/null || true
   else

@@ -11,15 +11,17 @@ torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
 . "$root/scripts/sim-session.sh"
 
 start_xvfb
-: >"$out/torvel.log"
-launch_torvel "$home" "$out/torvel.log"
-sleep 3                                  # the saved devices reconnect
-click 190 520; sleep 1                   # Ride
-click 120 534; sleep 1                   # Sweet Spot 3x10
-click 600 615; sleep "${RIDE_SECS:-90}"  # Start Workout
-click 795 864; sleep 1                   # End Ride
-click 250 21; shot history 1             # History tab
-click 110 518; shot ride-detail 2        # the newest ride's card (below the progress section)
+: >"$log"
+launch_torvel "$home" "$log" || fail "no window titled Torvel"
+# Each click once the log shows the one before took.
+wait_for_saved_devices "$log" || fail "the saved devices did not connect"
+click_for 190 520 "Page shown: ride setup"                   # Ride
+click_for 120 534 "Workout selected: Sweet Spot 3x10"        # Sweet Spot 3x10
+click_for 600 615 "Ride started: Sweet Spot 3x10"            # Start Workout
+sleep "${RIDE_SECS:-90}"                                     # the ride itself
+click_for 795 864 "Ride file saved:"                         # End Ride
+click_for 250 21 "Page shown: history"; shot history         # History tab
+click_for 110 518 "Page shown: ride detail"; shot ride-detail 2   # the newest ride's card
 xdotool mousemove 720 500
 for _ in $(seq 1 30); do xdotool click 5; done
 shot ride-detail-bottom 1

@@ -13,21 +13,26 @@ torvel=${TORVEL_BIN:-$root/build/release/src/torvel}
 . "$root/scripts/sim-session.sh"
 
 start_xvfb
-: >"$out/torvel.log"
-launch_torvel "$home" "$out/torvel.log"
+: >"$log"
+launch_torvel "$home" "$log" || fail "no window titled Torvel"
 
-shot home-connected 6          # both simulated devices reconnect by themselves
-click 407 21; shot settings 1  # Settings tab
-click 86 300; shot settings-scan 4   # Scan for Devices
-click 178 21; sleep 1          # Home tab
-click 190 520; shot ride-setup 1     # Ride
-click 120 534; shot ride-setup-selected 1   # Sweet Spot 3x10
-click 600 615; shot dashboard-start 2       # Start Workout
-sleep "${RIDE_SECS:-70}"; shot dashboard 0
-click 1378 21; CROP=" " shot dashboard-fullscreen 2  # Fullscreen
-click 1540 26; shot dashboard-windowed-again 2   # Exit Fullscreen (its place on the wider screen)
-click 795 864; shot after-end-ride 1             # End Ride
-click 190 520; sleep 1                           # Ride
+# Each click once the log shows the one before took; the pictures' own pause lets the page
+# draw its frames after the change.
+wait_for_saved_devices "$log" || fail "the saved devices did not connect"
+shot home-connected
+click_for 407 21 "Page shown: settings"; shot settings          # Settings tab
+click 86 300; shot settings-scan 4          # Scan for Devices: four seconds of scanning
+click_for 178 21 "Page shown: home"                             # Home tab
+click_for 190 520 "Page shown: ride setup"; shot ride-setup     # Ride
+click_for 120 534 "Workout selected: Sweet Spot 3x10"; shot ride-setup-selected
+click_for 600 615 "Ride started: Sweet Spot 3x10"; shot dashboard-start 2   # Start Workout
+sleep "${RIDE_SECS:-70}"; shot dashboard 0  # the riding time the dashboard shows
+click 1378 21; wait_for_window_width Torvel 1600 || fail "Fullscreen did not take"
+CROP=" " shot dashboard-fullscreen
+click 1540 26; wait_for_window_width Torvel 1440 || fail "Exit Fullscreen did not take"
+shot dashboard-windowed-again   # Exit Fullscreen (its place on the wider screen)
+click_for 795 864 "Page shown: home"; shot after-end-ride       # End Ride
+click_for 190 520 "Page shown: ride setup"                      # Ride
 # A zone ride far above the simulated strap's heart rate: the coach keeps quiet for the first
 # 45 s, then after 5 s below the zone asks to lift into it; the cue stays 3.5 s.
-click 1210 224; shot zone-ride-coach-cue 51.5    # Zone 4 tile
+click_for 1210 224 "Ride started:"; shot zone-ride-coach-cue 51.5   # Zone 4 tile

@@ -27,7 +27,7 @@ chmod +x "$work/bin/xdg-open"
 
 # The server lives as long as its standard input, this script's descriptor 3.
 exec 3> >(python3 "$root/tests/support/update/manifest_server.py" "$work/server" >"$work/server.out")
-for _ in $(seq 1 300); do grep -q READY "$work/server.out" 2>/dev/null && break; sleep 0.2; done
+for _ in $(seq 1 450); do grep -q READY "$work/server.out" 2>/dev/null && break; sleep 0.2; done
 port=$(awk '/READY/ {print $2}' "$work/server.out")
 [ -n "$port" ] || fail "the manifest server did not start"
 
@@ -47,16 +47,39 @@ start() {
   wait_for_window Torvel >/dev/null || fail "no window titled Torvel"
 }
 shot() { import -window root -crop 1440x900+0+0 "$out/$1.png"; }
-click() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool click 1; }
+click() { xdotool mousemove "$1" "$2" click 1; }
 # An empty spot of the top bar: its panel colour, or black behind the blocking layer.
 top_bar() { import -window root -crop 1x1+760+40 png:- | convert - -format '%[hex:p{0,0}]' info:; }
+# The window's picture, to see it settle.
+window_picture() { import -window root -crop 1440x900+0+0 rgb:- | md5sum; }
+# Waits (at most 90 s) until the picture holds still for half a second: the modal sizes
+# itself to its content a few frames after it appears, and its buttons move until then.
+wait_for_still_window() {
+  local last now still=0
+  last=$(window_picture)
+  for _ in $(seq 1 450); do
+    sleep 0.1
+    now=$(window_picture)
+    if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
+    [ "$still" -ge 5 ] && return 0
+    last=$now
+  done
+  fail "the window did not settle in 90 s"
+}
 wait_for_top_bar() {  # colour, what
-  # A window that sizes itself to its content settles a few frames after it appears.
-  for _ in $(seq 1 100); do [ "$(top_bar)" = "$1" ] && { sleep 1; return 0; }; sleep 0.2; done
+  for _ in $(seq 1 450); do
+    [ "$(top_bar)" = "$1" ] && { wait_for_still_window; return 0; }
+    sleep 0.2
+  done
   fail "$2 (the top bar shows $(top_bar))"
 }
+# Waits (at most 90 s) until the stand-in browser was asked to open $1.
+wait_for_opened() {
+  for _ in $(seq 1 900); do grep -qxF "$1" "$work/opened" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
 wait_for_exit() {
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 900); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "still running after $1"
   local status=0
   wait "$pid" || status=$?
@@ -71,24 +94,27 @@ serve 0.2.0 true
 start
 wait_for_top_bar "$blocked" "the required update did not block the window"
 shot required
+shown=$(grep -c "Page shown:" "$out/torvel.log" || true)
 for at in "178 21" "407 21" "1378 21" "99 21" "200 700"; do click $at; done  # tabs, menu, page
-sleep 0.5
+# Whatever the clicks were going to change has been drawn once the picture holds still.
+wait_for_still_window
 [ "$(top_bar)" = "$blocked" ] || fail "a click outside the modal got through"
+[ "$(grep -c "Page shown:" "$out/torvel.log" || true)" = "$shown" ] ||
+  fail "a click outside the modal changed the page"
 shot required-after-clicks
 serve 0.1.2 true  # older than ours, whatever it says
 click 673 556     # Check Again
 wait_for_top_bar "$open" "Check Again did not let the application go"
 shot after-check-again
-"$root/build/test/tests/smoke/send_wm_delete" Torvel 2>/dev/null || xdotool search --name '^Torvel$' windowclose
+"$(dirname "$torvel")/../tests/smoke/send_wm_delete" Torvel 2>/dev/null || xdotool search --name '^Torvel$' windowclose
 wait_for_exit "the close request"
 
 serve 0.2.0 true
 start
 wait_for_top_bar "$blocked" "the required update did not block the window again"
 click 552 556      # Download Update
-sleep 1
+wait_for_opened "https://example.test/torvel-0.2.0.deb" || fail "the download link was not opened"
 shot download
-grep -qx "https://example.test/torvel-0.2.0.deb" "$work/opened" || fail "the download link was not opened"
 click 760 546      # Quit (the row moved up by half the note line)
 wait_for_exit "Quit"
 [ -s "$work/home/.config/Torvel/config.json" ] || fail "no configuration saved on Quit"

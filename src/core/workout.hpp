@@ -56,6 +56,16 @@ struct Workout {
     bool operator==(const Workout&) const = default;
 };
 
+// A message a workout file gives inside a block, at a second from the block's start. Kept
+// so a file opened in the builder is written back with it.
+struct BlockText {
+    std::uint32_t offset_secs = 0;
+    std::string message;
+    std::optional<std::uint32_t> duration_secs;  // as the file gave it, when it did
+
+    bool operator==(const BlockText&) const = default;
+};
+
 // One block element of a workout file, before expansion. Absent or unparsable attributes
 // are empty optionals; `duration` then is 0 and `repeat` 1.
 struct RawBlock {
@@ -71,6 +81,7 @@ struct RawBlock {
     std::uint32_t repeat = 1;                      // never below 1
     std::optional<std::uint32_t> cadence;          // an interval block's "on" parts
     std::optional<std::uint32_t> cadence_resting;  // an interval block's "off" parts
+    std::vector<BlockText> texts;                  // in file order
 
     bool operator==(const RawBlock&) const = default;
 };

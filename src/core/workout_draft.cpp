@@ -38,6 +38,12 @@ DraftBlock DraftBlock::of(BlockKind kind) {
     return b;
 }
 
+std::uint64_t DraftBlock::length_secs() const {
+    if (kind != BlockKind::Intervals) return duration_secs;
+    return std::uint64_t{std::max<std::uint32_t>(1, repeat)} *
+           (std::uint64_t{on_secs} + std::uint64_t{off_secs});
+}
+
 void WorkoutDraft::add(BlockKind kind) {
     blocks.push_back(DraftBlock::of(kind));
 }
@@ -99,6 +105,15 @@ std::vector<RawBlock> WorkoutDraft::raw_blocks() const {
                 break;
         }
         if (b.cadence_rpm != 0) r.cadence = b.cadence_rpm;
+        if (b.kind == BlockKind::Intervals && b.cadence_resting_rpm != 0) {
+            r.cadence_resting = b.cadence_resting_rpm;
+        }
+        // A message belongs to its block: one the block no longer reaches (it was made
+        // shorter) would show during the next block, so it goes; the rest keep their offsets.
+        const std::uint64_t length = b.length_secs();
+        for (const BlockText& t : b.texts) {
+            if (t.offset_secs < length) r.texts.push_back(t);
+        }
         out.push_back(std::move(r));
     }
     return out;
@@ -134,6 +149,7 @@ WorkoutDraft draft_from_blocks(std::string name, std::string description,
         DraftBlock b;
         b.duration_secs = r.duration;
         b.cadence_rpm = r.cadence && *r.cadence <= 250 ? *r.cadence : 0;
+        b.texts = r.texts;
         // The defaults are the reader's, so the draft rides as the file did.
         if (r.kind == "IntervalsT") {
             b.kind = BlockKind::Intervals;
@@ -142,6 +158,8 @@ WorkoutDraft draft_from_blocks(std::string name, std::string description,
             b.off_secs = r.off_duration.value_or(180);
             b.on_pct = percent(r.on_power.value_or(0.85f));
             b.off_pct = percent(r.off_power.value_or(0.55f));
+            b.cadence_resting_rpm =
+                r.cadence_resting && *r.cadence_resting <= 250 ? *r.cadence_resting : 0;
             if (b.on_secs + b.off_secs == 0) continue;
         } else if (r.duration == 0) {
             continue;

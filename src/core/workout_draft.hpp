@@ -28,15 +28,25 @@ struct DraftBlock {
     float off_pct = 55;
     // The cadence asked for (an interval block's "on" parts); 0 for none.
     std::uint32_t cadence_rpm = 0;
+    // An interval block's "off" parts; 0 for none. The page does not show it: it is kept.
+    std::uint32_t cadence_resting_rpm = 0;
+    // The block's messages, kept from its file; those past the block's end are not written.
+    std::vector<BlockText> texts;
 
     // A fresh block of this kind with values a rider would start from.
     static DraftBlock of(BlockKind kind);
+    // Its length in seconds (an interval block's repeats in all).
+    std::uint64_t length_secs() const;
     bool operator==(const DraftBlock&) const = default;
 };
 
 struct WorkoutDraft {
     std::string name = "My Workout";
     std::string description;
+    // Not edited on the page: a file's own are written back as they were.
+    std::string author = "Me";
+    std::string category = "My Workouts";
+    std::vector<std::string> tags;
     std::vector<DraftBlock> blocks;
     // The rider's own file this draft was opened from; empty for a new workout or a copy.
     std::filesystem::path origin;

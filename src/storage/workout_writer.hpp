@@ -13,7 +13,8 @@
 
 namespace pelmora::storage {
 
-// The workout file's text: the name, author, description and the blocks as written.
+// The workout file's text: the name, author, description, category, tags and the blocks
+// (with their text events) as written.
 std::string zwo_text(const core::WorkoutDraft& draft);
 
 // The folder of the rider's own workouts.
@@ -29,6 +30,15 @@ core::Result<std::filesystem::path> save_workout_draft(const ConfigLocation& loc
 
 // A .zwo file's blocks as a draft to edit again, or why it cannot be one.
 std::variant<core::WorkoutDraft, std::string> read_workout_draft(const std::filesystem::path& path);
+
+struct WorkoutFileDraft {
+    core::WorkoutDraft draft;
+    // Why the draft, written back, would not be the file: blocks the builder writes under
+    // another name or leaves out. Nothing when it would.
+    std::optional<std::string> not_kept;
+};
+std::variant<WorkoutFileDraft, std::string> read_workout_file_draft(
+    const std::filesystem::path& path);
 
 // Whether the file lies in the folder of the rider's own workouts.
 bool is_own_workout(const ConfigLocation& location, const std::filesystem::path& path);

@@ -38,6 +38,8 @@ bool ZwoBuilder::is_block_kind(std::string_view local) {
 
 void ZwoBuilder::end(std::string_view qualified) {
     flush_text();
+    if (open_.size() == block_at_) block_at_ = 0;
+    if (open_.size() == tags_at_) tags_at_ = 0;
     if (!open_.empty()) open_.pop_back();
     if (local_name(qualified) == "workout" && !keep_workout_open_) in_workout_ = false;
     keep_workout_open_ = false;

@@ -20,10 +20,12 @@ class ZwoBuilder {
     }
 
     // A start tag (or an empty-element tag, then followed by `end`). `attributes(visit)`
-    // calls visit(name, value) for each attribute as written; it is only asked for block
-    // elements.
-    template <class Attributes>
-    void start(std::string_view qualified, bool empty_element, Attributes&& attributes) {
+    // calls visit(name, value) for each attribute as written, `decoded(visit)` with the
+    // values as XML reads them (entities replaced); they are only asked for block, tag and
+    // text event elements.
+    template <class Attributes, class Decoded>
+    void start(std::string_view qualified, bool empty_element, Attributes&& attributes,
+               Decoded&& decoded) {
         flush_text();
         const auto local = local_name(qualified);
         open_.push_back(slot_for(local));
@@ -34,13 +36,28 @@ class ZwoBuilder {
             keep_workout_open_ = empty_element;
             return;
         }
-        if (!in_workout_ || !is_block_kind(local)) return;
+        if (!in_workout_) {
+            if (local == "tags") tags_at_ = open_.size();
+            if (local == "tag" && tags_at_ != 0 && open_.size() == tags_at_ + 1) tag(decoded);
+            return;
+        }
+        if (is_text_event(local) && block_at_ != 0 && open_.size() == block_at_ + 1) {
+            text_event(decoded);
+            return;
+        }
+        if (!is_block_kind(local)) return;
         core::RawBlock block;
         block.kind = std::string(local);
         attributes([&](std::string_view name, std::string_view value) {
             core::apply_block_attribute(block, name, value);
         });
         doc_.blocks.push_back(std::move(block));
+        block_at_ = open_.size();
+    }
+    // Readers whose attribute values hold no entity references give them once for both.
+    template <class Attributes>
+    void start(std::string_view qualified, bool empty_element, Attributes&& attributes) {
+        start(qualified, empty_element, attributes, attributes);
     }
 
     void end(std::string_view qualified);
@@ -72,7 +89,36 @@ class ZwoBuilder {
 
     static Slot slot_for(std::string_view local);
     static bool is_block_kind(std::string_view local);
+    static bool is_text_event(std::string_view local) {
+        return local == "textevent" || local == "TextEvent";
+    }
     void flush_text();
+
+    template <class Decoded>
+    void tag(Decoded&& decoded) {
+        decoded([&](std::string_view name, std::string_view value) {
+            if (name == "name") doc_.tags.emplace_back(value);
+        });
+    }
+    // A text event of the block open right around it; one without a time or a message is
+    // no message at all.
+    template <class Decoded>
+    void text_event(Decoded&& decoded) {
+        core::BlockText t;
+        std::optional<std::uint32_t> offset;
+        bool has_message = false;
+        decoded([&](std::string_view name, std::string_view value) {
+            if (name == "timeoffset") offset = core::parse_unsigned_attribute(value);
+            if (name == "duration") t.duration_secs = core::parse_unsigned_attribute(value);
+            if (name == "message") {
+                t.message = std::string(value);
+                has_message = true;
+            }
+        });
+        if (!offset || !has_message) return;
+        t.offset_secs = *offset;
+        doc_.blocks.back().texts.push_back(std::move(t));
+    }
 
     ZwoDocument doc_;
     std::vector<Slot> open_;
@@ -80,6 +126,10 @@ class ZwoBuilder {
     bool in_cdata_ = false;
     bool in_workout_ = false;
     bool keep_workout_open_ = false;
+    // How many elements were open with the block element (or the tags section) innermost;
+    // 0 when none is open.
+    std::size_t block_at_ = 0;
+    std::size_t tags_at_ = 0;
 };
 
 }  // namespace pelmora::storage

@@ -106,8 +106,10 @@ class PlainReader {
         const auto end = s_.find(quote, p_);
         if (end == std::string_view::npos) return std::nullopt;
         const auto value = s_.substr(p_, end - p_);
+        // XML reads line ends and tabs in a value as spaces: such values are left to expat,
+        // so a text event's message reads the same from either reader.
         for (char c : value) {
-            if (c == '<' || c == '&') return std::nullopt;
+            if (c == '<' || c == '&' || c == '\n' || c == '\r' || c == '\t') return std::nullopt;
         }
         if (!plain_chars(value)) return std::nullopt;
         p_ = end + 1;

@@ -135,13 +135,19 @@ class Session {
 
     void start(std::string_view qualified, const XML_Char** atts) {
         const auto tag = raw_tag();
-        builder_.start(qualified, tag.ends_with("/>"), [&](auto&& visit) {
-            if (!tag.empty()) {
-                for_each_raw_attribute(tag, visit);
-            } else {
-                for (auto a = atts; a[0] && a[1]; a += 2) visit(a[0], a[1]);
-            }
-        });
+        const auto decoded = [&](auto&& visit) {
+            for (auto a = atts; a[0] && a[1]; a += 2) visit(a[0], a[1]);
+        };
+        builder_.start(
+            qualified, tag.ends_with("/>"),
+            [&](auto&& visit) {
+                if (!tag.empty()) {
+                    for_each_raw_attribute(tag, visit);
+                } else {
+                    decoded(visit);
+                }
+            },
+            decoded);
     }
 
     static void on_start(void* self, const XML_Char* name, const XML_Char** atts) {

@@ -1,5 +1,6 @@
-// Reader of the workout file XML: the four metadata texts and the block elements of the
-// workout section, as raw blocks ready for expansion. Knows nothing about files.
+// Reader of the workout file XML: the four metadata texts, the tags and the block elements of
+// the workout section (with their text events), as raw blocks ready for expansion. Knows nothing
+// about files.
 //
 // Plain files go through a quick reader of our own; everything else, and every file that is
 // not well formed, through expat (streaming). A ZwoReader keeps one expat parser and resets
@@ -24,6 +25,7 @@ struct ZwoDocument {
     std::optional<std::string> author;
     std::optional<std::string> category;
     std::optional<std::string> description;
+    std::vector<std::string> tags;  // the names of the <tags> section's <tag> elements
     std::vector<core::RawBlock> blocks;
 
     bool operator==(const ZwoDocument&) const = default;

@@ -50,6 +50,18 @@ wait_for_window() {
   return 1
 }
 
+# Waits until the window titled $1 is $2 pixels wide (at most 90 s): full screen takes the
+# screen's width, a window its own.
+wait_for_window_width() {
+  local title=$1 width=$2 i
+  for i in $(seq 1 900); do
+    [ "$(xwininfo -name "$title" 2>/dev/null | awk '/Width:/ {print $2}')" = "$width" ] && return 0
+    sleep 0.1
+  done
+  echo "waited 90 s for the window $title to be $width pixels wide" >&2
+  return 1
+}
+
 # Waiting on the program instead of the clock: on a busy machine a fixed sleep lets a click
 # land before the page it is meant for is there. The program logs what a driver waits for
 # ("Page shown: ride setup", "Trainer connected: …", "Ride started: …").

@@ -45,6 +45,8 @@ TEST(PlainZwoReader, ReadsPlainFilesAsExpatDoes) {
         "<w><workout><workout_extra/><Ramp Duration=\"+90\" PowerLow=\"1e-1\"/></workout>"
         "<Ramp Duration=\"30\"/></w>",
         "<w\n>\n<name\n>N</name\n></w\n>",
+        "<w><tags><tag name=\"FTP\"/></tags><workout><Ramp Duration=\"60\">"
+        "<textevent timeoffset=\"1\" message=\"Go\" duration=\"4\"/></Ramp></workout></w>",
     };
     for (const auto& xml : cases) expect_plain_and_same(xml);
 }
@@ -86,6 +88,9 @@ TEST(PlainZwoReader, DeclinesAnythingElseAndExpatDecides) {
         "<w><workout><SteadyState Duration=60/></workout></w>",
         "<w><workout><SteadyState Duration=\"6<0\"/></workout></w>",
         "<w><workout><SteadyState Duration=\"&amp;\"/></workout></w>",
+        // XML reads a line end in a value as a space.
+        "<w><workout><Ramp Duration=\"60\"><textevent timeoffset=\"1\" message=\"a\nb\"/>"
+        "</Ramp></workout></w>",
         "<w><name>Open</w>",
         "<w><name>Unclosed</name>",
         "<w/><x/>",

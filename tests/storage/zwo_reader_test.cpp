@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmora::storage {
 namespace {
@@ -76,6 +77,53 @@ TEST(ZwoReader, DeepNestingIsParsedWithoutRecursion) {
         EXPECT_EQ(doc->name, "Deep");
         ASSERT_EQ(doc->blocks.size(), 1u);
         EXPECT_EQ(doc->blocks[0].duration, 8u);
+    }
+}
+
+// The tags and the blocks' text events, which the builder writes back; read alike by both
+// readers (the plain one declines values with entities or line ends).
+TEST(ZwoReader, TagsAndTextEventsOfTheBlocks) {
+    using Texts = std::vector<std::vector<core::BlockText>>;
+    struct Case {
+        const char* xml;
+        std::vector<std::string> tags;
+        Texts texts;  // per block
+    };
+    const Case cases[] = {
+        {R"(<w><tags><tag name="FTP"/><tag name="Long"/></tags><workout>)"
+         R"(<SteadyState Duration="60" Power="0.5"><textevent timeoffset="10" message="Go"/>)"
+         R"(<textevent timeoffset="50" message="Nearly" duration="5"/></SteadyState>)"
+         R"(<FreeRide Duration="30"/></workout></w>)",
+         {"FTP", "Long"},
+         Texts{{{10, "Go", std::nullopt}, {50, "Nearly", 5u}}, {}}},
+        {R"(<w><tags><tag name="A &amp; B"/></tags><workout><Ramp Duration="60">)"
+         R"(<TextEvent timeoffset="5" message="Line&#10;two &quot;x&quot;"/></Ramp></workout></w>)",
+         {"A & B"},
+         Texts{{{5, "Line\ntwo \"x\"", std::nullopt}}}},
+        {"<w><workout><Ramp Duration=\"60\"><textevent timeoffset=\"5\" message=\"a\nb\"/>"
+         "</Ramp></workout></w>",
+         {},
+         Texts{{{5, "a b", std::nullopt}}}},
+        // A tag outside <tags>, text events outside a block or without a time or a message,
+        // and one nested deeper are not the blocks' messages.
+        {R"(<w><tag name="Loose"/><workout><textevent timeoffset="1" message="Loose"/>)"
+         R"(<SteadyState Duration="60" Power="0.5"><textevent message="No time"/>)"
+         R"(<textevent timeoffset="2"/><x><textevent timeoffset="3" message="Deep"/></x>)"
+         R"(</SteadyState><textevent timeoffset="4" message="After"/></workout></w>)",
+         {},
+         Texts{{}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        const auto result = parse_zwo(c.xml);
+        const auto* doc = std::get_if<ZwoDocument>(&result);
+        ASSERT_NE(doc, nullptr) << std::get<std::string>(result);
+        EXPECT_EQ(doc->tags, c.tags);
+        ASSERT_EQ(doc->blocks.size(), c.texts.size());
+        for (std::size_t i = 0; i < c.texts.size(); ++i)
+            EXPECT_EQ(doc->blocks[i].texts, c.texts[i]);
+        ZwoReader reader;
+        EXPECT_EQ(reader.parse(c.xml), reader.parse_with_expat(c.xml));
     }
 }
 

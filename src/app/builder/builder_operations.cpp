@@ -28,7 +28,11 @@ bool PelmoraApp::open_workout_in_builder(std::size_t index) {
         show_status(std::move(*error));
         return false;
     }
-    ui_.status_message.reset();
+    if (const auto& reason = builder_.copy_reason()) {
+        show_status("Opened as a copy: " + *reason);
+    } else {
+        ui_.status_message.reset();
+    }
     go_to(Page::workout_builder);
     return true;
 }

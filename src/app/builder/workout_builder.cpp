@@ -17,20 +17,30 @@ void WorkoutBuilder::open_new() {
     draft.add(core::BlockKind::CoolDown);
     draft_ = std::move(draft);
     is_copy_ = false;
+    copy_reason_.reset();
 }
 
 std::optional<std::string> WorkoutBuilder::open(const storage::ConfigLocation& location,
                                                 const std::filesystem::path& path) {
-    auto read = storage::read_workout_draft(path);
+    auto read = storage::read_workout_file_draft(path);
     if (auto* error = std::get_if<std::string>(&read))
         return "Could not open the workout: " + *error;
-    core::WorkoutDraft draft = std::move(std::get<core::WorkoutDraft>(read));
-    is_copy_ = !storage::is_own_workout(location, path);
-    if (is_copy_) {
+    auto& [draft, not_kept] = std::get<storage::WorkoutFileDraft>(read);
+    const bool own = storage::is_own_workout(location, path);
+    // The rider's own file is written over only when nothing of it would be lost.
+    copy_reason_ = own ? std::move(not_kept) : std::nullopt;
+    is_copy_ = !own || copy_reason_;
+    if (!is_copy_) {
+        draft.origin = path;
+    } else {
         // A copy needs a name of its own: the library lists one workout per name.
         draft.name += " copy";
-    } else {
-        draft.origin = path;
+    }
+    if (!own) {
+        // A shipped workout's copy is the rider's own from now on, filed with the rest.
+        const core::WorkoutDraft fresh;
+        draft.author = fresh.author;
+        draft.category = fresh.category;
     }
     draft_ = std::move(draft);
     return std::nullopt;
@@ -39,6 +49,7 @@ std::optional<std::string> WorkoutBuilder::open(const storage::ConfigLocation& l
 void WorkoutBuilder::close() {
     draft_.reset();
     is_copy_ = false;
+    copy_reason_.reset();
 }
 
 void WorkoutBuilder::edit(core::WorkoutDraft draft) {

@@ -21,6 +21,9 @@ class WorkoutBuilder {
     const std::optional<core::WorkoutDraft>& draft() const { return draft_; }
     // The draft copies a shipped workout; saving makes a new file of the rider's own.
     bool is_copy() const { return is_copy_; }
+    // Why one of the rider's own files opened as a copy: writing it back would lose some of
+    // it. Nothing for a shipped workout or a file kept whole.
+    const std::optional<std::string>& copy_reason() const { return copy_reason_; }
 
     // Warm up, the work, cool down: where a new workout starts.
     void open_new();
@@ -46,6 +49,7 @@ class WorkoutBuilder {
   private:
     std::optional<core::WorkoutDraft> draft_;
     bool is_copy_ = false;
+    std::optional<std::string> copy_reason_;
 };
 
 }  // namespace pelmora::app

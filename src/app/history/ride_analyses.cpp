@@ -4,6 +4,8 @@
 #include "storage/fit/activity_reader.hpp"
 #include "storage/ride_files.hpp"
 
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace pelmora::app {
@@ -47,9 +49,19 @@ RideAnalyses::RideAnalyses(storage::ConfigLocation location,
     : location_(std::move(location)), rebuilt_(core::channel<storage::RideAnalyses>().second) {
     storage::LoadedAnalyses loaded = storage::load_ride_analyses(location_);
     rides_ = std::move(loaded.rides);
-    if (!loaded.needs_rebuild || rides.empty()) return;
+    // Judged ride by ride, not by the file's state: a file written while an earlier rebuild
+    // was still running (a ride stored, then the program closed) reads well and lacks the
+    // figures of the rides that rebuild had not delivered.
     std::vector<ToRebuild> work;
-    for (const auto& r : rides) work.push_back({r.id, storage::ride_file_of(r), figures_of(r)});
+    const auto folder = storage::rides_folder(location_);
+    for (const auto& r : rides) {
+        if (rides_.contains(r.id)) continue;
+        std::string file = storage::ride_file_of(r);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(folder / file, ec)) continue;
+        work.push_back({r.id, std::move(file), figures_of(r)});
+    }
+    if (work.empty()) return;
     auto [tx, rx] = core::channel<storage::RideAnalyses>();
     if (wake) rx.set_waker(std::move(wake));
     rebuilt_ = std::move(rx);

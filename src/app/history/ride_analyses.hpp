@@ -1,7 +1,9 @@
 // The figures of the stored rides (training stress, power curves, zones) as the history shows
-// them: loaded at start, added to as each ride is stored, and rebuilt from the ride files on
-// a thread of its own when the file was missing or unreadable. Main thread, but for the
-// rebuild's thread, which only reads ride files and sends what it found.
+// them: loaded at start, added to as each ride is stored, and rebuilt on a thread of its own
+// from the ride file of every ride the file has no figures for (a lost or unreadable file, or
+// one written before an earlier rebuild was done). The rebuilt figures join those stored
+// meanwhile, never replace them. Main thread, but for the rebuild's thread, which only reads
+// ride files and sends what it found.
 #pragma once
 
 #include "core/channel.hpp"
@@ -28,8 +30,8 @@ class RideAnalyses {
     };
     using FiguresOf = std::function<RiderFigures(const core::RideRecord&)>;
 
-    // Loads the file; when it is missing or unreadable, rebuilds it from the ride files of
-    // `rides` on a thread of its own.
+    // Loads the file, and rebuilds on a thread of its own the figures of those `rides` that
+    // have a ride file on disk and none in the file.
     RideAnalyses(storage::ConfigLocation location, const std::vector<core::RideRecord>& rides,
                  const FiguresOf& figures_of, std::function<void()> wake = {});
 
