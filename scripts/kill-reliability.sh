@@ -101,7 +101,7 @@ lane() {
         mode=ride
       else
         sleep "$(python3 -c 'import random; print(round(random.uniform(31, 45), 3))')"
-        xdotool mousemove 795 864 click 1   # End Ride
+        end_ride                            # End Ride, End ride
         sleep "$(python3 -c 'import random; print(round(random.uniform(0, 0.4), 3))')"
         mode=end
       fi

@@ -19,7 +19,10 @@ click_for 190 520 "Page shown: ride setup"                   # Ride
 click_for 120 534 "Workout selected: Sweet Spot 3x10"        # Sweet Spot 3x10
 click_for 600 615 "Ride started: Sweet Spot 3x10"            # Start Workout
 sleep "${RIDE_SECS:-90}"                                     # the ride itself
-click_for 795 864 "Ride file saved:"                         # End Ride
+from=$(log_mark "$log")
+end_ride 1019 864                                            # End Ride, End ride
+wait_for_log "$log" "$from" "Ride file saved:" || fail "the ride was not stored"
+shot summary
 click_for 250 21 "Page shown: history"; shot history         # History tab
 click_for 110 518 "Page shown: ride detail"; shot ride-detail 2   # the newest ride's card
 xdotool mousemove 720 500

@@ -31,7 +31,10 @@ click 1378 21; wait_for_window_width Torvel 1600 || fail "Fullscreen did not tak
 CROP=" " shot dashboard-fullscreen
 click 1540 26; wait_for_window_width Torvel 1440 || fail "Exit Fullscreen did not take"
 shot dashboard-windowed-again   # Exit Fullscreen (its place on the wider screen)
-click_for 795 864 "Page shown: home"; shot after-end-ride       # End Ride
+from=$(log_mark "$log")
+end_ride 1019 864                                               # End Ride, End ride
+wait_for_log "$log" "$from" "Page shown: home" || fail "the ride did not end"
+shot after-end-ride
 click_for 190 520 "Page shown: ride setup"                      # Ride
 # A zone ride far above the simulated strap's heart rate: the coach keeps quiet for the first
 # 45 s, then after 5 s below the zone asks to lift into it; the cue stays 3.5 s.

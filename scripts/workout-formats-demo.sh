@@ -60,7 +60,7 @@ click_for 1395 84 "Page shown: ride setup"; shot builder-saved 1       # Save
 from=$(log_mark "$log")
 click_for 600 615 "Ride started: 4x8 at 105"; sleep 20  # Start Workout: it is selected
 shot builder-riding 0; xdotool mousemove 720 700; shot builder-riding-later 20
-click 795 864                            # End Ride
+end_ride 1019 864                        # End Ride, End ride
 wait_for_log "$log" "$from" "Ride file saved" || fail "the builder's workout was not stored"
 
 ls -1 "$rides"

@@ -60,6 +60,8 @@ void PelmoraApp::go_to(Page page) {
     // file, another editor) is brought into range before it is shown.
     if (page == Page::profile) riders_.keep_active_in_ranges();
     if (page == Page::history) ui_.recovered_ride_notice.reset();
+    // The rider has moved on from the ride just ended.
+    ui_.ride_summary.reset();
 }
 
 bool PelmoraApp::overlay_open(Overlay overlay) const {

@@ -171,7 +171,7 @@ std::optional<std::string> PelmoraApp::finish_ride() {
     const bool ramp_test = ride.workout() && ride.workout()->until_failure;
     std::optional<std::string> problem;
     ui_.end_ride_asked = false;
-    ui_.ride_summary.reset();
+    std::optional<RideSummary> summary;
     if (auto finished = ride.finish(env_.monotonic_now(), riders_.active())) {
         const std::string id = finished->record.id;
         const core::RideRecord record = finished->record;
@@ -193,16 +193,17 @@ std::optional<std::string> PelmoraApp::finish_ride() {
         } else {
             ride_.discard_checkpoint();
             problem = stored.notice;
-            ui_.ride_summary = summary_of(record);
+            summary = summary_of(record);
         }
         if (ramp_test) offer_ramp_result(id);
     } else {
         // Too short to keep: nothing is left to recover either. The rider is told so.
         ride_.discard_checkpoint();
-        ui_.ride_summary = RideSummary{};
+        summary = RideSummary{};
     }
     devices_.send(devices::command::Stop{});
     go_to(Page::home);
+    ui_.ride_summary = std::move(summary);
     return problem;
 }
 
