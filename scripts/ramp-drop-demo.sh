@@ -31,7 +31,7 @@ grep -E "Reconnecting|Trainer connected|Ramp test|Ride file saved" "$log"
 python3 - "$log" <<'PY'
 import re, sys
 line = [l for l in open(sys.argv[1]) if "Ramp test: best minute" in l][-1]
-watts, ftp = map(int, re.search(r"best minute (\d+) W, FTP (\d+) W", line).groups())
+watts, ftp = map(float, re.search(r"best minute ([\d.]+) W, FTP (\d+) W", line).groups())
 assert watts >= 160, f"the test ended early: best minute {watts} W"
 print(f"ramp-drop-demo: best minute {watts} W, FTP {ftp} W, after the trainer's drop")
 PY

@@ -256,7 +256,8 @@ void draw_riding_page(app::PelmoraApp& app) {
 void draw_ride_bar(app::PelmoraApp& app) {
     const LayoutMetrics m = frame_metrics(app);
     const app::RideSession* ride = app.session_active() ? app.ride() : nullptr;
-    const bool workout = ride && ride->workout();
+    // A ramp test's steps are the test: nothing to skip.
+    const bool workout = ride && ride->workout() && !ride->workout()->until_failure;
     const bool intensity = ride && ride->intensity_adjustable();
     // Centre the row of buttons in the bar.
     const float spacing = 12;

@@ -109,7 +109,7 @@ void ride_keys(app::PelmoraApp& app) {
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) {
         app.step_free_ride(-1, io.KeyShift);
     }
-    if (app.session_active() && app.ride()->workout()) {
+    if (app.session_active() && app.ride()->workout() && !app.ride()->workout()->until_failure) {
         if (ImGui::IsKeyPressed(kKeyN, false)) app.skip_interval();
         if (ImGui::IsKeyPressed(kKeyMinus) || ImGui::IsKeyPressed(kKeyPadMinus)) {
             app.change_intensity(-1);
