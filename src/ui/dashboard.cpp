@@ -278,7 +278,7 @@ void draw_ride_bar(app::PelmoraApp& app) {
     }
     if (intensity) {
         ImGui::SameLine();
-        if (action_button("\u2212##intensity", false, m, 44)) app.change_intensity(-1);
+        if (action_button("\u2013##intensity", false, m, 44)) app.change_intensity(-1);
         // The words in a box of their own width, so that End Ride stays where it is.
         ImGui::SameLine();
         const ImVec2 at = ImGui::GetCursorPos();
