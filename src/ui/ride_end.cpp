@@ -40,8 +40,7 @@ std::vector<std::string> ride_summary_lines(const app::RideSummary& s) {
         fmt::format("Average power {} W  \u00b7  Normalized power {}", s.avg_power_w,
                     s.normalized_power_w ? fmt::format("{:.0f} W", *s.normalized_power_w)
                                          : std::string("--")),
-        fmt::format("{}  \u00b7  {} kJ", training_stress_text(s.training_stress),
-                    s.energy_kj),
+        fmt::format("{}  \u00b7  {} kJ", training_stress_text(s.training_stress), s.energy_kj),
     };
     lines.push_back(s.avg_hr_bpm > 0 ? fmt::format("Average heart rate {} bpm", s.avg_hr_bpm)
                                      : std::string("No heart rate"));
