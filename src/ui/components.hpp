@@ -58,7 +58,8 @@ void paint_hr_ring(ImDrawList* painter, ImVec2 min, ImVec2 max, bool show_zone, 
 bool top_bar_button(std::string_view text);
 // A square − or + of the ride screen's control card.
 bool step_button(std::string_view text, ImVec2 size);
-void power_hero_card(const LayoutMetrics& metrics, std::optional<float> power_w, float ftp);
+void power_hero_card(const LayoutMetrics& metrics, std::optional<float> power_w, float ftp,
+                     float weight_kg);
 void connection_badge(std::string_view device_label, bool connected);
 void profile_header_bar(std::string_view workout_name);
 // `target_limited`: the trainer holds less (or more) than the ride asked; a note says so.

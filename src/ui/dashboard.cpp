@@ -30,7 +30,7 @@ void hero_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr
         return is_live ? std::optional<float>(value) : std::nullopt;
     };
     power_hero_card(m, live(readings.power_live(), sensors.power_w),
-                    app.config().active_profile().ftp);
+                    app.config().active_profile().ftp, app.config().active_profile().weight_kg);
     ImGui::TableNextColumn();
     hr_hero_card(sensors.heart_rate_bpm, max_hr, m);
     ImGui::TableNextColumn();

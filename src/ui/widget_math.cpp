@@ -51,6 +51,11 @@ std::string power_of_ftp_text(float power_w, std::uint16_t ftp) {
     return fmt::format("{}% of FTP {}", q, q >= 100 ? "\u2191" : "");
 }
 
+std::string watts_per_kg_text(std::optional<float> power_w, float weight_kg) {
+    if (!power_w || !(weight_kg > 0)) return "-- W/kg";
+    return fmt::format("{:.1f} W/kg", std::max(0.0f, *power_w) / weight_kg);
+}
+
 float cadence_card_ratio(float power_w, float target_w) {
     if (target_w <= 0) return 0;
     return std::clamp(power_w / target_w * 100.0f, 0.0f, 200.0f);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pelmora::ui {
@@ -33,6 +34,8 @@ ZoneBarRuns zone_bar_runs(float fraction, float width);
 
 // The power card's "{q}% of FTP {arrow}" caption.
 std::string power_of_ftp_text(float power_w, std::uint16_t ftp);
+// "3.4 W/kg" to one decimal; "-- W/kg" without a reading or a weight.
+std::string watts_per_kg_text(std::optional<float> power_w, float weight_kg);
 
 // The cadence card's power-to-target ratio in percent, clamped to 0-200.
 float cadence_card_ratio(float power_w, float target_w);

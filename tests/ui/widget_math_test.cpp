@@ -62,6 +62,10 @@ TEST(PowerCard, PercentOfFtpAndArrow) {
     EXPECT_EQ(power_of_ftp_text(250, 0), "0% of FTP ");
     EXPECT_EQ(power_of_ftp_text(250, 250), "100% of FTP \u2191");
     EXPECT_EQ(power_of_ftp_text(248, 250), "99% of FTP ");
+    EXPECT_EQ(watts_per_kg_text(250.0f, 72.0f), "3.5 W/kg");  // 3.47
+    EXPECT_EQ(watts_per_kg_text(243.0f, 72.0f), "3.4 W/kg");  // 3.375
+    EXPECT_EQ(watts_per_kg_text(std::nullopt, 72.0f), "-- W/kg");
+    EXPECT_EQ(watts_per_kg_text(250.0f, 0.0f), "-- W/kg");
 }
 
 TEST(CadenceCard, RatioOfPowerToTargetWithin0To200Percent) {

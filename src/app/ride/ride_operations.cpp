@@ -193,7 +193,8 @@ std::optional<std::string> PelmoraApp::finish_ride() {
         } else {
             ride_.discard_checkpoint();
             problem = stored.notice;
-            summary = summary_of(record);
+            // A ramp test's result window is its summary.
+            if (!ramp_test) summary = summary_of(record);
         }
         if (ramp_test) offer_ramp_result(id);
     } else {

@@ -30,7 +30,8 @@ void value_with_unit(std::string_view value, const FontChoice& value_font, Color
 }  // namespace
 
 void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const LayoutMetrics& m);
-void power_card_content(const LayoutMetrics& m, std::optional<float> power_w, float ftp);
+void power_card_content(const LayoutMetrics& m, std::optional<float> power_w, float ftp,
+                        float weight_kg);
 void cadence_card_content(const LayoutMetrics& m, std::optional<float> cadence_rpm,
                           std::optional<float> target_power_w, float power_w, bool target_limited);
 
@@ -100,11 +101,13 @@ void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const Layou
     }
 }
 
-void power_hero_card(const LayoutMetrics& m, std::optional<float> power_w, float ftp) {
-    framed(hero_card_frame(m), [&] { power_card_content(m, power_w, ftp); });
+void power_hero_card(const LayoutMetrics& m, std::optional<float> power_w, float ftp,
+                     float weight_kg) {
+    framed(hero_card_frame(m), [&] { power_card_content(m, power_w, ftp, weight_kg); });
 }
 
-void power_card_content(const LayoutMetrics& m, std::optional<float> power_w, float ftp) {
+void power_card_content(const LayoutMetrics& m, std::optional<float> power_w, float ftp,
+                        float weight_kg) {
     card_header("POWER", POWER_ORANGE);
     gap(6);
     // "--" while the trainer is gone or silent: a last value would look live.
@@ -114,6 +117,8 @@ void power_card_content(const LayoutMetrics& m, std::optional<float> power_w, fl
     label(power_of_ftp_text(power_w.value_or(0),
                             static_cast<std::uint16_t>(std::clamp(ftp, 0.0f, 65535.0f))),
           FontChoice{FontFamily::Proportional, m.caption_size}, CADENCE_CYAN);
+    label(watts_per_kg_text(power_w, weight_kg),
+          FontChoice{FontFamily::Proportional, m.caption_size}, TEXT_MUTED);
 }
 
 void cadence_target_card(const LayoutMetrics& m, std::optional<float> cadence_rpm,

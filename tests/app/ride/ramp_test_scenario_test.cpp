@@ -41,6 +41,8 @@ TEST(RampTestScenario, ARiderWhoFadesAt330WattsGetsThreeQuartersOfTheir320WattMi
     EXPECT_NEAR(h.app->ramp_result()->best_minute_w, 320.0f, 2.0f);
     EXPECT_EQ(h.app->ramp_result()->ftp, 240);  // 0.75 × 320
     EXPECT_EQ(h.app->ramp_result()->current_ftp, 250);
+    // Its result is the test's summary: one window, not two over each other.
+    EXPECT_FALSE(h.app->overlay_open(app::Overlay::ride_summary));
     h.app->save_ramp_ftp();
     EXPECT_EQ(h.app->config().active_profile().ftp, 240);
     EXPECT_FALSE(h.app->ramp_result());
