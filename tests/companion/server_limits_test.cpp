@@ -230,7 +230,13 @@ TEST(CompanionServerLimits, ElevenHundredHeldSocketsCannotTakeTheDescriptors) {
     std::printf("held sockets: server CPU %lld ms in 4 s, %zu log lines, %zu ride states\n",
                 static_cast<long long>(cpu.count()), lines, states);
     EXPECT_GE(states, 14u);
+    // A tenth of a core in an optimised build. Under AddressSanitizer every allocation of the
+    // refused connections costs many times more, so only a runaway is caught: half a core.
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(cpu, 2000ms) << "more than half a core";
+#else
     EXPECT_LT(cpu, 400ms) << "more than 10 % of a core";
+#endif
     EXPECT_LT(lines, 100u);
 }
 

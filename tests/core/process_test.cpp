@@ -82,11 +82,19 @@ TEST(SpawnDetached, TheHelperGetsOnlyStandardInputOutputAndError) {
         if (!pid) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(pid);
+    // The program's own loader opens its libraries for a moment after the exec: an inherited
+    // descriptor stays, a passing one is gone within the wait.
+    const std::set<std::string> standard{"0", "1", "2"};
     std::set<std::string> fds;
-    for (const auto& fd :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(*pid) + "/fd"))
-        fds.insert(fd.path().filename().string());
-    EXPECT_EQ(fds, (std::set<std::string>{"0", "1", "2"}));
+    for (int i = 0; i < 200 && fds != standard; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fds.clear();
+        std::error_code ec;
+        for (const auto& fd :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(*pid) + "/fd", ec))
+            fds.insert(fd.path().filename().string());
+    }
+    EXPECT_EQ(fds, standard);
     ::kill(*pid, SIGTERM);
     ::close(file);
     ::close(socket);
