@@ -72,6 +72,10 @@ class PelmoraApp final {
     const std::optional<RideDetail>& ride_detail() const { return log_.detail(); }
     const WorkoutLibrary& library() const { return library_; }
     const std::vector<storage::WorkoutEntry>& workouts() const { return library_.entries(); }
+    // The picker's figures of entry `index` at the active rider's FTP.
+    const core::DraftFigures& workout_figures(std::size_t index) const {
+        return library_.figures(index, config().active_profile().ftp);
+    }
     const WorkoutBuilder& builder() const { return builder_; }
     const IntervalsLink& intervals() const { return intervals_; }
     const UpdateLink& updates() const { return updates_; }

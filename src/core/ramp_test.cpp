@@ -40,6 +40,9 @@ RampStep ramp_step_at(std::uint32_t elapsed_secs) {
     };
     s.watts = watts(s.number);
     s.next_watts = watts(s.number + 1);
+    s.secs_to_next = elapsed_secs < kRampWarmupSecs
+                         ? kRampWarmupSecs - elapsed_secs
+                         : kRampStepSecs - (elapsed_secs - kRampWarmupSecs) % kRampStepSecs;
     return s;
 }
 

@@ -24,6 +24,7 @@ struct RampStep {
     std::uint32_t number = 0;
     std::uint16_t watts = 0;
     std::uint16_t next_watts = 0;
+    std::uint32_t secs_to_next = 0;  // until the next step begins
 };
 RampStep ramp_step_at(std::uint32_t elapsed_secs);
 

@@ -3,6 +3,7 @@
 #include "app/pelmora_app.hpp"
 #include "core/hr_zones.hpp"
 #include "core/ramp_test.hpp"
+#include "ui/charts/axis_text.hpp"
 #include "ui/charts/line_plot.hpp"
 #include "ui/charts/live_window.hpp"
 #include "ui/components.hpp"
@@ -10,6 +11,7 @@
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
 #include "ui/ride_text.hpp"
+#include "ui/workouts.hpp"
 
 #include <imgui.h>
 
@@ -66,8 +68,16 @@ void w_prime_row(float percent) {
 void focus_workout_profile_chart(app::PelmoraApp& app, const app::RideSession& ride,
                                  const core::Workout& workout, float height) {
     charts::LinePlot plot("focus_workout_profile", height);
-    plot.line(core::profile_samples(workout, app.config().active_profile().ftp), POWER_ORANGE, 2.5f,
-              true);
+    workout_axes(plot);
+    const std::uint16_t ftp = app.config().active_profile().ftp;
+    charts::Points points = core::profile_samples(workout, ftp);
+    if (workout.until_failure) {
+        // The steps the rider may reach: up to 1.5 × FTP, and always a few past the one now.
+        const double now = ride.target_power_w().value_or(0);
+        points = charts::up_to_watts(
+            points, std::max(kRampShownFtpShare * ftp, now + 3.0 * core::kRampStepW));
+    }
+    plot.line(std::move(points), POWER_ORANGE, 2.5f, true, "Workout");
     if (app.session_active()) {
         if (const auto target = ride.target_power_w()) {
             plot.hline("Target", *target, ZONE_YELLOW, 2.0f);
@@ -105,11 +115,15 @@ void profile_area(app::PelmoraApp& app, const LayoutMetrics& m) {
 }
 
 void live_window_chart(const char* id, const std::deque<app::PlotPoint>& history, Color32 colour,
-                       double now, float height) {
+                       double now, float height, const char* name, const char* unit) {
     const charts::LiveWindow w = charts::live_window(history, now);
     charts::LinePlot plot(id, height);
     plot.include_x(0).include_x(charts::kLiveWindowSecs).include_y(0).include_y(1.15 * w.y_max);
-    if (!w.points.empty()) plot.line(w.points, colour, 2.5f, true);
+    // The window's x runs from five minutes ago; the axis reads the ride's own time.
+    const double start = now - charts::kLiveWindowSecs;
+    plot.x_text([start](double x) { return charts::minutes_clock_text((start + x) / 60); })
+        .y_text(charts::with_unit(unit));
+    if (!w.points.empty()) plot.line(w.points, colour, 2.5f, true, name);
     plot.draw();
 }
 
@@ -130,7 +144,8 @@ void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_h
                                    : std::string("--"),
                                m);
         gap(4);
-        live_window_chart("power_live", charts.power, POWER_ORANGE, now, m.live_chart_height);
+        live_window_chart("power_live", charts.power, POWER_ORANGE, now, m.live_chart_height,
+                          "Power", "W");
     });
     ImGui::TableNextColumn();
     framed(dashboard_card_frame(), [&] {
@@ -138,7 +153,8 @@ void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_h
         live_chart_card_header("HEART RATE (LAST 5 MIN)", zone ? zone_color(*zone) : HR_RED,
                                hr_caption(sensors.heart_rate_bpm, max_hr), m);
         gap(4);
-        live_window_chart("hr_live", charts.hr, HR_RED, now, m.live_chart_height);
+        live_window_chart("hr_live", charts.hr, HR_RED, now, m.live_chart_height, "Heart rate",
+                          "bpm");
     });
     ImGui::EndTable();
 }
@@ -221,9 +237,10 @@ void draw_dashboard_body(app::PelmoraApp& app) {
         const core::RampStep step = core::ramp_step_at(static_cast<std::uint32_t>(
             std::min<std::uint64_t>(ride->workout_position_secs(), UINT32_MAX)));
         label(fmt::format(
-                  "{}  \u00b7  {} W  \u00b7  next {} W  \u00b7  Ride until you can't hold it",
+                  "{}  \u00b7  {} W  \u00b7  next {} W in {}  \u00b7  Ride until you "
+                  "can't hold it",
                   step.number == 0 ? std::string("Warm-up") : fmt::format("Step {}", step.number),
-                  step.watts, step.next_watts),
+                  step.watts, step.next_watts, countdown_text(step.secs_to_next)),
               font_medium(14), ZONE_YELLOW);
     }
     if (const core::Workout* w = ride && app.session_active() ? ride->workout() : nullptr) {

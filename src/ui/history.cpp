@@ -18,7 +18,7 @@ constexpr float kCardWidth = 196;
 constexpr float kCardHeight = 248;
 constexpr float kThumbHeight = 118;
 constexpr float kCardGap = 14;
-constexpr Color32 kThumbFill = Color32::rgb(0x10, 0x14, 0x1C);
+constexpr Color32 kThumbFill = THUMB_BG;
 
 void thumbnail(ImDrawList* dl, ImVec2 o, const core::RideRecord& ride, std::uint16_t ftp) {
     fill_rect(dl, o, ImVec2(o.x + kCardWidth, o.y + kThumbHeight), kThumbFill, 10);
@@ -35,9 +35,10 @@ void thumbnail(ImDrawList* dl, ImVec2 o, const core::RideRecord& ride, std::uint
         const ImVec2 b(o.x + 12, o.y + 12);
         // The badge is translucent: on its own it would let the tallest bars cross its text.
         fill_rect(dl, b, ImVec2(b.x + 64, b.y + 18), kThumbFill, 4);
-        fill_rect(dl, b, ImVec2(b.x + 64, b.y + 18), POWER_ORANGE.faded(0.35f), 4);
+        fill_rect(dl, b, ImVec2(b.x + 64, b.y + 18), POWER_ORANGE.faded(kBadgeFillShare), 4);
+        // Light words on the orange: orange on orange could hardly be read.
         paint_text_centred(dl, ImVec2(b.x + 32, b.y + 9), "WORKOUT",
-                           FontChoice{FontFamily::Proportional, 9}, POWER_ORANGE);
+                           FontChoice{FontFamily::Proportional, 9}, BADGE_TEXT);
     }
 }
 

@@ -26,6 +26,12 @@ inline constexpr Color32 WARNING_AMBER = Color32::rgb(255, 180, 80);
 inline constexpr Color32 ERROR_RED = Color32::rgb(255, 100, 100);
 inline constexpr Color32 WHITE = Color32::rgb(255, 255, 255);
 
+// A history card's thumbnail, and the words of its WORKOUT badge, which lies on the thumbnail
+// in POWER_ORANGE at 35 %.
+inline constexpr Color32 THUMB_BG = Color32::rgb(0x10, 0x14, 0x1C);
+inline constexpr Color32 BADGE_TEXT = TEXT;
+inline constexpr float kBadgeFillShare = 0.35f;
+
 // Avatar backgrounds, indexed by a rider's avatar number modulo 8.
 inline constexpr std::array<Color32, 8> AVATAR_COLORS = {
     Color32::rgb(0xFF, 0x7A, 0x2E), Color32::rgb(0x4C, 0xC9, 0xF0), Color32::rgb(0x48, 0xDC, 0x8C),

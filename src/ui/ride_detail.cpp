@@ -3,6 +3,7 @@
 // the 90 days before, and the time it spent in each zone. It only reads the model; Back and
 // Esc return to the history.
 #include "app/pelmora_app.hpp"
+#include "ui/charts/axis_text.hpp"
 #include "ui/charts/line_plot.hpp"
 #include "ui/charts/power_curve_points.hpp"
 #include "ui/components.hpp"
@@ -57,12 +58,15 @@ void figures_row(const app::RideDetail& d) {
 }
 
 // One chart of the ride: each stretch between pauses its own line.
-void ride_chart(const char* id, const char* title, Color32 colour, const app::RideDetail& d,
+void ride_chart(const char* id, const char* title, const char* name, const char* unit,
+                Color32 colour, const app::RideDetail& d,
                 std::optional<float> app::DetailPoint::*value) {
     framed(dashboard_card_frame(), [&] {
         card_header(title, colour);
         charts::LinePlot plot(id, kChartHeight);
-        plot.include_y(0);
+        plot.include_y(0)
+            .x_text(charts::minutes_tick_text, charts::minutes_clock_text)
+            .y_text(charts::with_unit(unit));
         // A workout's target lies under the power line, as on the ride screen.
         const bool with_target = value == &app::DetailPoint::power_w;
         for (const auto& stretch : d.stretches) {
@@ -72,8 +76,8 @@ void ride_chart(const char* id, const char* title, Color32 colour, const app::Ri
                 if (const auto v = p.*value) points.emplace_back(p.minute, *v);
                 if (with_target && p.target_w) target.emplace_back(p.minute, *p.target_w);
             }
-            if (!target.empty()) plot.line(std::move(target), ZONE_SLATE, 2.5f, false);
-            if (!points.empty()) plot.line(std::move(points), colour, 1.5f, true);
+            if (!points.empty()) plot.line(std::move(points), colour, 1.5f, true, name);
+            if (!target.empty()) plot.line(std::move(target), ZONE_SLATE, 2.5f, false, "Target");
         }
         plot.draw();
     });
@@ -112,13 +116,17 @@ void power_curve_chart(const app::RideDetail& d) {
         card_header("POWER CURVE", POWER_ORANGE);
         label("This ride against your best of the 90 days before it", font_medium(11), TEXT_MUTED);
         charts::LinePlot plot("##power_curve", kChartHeight);
-        plot.include_y(0).include_x(0);
-        if (!d.best_90_days.empty()) {
-            plot.line(charts::power_curve_points(d.best_90_days), TEXT_MUTED, 1.5f, false);
-        }
+        plot.include_y(0)
+            .include_x(0)
+            .x_text(charts::curve_duration_text)
+            .y_text(charts::with_unit("W"));
         if (d.analysis && !d.analysis->power_curve.empty()) {
-            plot.line(charts::power_curve_points(d.analysis->power_curve), POWER_ORANGE, 2.5f,
-                      true);
+            plot.line(charts::power_curve_points(d.analysis->power_curve), POWER_ORANGE, 2.5f, true,
+                      "This ride");
+        }
+        if (!d.best_90_days.empty()) {
+            plot.line(charts::power_curve_points(d.best_90_days), TEXT_MUTED, 1.5f, false,
+                      "90-day best");
         }
         charts::mark_curve_times(plot);
         plot.draw();
@@ -160,7 +168,9 @@ void w_prime_chart(const app::RideDetail& d) {
     framed(dashboard_card_frame(), [&] {
         card_header("W\u2032 BALANCE (kJ)", ZONE_YELLOW);
         charts::LinePlot plot("##detail_w_prime", kChartHeight);
-        plot.include_y(0);
+        plot.include_y(0)
+            .x_text(charts::minutes_tick_text, charts::minutes_clock_text)
+            .y_text(charts::with_unit_1("kJ"));
         std::size_t n = 0;
         for (const auto& stretch : d.stretches) {
             charts::Points points;
@@ -170,7 +180,7 @@ void w_prime_chart(const app::RideDetail& d) {
                     points.emplace_back(stretch[i].minute, *stretch[i].w_prime_kj);
                 }
             }
-            if (!points.empty()) plot.line(std::move(points), ZONE_YELLOW, 1.5f, false);
+            if (!points.empty()) plot.line(std::move(points), ZONE_YELLOW, 1.5f, false, "W\u2032");
         }
         plot.draw();
     });
@@ -224,11 +234,15 @@ void draw_ride_detail_page(app::PelmoraApp& app) {
         label(fmt::format("No seconds to show: {}", *d.file_problem), font_medium(13),
               WARNING_AMBER);
     } else {
-        ride_chart("##detail_power", "POWER", POWER_ORANGE, d, &app::DetailPoint::power_w);
+        ride_chart("##detail_power", "POWER", "Power", "W", POWER_ORANGE, d,
+                   &app::DetailPoint::power_w);
         w_prime_chart(d);
-        ride_chart("##detail_hr", "HEART RATE", HR_RED, d, &app::DetailPoint::heart_rate_bpm);
-        ride_chart("##detail_cadence", "CADENCE", CADENCE_CYAN, d, &app::DetailPoint::cadence_rpm);
-        ride_chart("##detail_speed", "SPEED", ACCENT, d, &app::DetailPoint::speed_kmh);
+        ride_chart("##detail_hr", "HEART RATE", "Heart rate", "bpm", HR_RED, d,
+                   &app::DetailPoint::heart_rate_bpm);
+        ride_chart("##detail_cadence", "CADENCE", "Cadence", "rpm", CADENCE_CYAN, d,
+                   &app::DetailPoint::cadence_rpm);
+        ride_chart("##detail_speed", "SPEED", "Speed", "km/h", ACCENT, d,
+                   &app::DetailPoint::speed_kmh);
         gap(8);
         laps_table(d);
     }

@@ -63,4 +63,12 @@ std::string workout_entry_text(const std::string& name, std::uint32_t total_secs
     return fmt::format("{}  \u00b7  {:.0f} min", name, total_secs / 60.0);
 }
 
+std::string workout_load_text(float training_stress, float intensity_factor) {
+    return fmt::format("TSS {:.0f}  \u00b7  IF {:.2f}", training_stress, intensity_factor);
+}
+
+std::string ramp_entry_text(const std::string& name) {
+    return fmt::format("{}  \u00b7  about 20\u201330 min", name);
+}
+
 }  // namespace pelmora::ui

@@ -38,5 +38,9 @@ std::string hr_caption(std::uint16_t bpm, std::uint16_t max_bpm);
 
 // A workout list entry: "{name}  ·  {minutes} min".
 std::string workout_entry_text(const std::string& name, std::uint32_t total_secs);
+// What riding it asks: "TSS 65  ·  IF 0.78".
+std::string workout_load_text(float training_stress, float intensity_factor);
+// The ramp test's entry: it lasts as long as the rider holds on.
+std::string ramp_entry_text(const std::string& name);
 
 }  // namespace pelmora::ui

@@ -10,6 +10,7 @@
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
 #include "ui/update_parts.hpp"
+#include "ui/workouts.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -133,7 +134,8 @@ void summary(app::PelmoraApp& app, const core::WorkoutDraft& draft) {
                       (f.total_secs + 30) / 60, f.intensity_factor, f.training_stress, ftp),
           font_black(16), TEXT);
     charts::LinePlot plot("##draft_profile", 140);
-    plot.include_y(0).line(core::profile_samples(w, ftp), POWER_ORANGE, 2.0f, true);
+    workout_axes(plot);
+    plot.include_y(0).line(core::profile_samples(w, ftp), POWER_ORANGE, 2.0f, true, "Target");
     plot.draw();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/workouts.hpp"
 
 #include "app/pelmora_app.hpp"
+#include "ui/charts/axis_text.hpp"
 #include "ui/charts/line_plot.hpp"
 #include "ui/components.hpp"
 #include "ui/item_probe.hpp"
@@ -38,7 +39,8 @@ void draw_workout_picker(app::PelmoraApp& app, float list_height) {
             label(w.category, font_medium(12), ACCENT);
         }
         previous_category = &w.category;
-        const std::string text = workout_entry_text(w.name, w.total_secs);
+        const std::string text =
+            w.until_failure ? ramp_entry_text(w.name) : workout_entry_text(w.name, w.total_secs);
         ImGui::PushID(static_cast<int>(i));
         ScopedFont f(font_medium(14));
         // The toolkit would read "##" in a workout's name as an id marker and cut the label
@@ -48,6 +50,17 @@ void draw_workout_picker(app::PelmoraApp& app, float list_height) {
         note_item(text);
         ImGui::SameLine(0, 0);
         ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        if (!w.until_failure) {
+            const core::DraftFigures& f = app.workout_figures(i);
+            const std::string load = workout_load_text(f.training_stress, f.intensity_factor);
+            // The load sits at the right end of the row, out of the name's way.
+            const float load_w = ImGui::CalcTextSize(load.c_str()).x;
+            ImGui::SameLine(std::max(ImGui::GetCursorPosX() + 12,
+                                     ImGui::GetWindowContentRegionMax().x - load_w - 4));
+            ImGui::PushStyleColor(ImGuiCol_Text, TEXT_MUTED.to_imgui());
+            ImGui::TextUnformatted(load.data(), load.data() + load.size());
+            ImGui::PopStyleColor();
+        }
         ImGui::PopID();
     }
     ImGui::PopStyleVar();
@@ -69,6 +82,17 @@ void draw_workout_preview(app::PelmoraApp& app, float content_height,
     label(w.name, font_black(20), TEXT);
     gap(4);
     label(w.author, font_medium(13), TEXT_MUTED);
+    if (w.until_failure) {
+        label(
+            "About 20\u201330 min: 5 min at 100 W, then 20 W more every minute until you "
+            "can't hold it",
+            font_medium(13), TEXT);
+    } else {
+        const core::DraftFigures& f = app.workout_figures(*app.ui().selected_workout);
+        label(fmt::format("{} min  \u00b7  {}", (f.total_secs + 30) / 60,
+                          workout_load_text(f.training_stress, f.intensity_factor)),
+              font_medium(13), TEXT);
+    }
     gap(8);
     draw_workout_profile_chart(w, app.config().active_profile().ftp,
                                std::clamp(content_height - 120, 140.0f, 300.0f));
@@ -78,8 +102,17 @@ void draw_workout_preview(app::PelmoraApp& app, float content_height,
 
 void draw_workout_profile_chart(const core::Workout& workout, std::uint16_t ftp, float height) {
     charts::LinePlot plot(fmt::format("profile_{}", workout.name), height);
-    plot.line(core::profile_samples(workout, ftp), POWER_ORANGE, 2.5f, true);
+    workout_axes(plot);
+    charts::Points points = core::profile_samples(workout, ftp);
+    // A ramp test climbs to 2000 W on paper; riders end it near one and a half times their FTP.
+    if (workout.until_failure) points = charts::up_to_watts(points, kRampShownFtpShare * ftp);
+    plot.line(std::move(points), POWER_ORANGE, 2.5f, true, "Target");
     plot.draw();
+}
+
+void workout_axes(charts::LinePlot& plot) {
+    plot.x_text(charts::minutes_tick_text, charts::minutes_clock_text)
+        .y_text(charts::with_unit("W"));
 }
 
 }  // namespace pelmora::ui

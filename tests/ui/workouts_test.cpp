@@ -84,11 +84,16 @@ TEST(WorkoutPicker, NamesWithDoubleHashShowWhole) {
     };
     h.ui.frame(draw);
     const std::string text = h.ui.frame_text(draw);
+    // Ten minutes at 60 % of FTP: IF 0.60 and TSS 600 s × 0.6² / 3600 s × 100 = 6 beside
+    // each whole name; the ramp test's length is what riders take, not its 2000 W on paper.
     for (const char* row :
          {"Over##Unders  \u00b7  10 min", "##  \u00b7  10 min", "Plain  \u00b7  10 min"}) {
-        EXPECT_NE(text.find(std::string("\n") + row + "\n"), std::string::npos) << row << " in\n"
-                                                                                << text;
+        EXPECT_NE(text.find(std::string("\n") + row + " TSS 6  \u00b7  IF 0.60\n"),
+                  std::string::npos)
+            << row << " in\n"
+            << text;
     }
+    EXPECT_NE(text.find("\nRamp Test  \u00b7  about 20\u201330 min\n"), std::string::npos);
 
     // Each row is still its own control: picking one selects that one.
     ASSERT_TRUE(h.ui.click("Over##Unders  \u00b7  10 min", draw));

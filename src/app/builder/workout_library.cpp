@@ -19,6 +19,7 @@ WorkoutLibrary::WorkoutLibrary(Folders folders) : folders_(std::move(folders)) {
 
 void WorkoutLibrary::reload() {
     entries_ = storage::load_workouts_from(folders_());
+    figures_.clear();
     // The built-in ramp test joins the files in the picker's order (category, then name).
     core::Workout ramp = core::ramp_test_workout();
     const auto place = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) {
@@ -46,6 +47,15 @@ std::optional<std::size_t> WorkoutLibrary::index_of_file(const std::filesystem::
         if (entries_[i].workout.path == path) return i;
     }
     return std::nullopt;
+}
+
+const core::DraftFigures& WorkoutLibrary::figures(std::size_t index, std::uint16_t ftp) const {
+    if (figures_.size() != entries_.size()) figures_.resize(entries_.size());
+    std::optional<KnownFigures>& known = figures_.at(index);
+    if (!known || known->ftp != ftp) {
+        known = KnownFigures{ftp, core::draft_figures(entries_[index].workout, ftp)};
+    }
+    return known->figures;
 }
 
 }  // namespace pelmora::app

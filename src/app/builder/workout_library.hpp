@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/workout.hpp"
+#include "core/workout_draft.hpp"
 #include "storage/workout_library.hpp"
 
 #include <cstddef>
@@ -24,15 +25,24 @@ class WorkoutLibrary {
     // The entry of the workout, added at the end when the library lacks it (a planned one).
     std::size_t index_of(const core::Workout& workout);
     std::optional<std::size_t> index_of_file(const std::filesystem::path& path) const;
+    // The entry's duration, IF and TSS at this FTP, worked out once per entry and FTP: the
+    // picker lists them every frame.
+    const core::DraftFigures& figures(std::size_t index, std::uint16_t ftp) const;
 
     // Tests and benchmarks: the library holds exactly these.
     void set_for_tests(std::vector<storage::WorkoutEntry> entries) {
         entries_ = std::move(entries);
+        figures_.clear();
     }
 
   private:
     Folders folders_;
     std::vector<storage::WorkoutEntry> entries_;
+    struct KnownFigures {
+        std::uint16_t ftp = 0;
+        core::DraftFigures figures;
+    };
+    mutable std::vector<std::optional<KnownFigures>> figures_;  // by entry
 };
 
 }  // namespace pelmora::app

@@ -1,5 +1,7 @@
 #include "ui/charts/line_plot.hpp"
 
+#include "ui/components.hpp"
+
 #include "ui/fonts.hpp"
 #include "ui/item_probe.hpp"
 #include "ui/palette.hpp"
@@ -33,8 +35,17 @@ std::string tick_text(double v, double step) {
     return fmt::format("{:.{}f}", v, decimals);
 }
 
-void draw_grid(ImDrawList* dl, const Mapping& m, bool x_numbers) {
-    // Grid and labels share the subdued chart colour.
+struct AxisTexts {
+    const ValueText& x;
+    const ValueText& y;
+};
+
+std::string axis_text(const ValueText& custom, double v, double step) {
+    return custom ? custom(v) : tick_text(v, step);
+}
+
+void draw_grid(ImDrawList* dl, const Mapping& m, bool x_numbers, const AxisTexts& texts) {
+    // The grid stays subdued; the values on it must still read against the background.
     const Color32 grid = SURFACE_RAISED;
     ImFont* font = resolve_font(FontChoice{FontFamily::Proportional, kLabelSize});
     const float w = m.max.x - m.min.x, h = m.max.y - m.min.y;
@@ -45,8 +56,8 @@ void draw_grid(ImDrawList* dl, const Mapping& m, bool x_numbers) {
             const float sx = m(v, 0).x;
             stroke_line(dl, ImVec2(sx, m.min.y), ImVec2(sx, m.max.y), c, 1.0f);
             if (level.strength >= 0.25f) {
-                paint_text(dl, font, kLabelSize, ImVec2(sx + 2, m.max.y - kLabelSize - 2), c,
-                           tick_text(v, level.step));
+                paint_text(dl, font, kLabelSize, ImVec2(sx + 2, m.max.y - kLabelSize - 2),
+                           kAxisLabelColour, axis_text(texts.x, v, level.step));
             }
         }
     }
@@ -57,8 +68,8 @@ void draw_grid(ImDrawList* dl, const Mapping& m, bool x_numbers) {
             const float sy = m(0, v).y;
             stroke_line(dl, ImVec2(m.min.x, sy), ImVec2(m.max.x, sy), c, 1.0f);
             if (level.strength >= 0.25f) {
-                paint_text(dl, font, kLabelSize, ImVec2(m.min.x + 3, sy - kLabelSize - 1), c,
-                           tick_text(v, level.step));
+                paint_text(dl, font, kLabelSize, ImVec2(m.min.x + 3, sy - kLabelSize - 1),
+                           kAxisLabelColour, axis_text(texts.y, v, level.step));
             }
         }
     }
@@ -95,6 +106,30 @@ void shade_below(ImDrawList* dl, const std::vector<ImVec2>& pts, float base, Col
     dl->Flags = flags;
 }
 
+// The cursor's column: a hairline, a dot on each named line and their values in a tooltip.
+void draw_hover(ImDrawList* dl, const Mapping& m, const std::vector<HoverSeries>& series,
+                const ValueText& x_text, const ValueText& y_text) {
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    if (mouse.x < m.min.x || mouse.x > m.max.x || mouse.y < m.min.y || mouse.y > m.max.y) return;
+    if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) return;
+    const double per_pixel = m.x.span() / std::max(1.0f, m.max.x - m.min.x);
+    const double x = m.x.min + (mouse.x - m.min.x) * per_pixel;
+    const std::vector<HoverValue> values = values_at(series, x, 4 * per_pixel);
+    if (values.empty()) return;
+    const float sx = m(values.front().x, 0).x;
+    stroke_line(dl, ImVec2(sx, m.min.y), ImVec2(sx, m.max.y), kAxisLabelColour, 1.0f);
+    for (const HoverValue& v : values) fill_circle(dl, m(v.x, v.y), 3.5f, v.colour, 12);
+    ImGui::BeginTooltip();
+    label(x_text ? x_text(values.front().x) : tick_text(values.front().x, 1), font_medium(12),
+          TEXT_MUTED);
+    for (const HoverValue& v : values) {
+        const std::string value = y_text ? y_text(v.y) : tick_text(v.y, 1);
+        label(v.name.empty() ? value : fmt::format("{}  {}", v.name, value), font_medium(14),
+              v.colour);
+    }
+    ImGui::EndTooltip();
+}
+
 }  // namespace
 
 LinePlot::LinePlot(std::string id, float height) : id_(std::move(id)), height_(height) {}
@@ -109,14 +144,26 @@ LinePlot& LinePlot::include_y(double y) {
     return *this;
 }
 
-LinePlot& LinePlot::line(Points points, Color32 color, float width, bool shade_below) {
+LinePlot& LinePlot::x_text(ValueText ticks, ValueText x_hover) {
+    x_ticks_ = std::move(ticks);
+    x_hover_ = std::move(x_hover);
+    return *this;
+}
+
+LinePlot& LinePlot::y_text(ValueText ticks) {
+    y_ticks_ = std::move(ticks);
+    return *this;
+}
+
+LinePlot& LinePlot::line(Points points, Color32 color, float width, bool shade_below,
+                         std::string name) {
     for (const auto& [x, y] : points) {
         x_.include(x);
         y_.include(y);
     }
     // A shaded area reaches down to zero, so zero is on the axis.
     if (shade_below) y_.include(0);
-    lines_.push_back({std::move(points), color, width, shade_below});
+    lines_.push_back({std::move(points), color, width, shade_below, std::move(name)});
     return *this;
 }
 
@@ -156,12 +203,13 @@ void LinePlot::draw() {
     dl->PushClipRect(min, max, true);
 
     const Mapping m{with_margin(x_, kMargin), with_margin(y_, kMargin), min, max};
-    draw_grid(dl, m, x_marks_.empty());
+    draw_grid(dl, m, x_marks_.empty(), AxisTexts{x_ticks_, y_ticks_});
     ImFont* font = resolve_font(FontChoice{FontFamily::Proportional, kLabelSize});
     for (const auto& [x, text] : x_marks_) {
         const float sx = m(x, 0).x;
         stroke_line(dl, ImVec2(sx, min.y), ImVec2(sx, max.y), SURFACE_RAISED, 1.0f);
-        paint_text(dl, font, kLabelSize, ImVec2(sx + 2, max.y - kLabelSize - 2), TEXT_MUTED, text);
+        paint_text(dl, font, kLabelSize, ImVec2(sx + 2, max.y - kLabelSize - 2), kAxisLabelColour,
+                   text);
     }
     for (const Line& l : lines_) {
         const std::vector<ImVec2> pts = screen_points(l.points, m);
@@ -189,6 +237,14 @@ void LinePlot::draw() {
     for (const Point& p : points_) {
         fill_circle(dl, m(p.x, p.y), p.radius, p.color, 16);
     }
+    std::vector<HoverSeries> series;
+    for (const Line& l : lines_) {
+        if (!l.name.empty()) series.push_back({l.name, l.color, &l.points});
+    }
+    // Unnamed lines still answer the cursor when they are all the plot has.
+    if (series.empty() && lines_.size() == 1)
+        series.push_back({"", lines_[0].color, &lines_[0].points});
+    draw_hover(dl, m, series, x_hover_ ? x_hover_ : x_ticks_, y_ticks_);
     dl->PopClipRect();
 }
 

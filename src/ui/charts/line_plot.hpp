@@ -1,20 +1,28 @@
-// A small line-plot widget in the program's chart style: grid and axis labels in a subdued
-// colour on the dark background, lines with the area below them shaded, named horizontal
-// lines, vertical markers and points. Collect everything, then `draw` once. Main thread.
+// A small line-plot widget in the program's chart style: subdued grid lines on the dark
+// background with readable values on the axes, lines with the area below them shaded, named
+// horizontal lines, vertical markers and points, and the values under the cursor in a tooltip.
+// Collect everything, then `draw` once. Main thread.
 #pragma once
 
+#include "ui/charts/plot_hover.hpp"
 #include "ui/charts/plot_scale.hpp"
+#include "ui/charts/points.hpp"
 #include "ui/color.hpp"
 
 #include <imgui.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace pelmora::ui::charts {
 
-using Points = std::vector<std::pair<double, double>>;
+// Axis values and the tooltip's figures are written in the chart's units ("200 W", "23:10").
+using ValueText = std::function<std::string(double)>;
+
+// The colour of the values on a plot's axes: subdued, yet readable on the plot's background.
+inline constexpr Color32 kAxisLabelColour = Color32::rgb(130, 140, 155);
 
 class LinePlot {
   public:
@@ -24,7 +32,14 @@ class LinePlot {
     LinePlot& include_x(double x);
     LinePlot& include_y(double y);
 
-    LinePlot& line(Points points, Color32 color, float width, bool shade_below);
+    // How values read on each axis; `x_hover` is for the tooltip where a tick would be too
+    // coarse (a tick "20 min", a cursor at "23:10"). Plain numbers when not given.
+    LinePlot& x_text(ValueText ticks, ValueText x_hover = {});
+    LinePlot& y_text(ValueText ticks);
+
+    // A named line shows its value under the cursor; lines of the same name are one series.
+    LinePlot& line(Points points, Color32 color, float width, bool shade_below,
+                   std::string name = {});
     LinePlot& hline(std::string name, double y, Color32 color, float width);
     LinePlot& vline(double x, Color32 color, float width);
     LinePlot& point(std::string name, double x, double y, float radius, Color32 color);
@@ -40,6 +55,7 @@ class LinePlot {
         Color32 color;
         float width;
         bool shade;
+        std::string name;
     };
     struct HLine {
         std::string name;
@@ -68,6 +84,7 @@ class LinePlot {
     std::vector<VLine> vlines_;
     std::vector<Point> points_;
     std::vector<std::pair<double, std::string>> x_marks_;
+    ValueText x_ticks_, x_hover_, y_ticks_;
 };
 
 }  // namespace pelmora::ui::charts
