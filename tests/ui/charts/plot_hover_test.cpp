@@ -13,19 +13,18 @@ TEST(PlotHover, EachNameGivesItsPointNearestTheCursor) {
     const charts::Points before{{0, 100}, {1, 150}, {2, 200}};
     const charts::Points after{{5, 300}, {6, 310}};
     const charts::Points target{{0, 180}, {6, 180}};
-    const std::vector<HoverSeries> series{{"Power", {}, &before},
-                                          {"Power", {}, &after},
-                                          {"Target", {}, &target}};
+    const std::vector<HoverSeries> series{
+        {"Power", {}, &before}, {"Power", {}, &after}, {"Target", {}, &target}};
     const struct {
         double x;
         std::vector<std::pair<std::string, double>> expected;  // name, y
     } cases[] = {
         {1.4, {{"Power", 150}, {"Target", 180}}},  // nearer minute 1 than 2
         {1.6, {{"Power", 200}, {"Target", 180}}},
-        {5.9, {{"Power", 310}, {"Target", 180}}},  // the later stretch
-        {3.5, {{"Target", 180}}},                  // over the pause: no power
-        {2.05, {{"Power", 200}, {"Target", 180}}}, // just past a stretch's end, within reach
-        {9, {}},                                   // beyond everything
+        {5.9, {{"Power", 310}, {"Target", 180}}},   // the later stretch
+        {3.5, {{"Target", 180}}},                   // over the pause: no power
+        {2.05, {{"Power", 200}, {"Target", 180}}},  // just past a stretch's end, within reach
+        {9, {}},                                    // beyond everything
     };
     for (const auto& c : cases) {
         const auto values = charts::values_at(series, c.x, 0.1);
