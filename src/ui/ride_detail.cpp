@@ -30,6 +30,19 @@ std::string figure(const std::optional<float>& v, const char* format) {
     return v ? fmt::format(fmt::runtime(format), *v) : std::string("--");
 }
 
+template <typename Figures>
+void figure_cards(const char* id, const Figures& figures) {
+    if (!ImGui::BeginTable(id, 6, ImGuiTableFlags_SizingStretchSame)) return;
+    for (const auto& f : figures) {
+        ImGui::TableNextColumn();
+        framed(dashboard_card_frame(), [&] {
+            label(f.name, font_medium(11), TEXT_MUTED);
+            label(f.value, font_black(22), TEXT);
+        });
+    }
+    ImGui::EndTable();
+}
+
 void figures_row(const app::RideDetail& d) {
     const core::RideMetrics* m = d.analysis ? &d.analysis->metrics : nullptr;
     const auto from = [m](auto pick) -> std::optional<float> {
@@ -46,15 +59,32 @@ void figures_row(const app::RideDetail& d) {
         {"VARIABILITY", figure(from([](auto& x) { return x.variability_index; }), "{:.2f}")},
         {"EFFICIENCY", figure(from([](auto& x) { return x.efficiency_factor; }), "{:.2f}")},
     };
-    if (!ImGui::BeginTable("##figures", 6, ImGuiTableFlags_SizingStretchSame)) return;
-    for (const auto& f : figures) {
-        ImGui::TableNextColumn();
-        framed(dashboard_card_frame(), [&] {
-            label(f.name, font_medium(11), TEXT_MUTED);
-            label(f.value, font_black(22), TEXT);
-        });
-    }
-    ImGui::EndTable();
+    figure_cards("##figures", figures);
+}
+
+// What the history card shows, and the maxima beside the averages.
+void totals_row(const app::RideDetail& d) {
+    const core::RideRecord& r = d.record;
+    const auto bpm = [](std::uint16_t v) {
+        return v ? fmt::format("{} bpm", v) : std::string("--");
+    };
+    const struct {
+        const char* name;
+        std::string value;
+    } figures[] = {
+        {"AVG POWER", fmt::format("{} W", r.avg_power_w)},
+        {"MAX POWER", fmt::format("{} W", r.max_power_w)},
+        {"AVG HEART RATE", bpm(r.avg_hr_bpm)},
+        {"MAX HEART RATE", bpm(r.max_hr_bpm)},
+        {"CADENCE AVG / MAX",
+         r.avg_cadence_rpm ? fmt::format("{} / {}", r.avg_cadence_rpm,
+                                         d.max_cadence_rpm ? fmt::format("{:.0f} rpm",
+                                                                         *d.max_cadence_rpm)
+                                                           : std::string("-- rpm"))
+                           : std::string("--")},
+        {"CALORIES", fmt::format("{} kcal", r.calories_kcal)},
+    };
+    figure_cards("##totals", figures);
 }
 
 // One chart of the ride: each stretch between pauses its own line.
@@ -87,8 +117,9 @@ void laps_table(const app::RideDetail& d) {
     if (d.laps.empty()) return;
     label("LAPS", font_black(13), TEXT_MUTED);
     constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchSame;
-    if (!ImGui::BeginTable("##laps", 6, kFlags)) return;
-    for (const char* h : {"Lap", "Time", "Avg power", "Max power", "Avg HR", "Cadence"}) {
+    if (!ImGui::BeginTable("##laps", 8, kFlags)) return;
+    for (const char* h :
+         {"Lap", "Time", "Target", "Avg power", "NP", "Max power", "Avg HR", "Cadence"}) {
         ImGui::TableSetupColumn(h);
     }
     ImGui::TableHeadersRow();
@@ -98,7 +129,9 @@ void laps_table(const app::RideDetail& d) {
         const std::string cells[] = {
             std::to_string(i + 1),
             ride_duration_text(lap.riding_secs),
+            lap.target_w ? fmt::format("{:.0f} W", *lap.target_w) : "--",
             fmt::format("{:.0f} W", lap.avg_power_w),
+            fmt::format("{:.0f} W", lap.normalized_power_w),
             fmt::format("{:.0f} W", lap.max_power_w),
             lap.avg_hr_bpm ? fmt::format("{:.0f} bpm", *lap.avg_hr_bpm) : "--",
             lap.avg_cadence_rpm ? fmt::format("{:.0f} rpm", *lap.avg_cadence_rpm) : "--",
@@ -106,6 +139,38 @@ void laps_table(const app::RideDetail& d) {
         for (const auto& c : cells) {
             ImGui::TableNextColumn();
             ImGui::TextUnformatted(c.c_str());
+        }
+    }
+    ImGui::EndTable();
+}
+
+// "5 s", "1 min", "20 min", "60 min".
+std::string effort_duration_text(std::uint32_t secs) {
+    return secs < 60 ? fmt::format("{} s", secs) : fmt::format("{} min", secs / 60);
+}
+
+void best_efforts_table(const app::RideDetail& d) {
+    label("BEST EFFORTS", font_black(13), TEXT_MUTED);
+    constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchSame;
+    if (!ImGui::BeginTable("##best_efforts", 4, kFlags)) return;
+    for (const char* h : {"Duration", "This ride", "Best of the 90 days before", "Ridden on"}) {
+        ImGui::TableSetupColumn(h);
+    }
+    ImGui::TableHeadersRow();
+    for (const app::BestEffort& e : d.best_efforts) {
+        ImGui::TableNextRow();
+        const bool new_best =
+            e.this_ride_w && (!e.best_90_days_w || *e.this_ride_w > *e.best_90_days_w);
+        const std::string cells[] = {
+            effort_duration_text(e.secs),
+            e.this_ride_w ? fmt::format("{:.0f} W{}", *e.this_ride_w, new_best ? "  new best" : "")
+                          : "--",
+            e.best_90_days_w ? fmt::format("{:.0f} W", *e.best_90_days_w) : "--",
+            e.best_ridden_at ? ride_date_text(*e.best_ridden_at) : "--",
+        };
+        for (std::size_t i = 0; i < std::size(cells); ++i) {
+            ImGui::TableNextColumn();
+            label(cells[i], font_medium(14), i == 1 && new_best ? ACCENT : TEXT);
         }
     }
     ImGui::EndTable();
@@ -229,6 +294,7 @@ void draw_ride_detail_page(app::PelmoraApp& app) {
           font_medium(13), TEXT_MUTED);
     gap(8);
     figures_row(d);
+    totals_row(d);
     gap(8);
     if (d.file_problem) {
         label(fmt::format("No seconds to show: {}", *d.file_problem), font_medium(13),
@@ -246,6 +312,8 @@ void draw_ride_detail_page(app::PelmoraApp& app) {
         gap(8);
         laps_table(d);
     }
+    gap(8);
+    best_efforts_table(d);
     gap(8);
     power_curve_chart(d);
     if (d.analysis) {

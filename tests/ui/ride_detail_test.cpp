@@ -44,6 +44,24 @@ TEST(RideDetail, OpensFromTheHistoryAndGoesBack) {
     EXPECT_NEAR(d.laps[0].avg_power_w, 180.0f, 0.01f);
     EXPECT_NEAR(d.laps[1].avg_power_w, 240.0f, 0.01f);
     EXPECT_NEAR(d.laps[1].avg_hr_bpm.value_or(0), 155.0f, 0.01f);
+    // Each lap beside what it asked: steady power, so its NP is its average.
+    EXPECT_NEAR(d.laps[0].target_w.value_or(0), 180.0f, 0.01f);
+    EXPECT_NEAR(d.laps[1].target_w.value_or(0), 240.0f, 0.01f);
+    EXPECT_NEAR(d.laps[1].normalized_power_w, 240.0f, 0.01f);
+    // Averages and maxima beside the figures: (180 + 240) / 2 = 210 W on average.
+    EXPECT_TRUE(h.drawn("AVG POWER"));
+    EXPECT_TRUE(h.drawn("210 W"));
+    EXPECT_TRUE(h.drawn("CALORIES"));
+    // Best efforts: the second minute's 240 W for 5 s and 1 min; nothing lasted 5 minutes, and
+    // there is no earlier ride to compare with.
+    ASSERT_EQ(d.best_efforts.size(), 5u);
+    EXPECT_EQ(d.best_efforts[0].secs, 5u);
+    EXPECT_NEAR(d.best_efforts[0].this_ride_w.value_or(0), 240.0f, 0.01f);
+    EXPECT_NEAR(d.best_efforts[1].this_ride_w.value_or(0), 240.0f, 1.0f);
+    EXPECT_FALSE(d.best_efforts[2].this_ride_w);
+    EXPECT_FALSE(d.best_efforts[0].best_90_days_w);
+    EXPECT_TRUE(h.drawn("BEST EFFORTS"));
+    EXPECT_TRUE(h.drawn("240 W  new best"));
     // The workout's target lies under the power: a minute at 180 W, then a minute at 240 W.
     std::map<float, int> seconds_at_target;
     for (const auto& stretch : d.stretches) {

@@ -29,11 +29,23 @@ struct DetailPoint {
 
 struct LapFigures {
     std::uint32_t riding_secs = 0;
+    std::optional<float> target_w;  // the time-weighted target, when the ride had one
     float avg_power_w = 0;
+    float normalized_power_w = 0;
     float max_power_w = 0;
     std::optional<float> avg_hr_bpm;
     std::optional<float> avg_cadence_rpm;
 };
+
+// One row of the best efforts: this ride's best over a duration against the rider's best of
+// the 90 days before it, and the day that best was ridden.
+struct BestEffort {
+    std::uint32_t secs = 0;
+    std::optional<float> this_ride_w;
+    std::optional<float> best_90_days_w;
+    std::optional<core::LocalDateTime> best_ridden_at;
+};
+inline constexpr std::uint32_t kBestEffortSecs[] = {5, 60, 300, 1200, 3600};
 
 struct RideDetail {
     core::RideRecord record;
@@ -41,6 +53,8 @@ struct RideDetail {
     std::optional<std::string> file_problem;
     std::vector<std::vector<DetailPoint>> stretches;  // between pauses
     std::vector<LapFigures> laps;
+    std::vector<BestEffort> best_efforts;  // one per kBestEffortSecs
+    std::optional<float> max_cadence_rpm;  // from the ride file
     std::optional<core::RideAnalysis> analysis;
     std::vector<core::CurvePoint> best_90_days;  // the rider's other rides of the 90 days before
     std::string file;                            // the ride file's name, when known
