@@ -77,11 +77,11 @@ void totals_row(const app::RideDetail& d) {
         {"AVG HEART RATE", bpm(r.avg_hr_bpm)},
         {"MAX HEART RATE", bpm(r.max_hr_bpm)},
         {"CADENCE AVG / MAX",
-         r.avg_cadence_rpm ? fmt::format("{} / {}", r.avg_cadence_rpm,
-                                         d.max_cadence_rpm ? fmt::format("{:.0f} rpm",
-                                                                         *d.max_cadence_rpm)
-                                                           : std::string("-- rpm"))
-                           : std::string("--")},
+         r.avg_cadence_rpm
+             ? fmt::format("{} / {}", r.avg_cadence_rpm,
+                           d.max_cadence_rpm ? fmt::format("{:.0f} rpm", *d.max_cadence_rpm)
+                                             : std::string("-- rpm"))
+             : std::string("--")},
         {"CALORIES", fmt::format("{} kcal", r.calories_kcal)},
     };
     figure_cards("##totals", figures);
