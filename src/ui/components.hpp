@@ -58,8 +58,10 @@ void paint_hr_ring(ImDrawList* painter, ImVec2 min, ImVec2 max, bool show_zone, 
 bool top_bar_button(std::string_view text);
 // A square − or + of the ride screen's control card.
 bool step_button(std::string_view text, ImVec2 size);
+// With a target, the target stands beside the power and the power takes the colour of how
+// far it is from it.
 void power_hero_card(const LayoutMetrics& metrics, std::optional<float> power_w, float ftp,
-                     float weight_kg);
+                     float weight_kg, std::optional<float> target_w = std::nullopt);
 void connection_badge(std::string_view device_label, bool connected);
 void profile_header_bar(std::string_view workout_name);
 // `target_limited`: the trainer holds less (or more) than the ride asked; a note says so.

@@ -31,13 +31,14 @@ void hero_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_hr
     const auto live = [&](bool is_live, float value) {
         return is_live ? std::optional<float>(value) : std::nullopt;
     };
+    // Only a ride in progress holds a target.
+    const app::RideSession* ride = app.session_active() ? app.ride() : nullptr;
     power_hero_card(m, live(readings.power_live(), sensors.power_w),
-                    app.config().active_profile().ftp, app.config().active_profile().weight_kg);
+                    app.config().active_profile().ftp, app.config().active_profile().weight_kg,
+                    ride ? ride->target_power_w() : std::nullopt);
     ImGui::TableNextColumn();
     hr_hero_card(sensors.heart_rate_bpm, max_hr, m);
     ImGui::TableNextColumn();
-    // Only a ride in progress holds a target.
-    const app::RideSession* ride = app.session_active() ? app.ride() : nullptr;
     cadence_target_card(m,
                         live(readings.trainer_live || readings.cadence_live, sensors.cadence_rpm),
                         ride ? ride->target_power_w() : std::nullopt, sensors.power_w,

@@ -61,4 +61,11 @@ float cadence_card_ratio(float power_w, float target_w) {
     return std::clamp(power_w / target_w * 100.0f, 0.0f, 200.0f);
 }
 
+TargetDeviation target_deviation(float power_w, float target_w) {
+    if (target_w <= 0) return TargetDeviation::off;
+    const float share = std::fabs(power_w - target_w) / target_w;
+    if (share <= 0.05f) return TargetDeviation::on_target;
+    return share <= 0.10f ? TargetDeviation::near : TargetDeviation::off;
+}
+
 }  // namespace pelmora::ui

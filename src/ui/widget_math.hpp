@@ -37,6 +37,10 @@ std::string power_of_ftp_text(float power_w, std::uint16_t ftp);
 // "3.4 W/kg" to one decimal; "-- W/kg" without a reading or a weight.
 std::string watts_per_kg_text(std::optional<float> power_w, float weight_kg);
 
+// How far the power is from the target: within 5 % on target, within 10 % near, else off.
+enum class TargetDeviation { on_target, near, off };
+TargetDeviation target_deviation(float power_w, float target_w);
+
 // The cadence card's power-to-target ratio in percent, clamped to 0-200.
 float cadence_card_ratio(float power_w, float target_w);
 

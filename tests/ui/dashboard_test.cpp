@@ -131,6 +131,7 @@ TEST(RideScreen, AWorkoutShowsItsStepsAndTheRideBarSkipsAndScales) {
     EXPECT_TRUE(h.drawn("Steady  0:50 left"));
     EXPECT_TRUE(h.drawn("Next: Steady \u00b7 100 W \u00b7 2:00"));
     EXPECT_TRUE(h.drawn("Intensity 100 %"));
+    EXPECT_TRUE(h.drawn("/ 200"));  // the target at the power's side
     h.take_commands();
 
     // Three steps up by the button, one down by the key: 102 % of 200 W.

@@ -81,5 +81,21 @@ TEST(RoundHalfAway, HalvesGoAwayFromZero) {
     EXPECT_EQ(round_half_away(-0.5f), -1);
 }
 
+TEST(TargetDeviation, FivePercentIsOnTargetTenIsNear) {
+    const struct {
+        float power, target;
+        TargetDeviation expected;
+    } cases[] = {
+        {200, 200, TargetDeviation::on_target}, {210, 200, TargetDeviation::on_target},
+        {190, 200, TargetDeviation::on_target}, {211, 200, TargetDeviation::near},
+        {180, 200, TargetDeviation::near},      {179, 200, TargetDeviation::off},
+        {300, 200, TargetDeviation::off},       {0, 200, TargetDeviation::off},
+        {50, 0, TargetDeviation::off},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(target_deviation(c.power, c.target), c.expected) << c.power << " / " << c.target;
+    }
+}
+
 }  // namespace
 }  // namespace pelmora::ui

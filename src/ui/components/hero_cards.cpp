@@ -27,11 +27,24 @@ void value_with_unit(std::string_view value, const FontChoice& value_font, Color
     ImGui::EndGroup();
 }
 
+// The power's colour by how far it is from the target.
+Color32 deviation_colour(TargetDeviation d) {
+    switch (d) {
+        case TargetDeviation::on_target:
+            return ACCENT;
+        case TargetDeviation::near:
+            return ZONE_YELLOW;
+        case TargetDeviation::off:
+            break;
+    }
+    return HR_RED;
+}
+
 }  // namespace
 
 void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const LayoutMetrics& m);
 void power_card_content(const LayoutMetrics& m, std::optional<float> power_w, float ftp,
-                        float weight_kg);
+                        float weight_kg, std::optional<float> target_w);
 void cadence_card_content(const LayoutMetrics& m, std::optional<float> cadence_rpm,
                           std::optional<float> target_power_w, float power_w, bool target_limited);
 
@@ -102,17 +115,27 @@ void hr_card_content(std::uint16_t heart_rate, std::uint16_t max_hr, const Layou
 }
 
 void power_hero_card(const LayoutMetrics& m, std::optional<float> power_w, float ftp,
-                     float weight_kg) {
-    framed(hero_card_frame(m), [&] { power_card_content(m, power_w, ftp, weight_kg); });
+                     float weight_kg, std::optional<float> target_w) {
+    framed(hero_card_frame(m), [&] { power_card_content(m, power_w, ftp, weight_kg, target_w); });
 }
 
 void power_card_content(const LayoutMetrics& m, std::optional<float> power_w, float ftp,
-                        float weight_kg) {
+                        float weight_kg, std::optional<float> target_w) {
     card_header("POWER", POWER_ORANGE);
     gap(6);
+    const Color32 colour = power_w && target_w
+                               ? deviation_colour(target_deviation(*power_w, *target_w))
+                               : POWER_ORANGE;
     // "--" while the trainer is gone or silent: a last value would look live.
     value_with_unit(power_w ? fmt::format("{:.0f}", *power_w) : "--", font_black(m.hero_value_size),
-                    POWER_ORANGE, "W", font_medium(m.unit_size), TEXT);
+                    colour, "W", font_medium(m.unit_size), TEXT);
+    if (target_w) {
+        // The target at the power's side, large enough to read from the saddle.
+        ImGui::SameLine(0, 18);
+        value_with_unit(fmt::format("/ {:.0f}", *target_w), font_black(0.6f * m.hero_value_size),
+                        ZONE_YELLOW, "target", font_medium(m.caption_size), TEXT_MUTED);
+        note_item("power target");
+    }
     gap(4);
     label(power_of_ftp_text(power_w.value_or(0),
                             static_cast<std::uint16_t>(std::clamp(ftp, 0.0f, 65535.0f))),
