@@ -6,7 +6,7 @@ namespace pelmora::core {
 
 Workout ramp_test_workout() {
     Workout w;
-    w.name = "Ramp Test";
+    w.name = kRampTestName;
     w.author = "Torvel";
     w.category = "Test";
     w.description =
@@ -44,6 +44,10 @@ RampStep ramp_step_at(std::uint32_t elapsed_secs) {
                          ? kRampWarmupSecs - elapsed_secs
                          : kRampStepSecs - (elapsed_secs - kRampWarmupSecs) % kRampStepSecs;
     return s;
+}
+
+bool ramp_ftp_much_lower(std::uint16_t tested_ftp, std::uint16_t current_ftp) {
+    return static_cast<float>(tested_ftp) < kRampMuchLowerShare * static_cast<float>(current_ftp);
 }
 
 }  // namespace pelmora::core

@@ -14,6 +14,9 @@ inline constexpr std::uint16_t kRampStartW = 100;
 inline constexpr std::uint16_t kRampStepW = 20;
 inline constexpr std::uint32_t kRampStepSecs = 60;
 inline constexpr std::uint16_t kRampTopW = 2000;
+inline constexpr const char* kRampTestName = "Ramp Test";
+// A result this far below the rider's FTP is more likely a test gone wrong than lost form.
+inline constexpr float kRampMuchLowerShare = 0.85f;
 
 // The built-in "Ramp Test" of the workout picker: its steps in absolute watts, up to 2000 W.
 Workout ramp_test_workout();
@@ -27,5 +30,8 @@ struct RampStep {
     std::uint32_t secs_to_next = 0;  // until the next step begins
 };
 RampStep ramp_step_at(std::uint32_t elapsed_secs);
+
+// True when a ramp test's FTP is more than 15 % below the rider's.
+bool ramp_ftp_much_lower(std::uint16_t tested_ftp, std::uint16_t current_ftp);
 
 }  // namespace pelmora::core

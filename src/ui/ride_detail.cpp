@@ -292,6 +292,10 @@ void draw_ride_detail_page(app::PelmoraApp& app) {
                       ride_duration_text(d.record.duration_secs),
                       ride_distance_text(d.record.distance_km)),
           font_medium(13), TEXT_MUTED);
+    if (d.ramp_test) {
+        label(ramp_result_text(d.ramp_test->best_minute_w, d.ramp_test->ftp), font_black(18),
+              ZONE_YELLOW);
+    }
     gap(8);
     figures_row(d);
     totals_row(d);

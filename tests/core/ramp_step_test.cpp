@@ -29,5 +29,14 @@ TEST(RampStep, NamesTheStepItsWattsAndTheTimeToTheNextOne) {
     }
 }
 
+TEST(RampStep, AResultMoreThanFifteenPercentBelowTheFtpIsMuchLower) {
+    // 85 % of 274 W is 232.9 W.
+    EXPECT_TRUE(ramp_ftp_much_lower(128, 274));
+    EXPECT_TRUE(ramp_ftp_much_lower(232, 274));
+    EXPECT_FALSE(ramp_ftp_much_lower(233, 274));
+    EXPECT_FALSE(ramp_ftp_much_lower(300, 274));
+    EXPECT_FALSE(ramp_ftp_much_lower(0, 0));
+}
+
 }  // namespace
 }  // namespace pelmora::core

@@ -1,5 +1,7 @@
 #include "app/history/ride_detail.hpp"
 
+#include "core/analysis/ftp_estimate.hpp"
+#include "core/ramp_test.hpp"
 #include "storage/fit/activity_reader.hpp"
 #include "storage/ride_files.hpp"
 
@@ -80,6 +82,11 @@ RideDetail open_ride_detail(const storage::ConfigLocation& location, const core:
             }
         }
         out.best_efforts.push_back(e);
+    }
+    if (ride.kind == core::RideKind::Workout && ride.title == core::kRampTestName) {
+        if (const float w = out.analysis ? curve_watts(out.analysis->power_curve, 60) : 0; w > 0) {
+            out.ramp_test = RideDetail::RampOutcome{w, core::ramp_test_ftp(w)};
+        }
     }
     const auto until = ride.started_at.instant;
     for (const core::RideRecord& r : rides) {

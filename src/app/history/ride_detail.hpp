@@ -55,6 +55,12 @@ struct RideDetail {
     std::vector<LapFigures> laps;
     std::vector<BestEffort> best_efforts;  // one per kBestEffortSecs
     std::optional<float> max_cadence_rpm;  // from the ride file
+    // A ramp test's best minute and the FTP it gave.
+    struct RampOutcome {
+        float best_minute_w = 0;
+        std::uint16_t ftp = 0;
+    };
+    std::optional<RampOutcome> ramp_test;
     std::optional<core::RideAnalysis> analysis;
     std::vector<core::CurvePoint> best_90_days;  // the rider's other rides of the 90 days before
     std::string file;                            // the ride file's name, when known
