@@ -19,8 +19,12 @@ void PelmoraApp::take_events() {
     // 5. Device events (and the ride figures rebuilt meanwhile, and the uploads).
     auto news = devices_.take_events(env_.monotonic_now());
     for (auto& [role, device] : news.connected) riders_.remember(role, std::move(device));
+    for (const auto& [role, device] : news.found) connect_as(role, device);
     if (news.status_line) show_status(std::move(*news.status_line));
-    if (news.adapter_ready) auto_reconnect_saved_devices();
+    if (news.adapter_ready) {
+        auto_reconnect_saved_devices();
+        devices_.search_wanted();
+    }
     if (news.repaint && viewport_) viewport_->request_repaint();
     log_.take_rebuilt();
     run_uploads();

@@ -84,6 +84,28 @@ TEST(HomePage, WithoutBluetoothTheSimulatedDevicesCanBeTried) {
               (core::SavedDevice{"", "Torvel Sim Power"}));
     // The home page gives the paired power meter its slot.
     EXPECT_TRUE(h.drawn("Power Meter"));
+
+    // Trying means riding: the first simulated trainer and strap found connect at once.
+    std::vector<BleCommand> rest;
+    while (auto c = commands->try_recv()) rest.push_back(std::move(*c));
+    EXPECT_EQ(rest, (std::vector<BleCommand>{command::StartScan{}}));
+    const auto found = [&](std::string id, DeviceKind kind) {
+        ScannedDevice d{id, id, kind, {}};
+        d.roles = offered_roles(d);
+        events->send(event::DeviceDiscovered{d});
+    };
+    found("sim-unknown", DeviceKind::Unknown);
+    found("sim-trainer", DeviceKind::Trainer);
+    found("sim-trainer-2", DeviceKind::Trainer);
+    found("sim-hr", DeviceKind::HeartRate);
+    h.frame();
+    rest.clear();
+    while (auto c = commands->try_recv()) rest.push_back(std::move(*c));
+    EXPECT_EQ(rest, (std::vector<BleCommand>{
+                        command::StopScan{},
+                        command::Connect{core::DeviceRole::Trainer, "sim-trainer"},
+                        command::Connect{core::DeviceRole::HeartRate, "sim-hr"},
+                    }));
 }
 
 // The devices connecting at start replace the status line, so a recovered ride is named on

@@ -3,6 +3,8 @@
 #include "core/logging.hpp"
 #include "core/overloaded.hpp"
 
+#include <algorithm>
+
 namespace pelmora::app {
 
 DeviceLinks::DeviceLinks(devices::CommandSender commands, devices::EventReceiver events,
@@ -59,6 +61,27 @@ std::vector<std::string> DeviceLinks::reconnect_notices() const {
     return out;
 }
 
+void DeviceLinks::find_and_connect(std::vector<core::DeviceRole> roles) {
+    wanted_roles_ = std::move(roles);
+    search_wanted();
+}
+
+void DeviceLinks::search_wanted() {
+    if (bluetooth_ready_ && !wanted_roles_.empty()) start_scan();
+}
+
+void DeviceLinks::take_if_wanted(const devices::ScannedDevice& device, News& news) {
+    // Only a device that says what it is: an unknown one could be anything nearby.
+    if (device.kind == devices::DeviceKind::Unknown) return;
+    const devices::RoleSet offered = devices::offered_roles(device);
+    const auto role = std::find_if(wanted_roles_.begin(), wanted_roles_.end(),
+                                   [&](core::DeviceRole r) { return offered.has(r); });
+    if (role == wanted_roles_.end()) return;
+    news.found.emplace_back(*role, device);
+    wanted_roles_.erase(role);
+    if (wanted_roles_.empty()) stop_scan();
+}
+
 DeviceLinks::News DeviceLinks::take_events(core::MonotonicClock::time_point now) {
     News news;
     while (auto event = events_.try_recv()) take(*event, now, news);
@@ -92,6 +115,7 @@ void DeviceLinks::take(const devices::BleEvent& event, core::MonotonicClock::tim
                            scanned_.push_back(e.device);
                        }
                        news.repaint = true;
+                       take_if_wanted(e.device, news);
                    },
                    [&](const RoleStatus& e) { sensors_.status(e.role, e.state); },
                    [&](const RoleConnected& e) {

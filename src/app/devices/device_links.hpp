@@ -31,6 +31,11 @@ class DeviceLinks {
     void start_scan();  // unless one runs
     void stop_scan();
     void reconnect_saved(const core::SavedDevices& saved);
+    // Looks for a device of each of these roles (a trainer, a strap) and hands the first one
+    // found to the model to connect; the scan ends when all are found.
+    void find_and_connect(std::vector<core::DeviceRole> roles);
+    // Once the adapter is ready (after the saved devices were asked for): the search begins.
+    void search_wanted();
     // Another device manager takes over (the simulated devices): nothing of the old one is
     // connected any more.
     void replace(devices::CommandSender commands, devices::EventReceiver events);
@@ -41,6 +46,8 @@ class DeviceLinks {
         std::vector<std::pair<core::DeviceRole, core::SavedDevice>> connected;
         std::optional<std::string> status_line;
         bool repaint = false;  // readings or discoveries to draw
+        // Devices found for `find_and_connect`, to connect in their roles.
+        std::vector<std::pair<core::DeviceRole, devices::ScannedDevice>> found;
     };
     // Takes the events that arrived and expires readings that went stale.
     News take_events(core::MonotonicClock::time_point now);
@@ -57,6 +64,7 @@ class DeviceLinks {
 
   private:
     void take(const devices::BleEvent& event, core::MonotonicClock::time_point now, News& news);
+    void take_if_wanted(const devices::ScannedDevice& device, News& news);
 
     devices::CommandSender commands_;
     devices::EventReceiver events_;
@@ -66,6 +74,7 @@ class DeviceLinks {
     std::unordered_map<std::string, std::size_t> scanned_index_;
     bool scanning_ = false;
     bool bluetooth_ready_ = false;
+    std::vector<core::DeviceRole> wanted_roles_;
     std::optional<std::string> error_;
 };
 

@@ -38,6 +38,8 @@ void PelmoraApp::use_simulated_devices() {
     simulated_devices_ = true;
     // The old manager ended with its adapter; nothing of it is connected.
     devices_.replace(std::move(commands_tx), std::move(events_rx));
+    // The rider asked to try riding: the simulated trainer and strap connect at once.
+    devices_.find_and_connect({core::DeviceRole::Trainer, core::DeviceRole::HeartRate});
     show_status("Using simulated devices");
 }
 
