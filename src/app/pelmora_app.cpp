@@ -35,6 +35,11 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx,
           wake_),
       ride_(storage::ride_checkpoint_path(env_.config_location)),
       companion_(env_, wake_) {
+    // A first start asks who rides instead of setting a 200 W FTP without a word.
+    if (riders_.first_start()) {
+        ui_.welcome = riders_.active();
+        ui_.welcome->name.clear();  // the default name shows as a hint until one is typed
+    }
     // A ride the program never got to end (a crash, a kill, a power cut) joins the history.
     recover_unfinished_ride();
     // 5. The companion link, when enabled; a change of the setting waits for the next start.

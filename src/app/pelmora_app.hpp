@@ -112,6 +112,11 @@ class PelmoraApp final {
     // The profile page's fields: kept within the page's ranges, saved when the page is left
     // (or with "Save Profile").
     void edit_profile(storage::RiderProfile edited);
+    // A first start's questions: the answers as typed, then kept (in the profile's ranges)
+    // or skipped (the defaults stay).
+    void edit_welcome(storage::RiderProfile typed);
+    void finish_welcome();
+    void skip_welcome();
     void save_profile();
     void remove_active_rider();  // never the last one
 

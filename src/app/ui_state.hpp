@@ -5,6 +5,7 @@
 
 #include "app/page.hpp"
 #include "app/ride/ride_summary.hpp"
+#include "storage/rider_profile.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -29,6 +30,9 @@ struct UiState {
     bool end_ride_asked = false;
     // The ride that just ended, until the rider closes its summary.
     std::optional<RideSummary> ride_summary;
+    // On a first start: the rider's name, FTP and weight as typed so far, until saved or
+    // skipped.
+    std::optional<storage::RiderProfile> welcome;
 };
 
 }  // namespace pelmora::app

@@ -23,6 +23,8 @@ LayoutMetrics frame_metrics(const app::PelmoraApp& app);
 
 // One per `app::Page`, named after it; the shell's page table lists them.
 void draw_home_page(app::PelmoraApp& app);
+// A first start's questions (nothing once answered or skipped).
+void draw_welcome_card(app::PelmoraApp& app, const LayoutMetrics& metrics);
 void draw_ride_setup_page(app::PelmoraApp& app);
 void draw_workout_builder_page(app::PelmoraApp& app);
 void draw_riding_page(app::PelmoraApp& app);

@@ -178,6 +178,7 @@ void draw_home_page(app::PelmoraApp& app) {
 
     label(greeting_for(time_of_day), font_black(36), TEXT);
     gap(16);
+    draw_welcome_card(app, metrics);
     label("Who's riding?", font_medium(16), TEXT_MUTED);
     gap(12);
     FrameStyle rider_card = hero_card_frame(metrics);

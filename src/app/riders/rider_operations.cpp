@@ -22,6 +22,27 @@ void PelmoraApp::edit_profile(storage::RiderProfile edited) {
     riders_.edit_active(std::move(edited));
 }
 
+void PelmoraApp::edit_welcome(storage::RiderProfile typed) {
+    if (ui_.welcome) ui_.welcome = std::move(typed);
+}
+
+void PelmoraApp::finish_welcome() {
+    if (!ui_.welcome) return;
+    storage::RiderProfile answered = riders_.active();
+    answered.name = ui_.welcome->name.empty() ? answered.name : ui_.welcome->name;
+    answered.ftp = ui_.welcome->ftp;
+    answered.weight_kg = ui_.welcome->weight_kg;
+    riders_.edit_active(std::move(answered));
+    riders_.keep_active_in_ranges();
+    ui_.welcome.reset();
+    profile_changed();
+    show_status("Welcome, " + riders_.active().name);
+}
+
+void PelmoraApp::skip_welcome() {
+    ui_.welcome.reset();
+}
+
 void PelmoraApp::profile_changed() {
     save_config();
     publish_companion_sync();

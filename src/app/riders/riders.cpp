@@ -3,17 +3,27 @@
 #include "app/riders/profile_ranges.hpp"
 #include "core/local_date_time.hpp"
 #include "core/logging.hpp"
+#include "storage/config_dir.hpp"
+
+#include <filesystem>
 
 namespace pelmora::app {
 namespace {
 
 constexpr std::string_view kTarget = "pelmora::app::riders";
 
+bool configuration_exists(const storage::ConfigLocation& location) {
+    std::error_code ec;
+    return std::filesystem::exists(location.dir / storage::kConfigFileName, ec) ||
+           std::filesystem::exists(location.legacy_dir / storage::kConfigFileName, ec);
+}
+
 }  // namespace
 
 Riders::Riders(storage::ConfigLocation location, core::WallNow wall_now)
     : location_(std::move(location)),
       wall_now_(std::move(wall_now)),
+      first_start_(!configuration_exists(location_)),
       config_(storage::AppConfig::load(location_)) {}
 
 const storage::RiderProfile& Riders::rider_or_active(std::string_view profile_id) const {

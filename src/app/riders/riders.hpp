@@ -60,10 +60,13 @@ class Riders {
     void save();
     // Configuration writes since start, for tests and logs.
     std::uint64_t saves() const { return saves_; }
+    // No configuration existed before this start: nobody has told Torvel who rides yet.
+    bool first_start() const { return first_start_; }
 
   private:
     storage::ConfigLocation location_;
     core::WallNow wall_now_;
+    bool first_start_;
     storage::AppConfig config_;
     std::uint64_t saves_ = 0;
 };
