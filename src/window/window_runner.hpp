@@ -23,6 +23,10 @@ struct WindowOptions {
     std::optional<bool> partial_redraw;
 };
 
+// The options with the window's size (and its smallest size) made to fit a screen's work
+// area of this size: a window taller than the screen would hide the ride bar off its edge.
+WindowOptions fit_to_work_area(WindowOptions options, int area_width, int area_height);
+
 // What the runner drives: one `update` per frame on the main thread, inside a GUI frame, and
 // `on_exit` once when the window closes.
 class WindowApp {

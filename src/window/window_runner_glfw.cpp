@@ -173,11 +173,33 @@ const char* glfw_error_text() {
     return text ? text : "unknown GLFW error";
 }
 
+// The primary screen's work area (without panels and docks), when the window system says.
+std::optional<std::pair<int, int>> work_area() {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor) return std::nullopt;
+    int x = 0, y = 0, w = 0, h = 0;
+    glfwGetMonitorWorkarea(monitor, &x, &y, &w, &h);
+    if (w <= 0 || h <= 0) return std::nullopt;
+    return std::pair{w, h};
+}
+
 }  // namespace
 
-std::optional<std::string> run_native(const std::string& app_name, const WindowOptions& options,
+WindowOptions fit_to_work_area(WindowOptions options, int area_width, int area_height) {
+    if (area_width <= 0 || area_height <= 0) return options;
+    options.width = std::min(options.width, area_width);
+    options.height = std::min(options.height, area_height);
+    options.min_width = std::min(options.min_width, options.width);
+    options.min_height = std::min(options.min_height, options.height);
+    return options;
+}
+
+std::optional<std::string> run_native(const std::string& app_name, const WindowOptions& wanted,
                                       const AppCreator& create) {
     if (!glfwInit()) return std::string("Could not start the window system: ") + glfw_error_text();
+    const auto area = work_area();
+    const WindowOptions options =
+        area ? fit_to_work_area(wanted, area->first, area->second) : wanted;
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
