@@ -142,10 +142,10 @@ void summary(app::PelmoraApp& app, const core::WorkoutDraft& draft) {
 void builder_contents(app::PelmoraApp& app, core::WorkoutDraft* draft, Action& action) {
     ImGui::SameLine(0, 8);
     const bool own = !draft->origin.empty();
-    label(own ? "Edit Workout" : "New Workout", font_black(22), TEXT);
-    ImGui::SameLine();
     // Shipped workouts stay as they are: what the rider changes becomes a file of their own.
     const bool copy = app.builder().is_copy();
+    label(own ? "Edit Workout" : (copy ? "Edit a Copy" : "New Workout"), font_black(22), TEXT);
+    ImGui::SameLine();
     const char* save = copy ? "Save as copy" : "Save";
     same_line_right(own ? 190 : (copy ? 140 : 90));
     if (own) {

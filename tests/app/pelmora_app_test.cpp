@@ -45,7 +45,7 @@ TEST(PelmoraApp, SettingsSwitchesAreSavedAtOnce) {
     h.app->set_companion_enabled(false);
     EXPECT_FALSE(storage::AppConfig::load(h.app->config_location()).companion_enabled);
     EXPECT_EQ(h.app->ui().status_message,
-              "Companion server disabled \u2014 restart Pelmora to apply");
+              "Companion server disabled \u2014 restart Torvel to apply");
     h.app->set_companion_enabled(true);
     EXPECT_TRUE(storage::AppConfig::load(h.app->config_location()).companion_enabled);
 

@@ -114,7 +114,7 @@ TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
     ASSERT_TRUE(h.click("Enable companion server"));
     EXPECT_FALSE(h.app->config().companion_enabled);
     EXPECT_EQ(h.app->ui().status_message,
-              "Companion server disabled \u2014 restart Pelmora to apply");
+              "Companion server disabled \u2014 restart Torvel to apply");
     EXPECT_NE(read_file(h.home / "config" / "config.json").find("\"companion_enabled\": false"),
               std::string::npos);
     EXPECT_TRUE(h.drawn("Service: _pelmora._tcp \u00b7 Port 9377"));

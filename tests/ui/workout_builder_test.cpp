@@ -103,6 +103,8 @@ TEST(WorkoutBuilderPage, OwnWorkoutsAreEditedRenamedAndDeletedShippedOnesCopied)
     EXPECT_TRUE(h.app->builder().is_copy());
     EXPECT_EQ(h.app->builder().draft()->name, "Shipped Tempo copy");
     EXPECT_FALSE(h.drawn("Delete"));
+    EXPECT_TRUE(h.drawn("Edit a Copy"));  // titled as what it is, not as a new workout
+    EXPECT_FALSE(h.drawn("New Workout"));
     edit_draft(h, [&](core::WorkoutDraft& d) { d.blocks[0].power_pct = 90; });
     ASSERT_TRUE(h.click("Save as copy"));
     h.frame();

@@ -61,8 +61,8 @@ void PelmoraApp::remove_active_rider() {
 
 void PelmoraApp::set_companion_enabled(bool enabled) {
     riders_.set_companion_enabled(enabled);
-    show_status(enabled ? "Companion server enabled \u2014 restart Pelmora to apply"
-                        : "Companion server disabled \u2014 restart Pelmora to apply");
+    show_status(enabled ? "Companion server enabled \u2014 restart Torvel to apply"
+                        : "Companion server disabled \u2014 restart Torvel to apply");
 }
 
 void PelmoraApp::set_health_sync_enabled(bool enabled) {
