@@ -61,7 +61,12 @@ void draw_menu(app::PelmoraApp& app) {
     if (ImGui::BeginPopup("##menu")) {
         if (ImGui::MenuItem("About Torvel")) app.open_about();
         note_item("About Torvel");
-        if (ImGui::MenuItem("Check for Updates\u2026")) app.request_update_check();
+        if (ImGui::MenuItem("Check for Updates\u2026")) {
+            // The answer shows in the About window, whichever page the rider is on: an
+            // up-to-date or failed check would otherwise say nothing.
+            app.open_about();
+            app.request_update_check();
+        }
         note_item("Check for Updates\u2026");
         ImGui::EndPopup();
     }

@@ -85,8 +85,16 @@ TEST(AboutWindow, CheckForUpdatesTwiceStartsOneCheckAndTheStatusChangesInPlace) 
     ASSERT_TRUE(h.click("Check for Updates"));
     EXPECT_TRUE(h.drawn("Checking for updates\u2026"));
     ASSERT_TRUE(h.click("Check for Updates"));
+    ASSERT_TRUE(h.click("Close"));
+    h.frame();
+    EXPECT_FALSE(h.app->ui().about_open);
+    // From the menu, on any page, the check answers where the rider can see it.
     ASSERT_TRUE(h.click("Menu"));
     ASSERT_TRUE(h.click("Check for Updates\u2026"));
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.app->ui().about_open);
+    EXPECT_TRUE(h.drawn("Checking for updates\u2026"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(gate->runs(), 2);
 
