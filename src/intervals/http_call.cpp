@@ -81,6 +81,32 @@ ApiFailure unreachable(std::string_view why) {
                       "Could not reach intervals.icu: " + std::string(why), std::nullopt};
 }
 
+// Why a transfer failed, in the rider's words where they are known; the HTTP library's own
+// text is kept for the log-like rest.
+std::string short_reason(CURLcode rc, const char* detail) {
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "no internet connection";
+        case CURLE_COULDNT_CONNECT:
+            return "the server did not answer";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "no answer in time";
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+            return "the server's certificate could not be trusted";
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return "the connection dropped";
+        default:
+            break;
+    }
+    return detail[0] != '\0' ? detail : curl_easy_strerror(rc);
+}
+
 // Printable ASCII only, bounded: the server's words go on screen and into the queue file.
 std::string printable(std::string_view text) {
     std::string out;
@@ -183,7 +209,7 @@ ApiResult<HttpAnswer> perform(const IntervalsSource& source, const HttpCall& cal
                               std::to_string(call.max_body_bytes / (1024 * 1024)) + " MiB",
                           std::nullopt};
     }
-    if (rc != CURLE_OK) return unreachable(error[0] != '\0' ? error : curl_easy_strerror(rc));
+    if (rc != CURLE_OK) return unreachable(short_reason(rc, error));
     return HttpAnswer{status, std::move(received.body), received.retry_after};
 }
 

@@ -211,15 +211,16 @@ TEST_F(IntervalsApi, AnUploadThatFailsSaysWhetherToTryAgain) {
          "HTTP 429",
          86400s},
         {"refused", {{"status", 401}}, ApiFailure::Kind::KeyRefused, "HTTP 401", std::nullopt},
+        // The rider reads short reasons, not the HTTP library's words.
         {"dropped",
          {{"drop", true}},
          ApiFailure::Kind::TryLater,
-         "Could not reach intervals.icu: ",
+         "Could not reach intervals.icu: the connection dropped",
          std::nullopt},
         {"slow",
          {{"delay", 4}, {"status", 200}},
          ApiFailure::Kind::TryLater,
-         "Could not reach intervals.icu: ",
+         "Could not reach intervals.icu: no answer in time",
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -239,7 +240,8 @@ TEST_F(IntervalsApi, AServerWhoseCertificateIsNotTrustedGetsNothing) {
     server_->answer({{"athlete", {ok_answer({{"id", "i42"}, {"name", "Ana"}})}}});
     const auto result = check_key(intervals_source(server_->base_url(), std::nullopt), kKey);
     ASSERT_TRUE(std::holds_alternative<ApiFailure>(result));
-    EXPECT_EQ(std::get<ApiFailure>(result).reason.rfind("Could not reach intervals.icu: ", 0), 0u);
+    EXPECT_EQ(std::get<ApiFailure>(result).reason,
+              "Could not reach intervals.icu: the server's certificate could not be trusted");
     EXPECT_TRUE(new_requests().empty());
 }
 

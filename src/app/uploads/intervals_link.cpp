@@ -139,6 +139,8 @@ bool IntervalsLink::take_key_check(KeyChecked answer,
     if (rider == nullptr) return false;
     if (const auto* failed = std::get_if<intervals::ApiFailure>(&answer.result)) {
         notes_[rider->id] = failed->reason;
+        // The field keeps what was typed, so a mistyped key is mended rather than typed again.
+        if (key_draft_.empty()) key_draft_ = std::move(answer.key);
         logging::info(kTarget, "intervals.icu did not accept the key: {}", failed->reason);
         return false;
     }

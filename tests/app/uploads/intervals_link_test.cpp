@@ -215,6 +215,8 @@ TEST_F(IntervalsLinkScenario, AKeyTheServerRefusesIsNotKeptAndTheCardSaysWhy) {
     const auto& rider = h->app->config().active_profile();
     EXPECT_EQ(h->app->intervals().note(rider), "HTTP 401: Invalid API key");
     EXPECT_FALSE(rider.intervals);
+    // The field still holds the key as typed (trimmed), to be mended rather than typed again.
+    EXPECT_EQ(h->app->intervals().key_draft(), kLinkKey);
     ride_40_seconds(*h);
     for (int i = 0; i < 10; ++i) h->frame();
     EXPECT_TRUE(uploads().empty());
