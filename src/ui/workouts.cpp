@@ -81,18 +81,16 @@ void draw_workout_preview(app::PelmoraApp& app, float content_height,
     const core::Workout& w = app.workouts()[*app.ui().selected_workout].workout;
     label(w.name, font_black(20), TEXT);
     gap(4);
-    label(w.author, font_medium(13), TEXT_MUTED);
+    // What riding it asks shares the author's line: the profile and its button stay put.
+    std::string figures;
     if (w.until_failure) {
-        label(
-            "About 20\u201330 min: 5 min at 100 W, then 20 W more every minute until you "
-            "can't hold it",
-            font_medium(13), TEXT);
+        figures = "about 20\u201330 min: ride until you can't hold the step";
     } else {
         const core::DraftFigures& f = app.workout_figures(*app.ui().selected_workout);
-        label(fmt::format("{} min  \u00b7  {}", (f.total_secs + 30) / 60,
-                          workout_load_text(f.training_stress, f.intensity_factor)),
-              font_medium(13), TEXT);
+        figures = fmt::format("{} min  \u00b7  {}", (f.total_secs + 30) / 60,
+                              workout_load_text(f.training_stress, f.intensity_factor));
     }
+    label(fmt::format("{}  \u00b7  {}", w.author, figures), font_medium(13), TEXT_MUTED);
     gap(8);
     draw_workout_profile_chart(w, app.config().active_profile().ftp,
                                std::clamp(content_height - 120, 140.0f, 300.0f));

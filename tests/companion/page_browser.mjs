@@ -136,6 +136,8 @@ try {
   await phone.click("#pause");
   await until("Pause on the page pauses the ride", () => watcher.state.session_paused === true);
   await until("the page shows the pause", async () => await text(phone, "pause") === "Resume" && await shown(phone, "paused"));
+  check(await text(phone, "paused") === "PAUSED", "the pause is said plainly");
+  check(await phone.$eval("#ride", (el) => el.classList.contains("paused")), "the live figures are dimmed while paused");
   const pausedAt = watcher.state.elapsed_secs;
   await sleep(2500);
   check(watcher.state.elapsed_secs === pausedAt, "riding time stands still while paused");

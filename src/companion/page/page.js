@@ -146,6 +146,8 @@
     show("ride");
     $("elapsed").textContent = clock(s.elapsed_secs || 0);
     $("paused").hidden = !s.session_paused;
+    // Paused, the live figures are dimmed: nothing of them counts now.
+    $("ride").classList.toggle("paused", !!s.session_paused);
     $("power").textContent = num(s.power_w, 0);
     $("target").textContent =
       typeof s.target_power_w === "number" ? "Target " + num(s.target_power_w, 0) + " W"
