@@ -122,7 +122,10 @@ void live_window_chart(const char* id, const std::deque<app::PlotPoint>& history
     plot.include_x(0).include_x(charts::kLiveWindowSecs).include_y(0).include_y(1.15 * w.y_max);
     // The window's x runs from five minutes ago; the axis reads the ride's own time.
     const double start = now - charts::kLiveWindowSecs;
-    plot.x_text([start](double x) { return charts::minutes_clock_text((start + x) / 60); })
+    // Before the ride began there is no time to read.
+    plot.x_text([start](double x) {
+            return start + x < 0 ? std::string() : charts::minutes_clock_text((start + x) / 60);
+        })
         .y_text(charts::with_unit(unit));
     if (!w.points.empty()) plot.line(w.points, colour, 2.5f, true, name);
     plot.draw();
@@ -300,8 +303,13 @@ void draw_ride_bar(app::PelmoraApp& app) {
         // The words in a box of their own width, so that End Ride stays where it is.
         ImGui::SameLine();
         const ImVec2 at = ImGui::GetCursorPos();
-        ImGui::SetCursorPosY(at.y + (m.button_height - 20) / 2);
-        label(intensity_text(ride->intensity_pct()), font_black(18), TEXT);
+        const FontChoice words = font_black(18);
+        {
+            // Centred on the buttons' middle by the words' own height.
+            ScopedFont measure(words);
+            ImGui::SetCursorPosY(at.y + (m.button_height - ImGui::GetTextLineHeight()) / 2);
+        }
+        label(intensity_text(ride->intensity_pct()), words, TEXT);
         ImGui::SameLine();
         ImGui::SetCursorPos(ImVec2(at.x + 150, at.y));
         if (action_button("+##intensity", false, m, 44)) app.change_intensity(1);

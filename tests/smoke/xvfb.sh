@@ -7,7 +7,7 @@ start_xvfb() {
   # tests and scripts started side by side never race for the same one. -noreset: the server
   # would otherwise reset whenever its last client leaves, and a program started at that
   # moment fails to open the display.
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$shown" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1600x1000x24}" -nolisten tcp -noreset 3>"$shown" >/dev/null 2>&1 &
   XVFB_PID=$!
   local _
   for _ in $(seq 1 100); do

@@ -77,13 +77,17 @@ void PelmoraApp::pause_ride() {
     if (!session_active()) return devices_.send(devices::command::Stop{});
     auto control = ride_.session()->pause(env_.monotonic_now(), ControlSource::RideScreen);
     devices_.send_all(std::move(control.commands));
-    if (control.changed) ride_.checkpoint(ride_.session()->checkpoint(riders_.active()));
+    if (control.changed) {
+        ride_.checkpoint(ride_.session()->checkpoint(riders_.active()));
+        logging::info(kTarget, "Ride paused");
+    }
 }
 
 void PelmoraApp::resume_ride() {
     if (!session_active()) return devices_.send(devices::command::StartOrResume{});
-    devices_.send_all(
-        ride_.session()->resume(env_.monotonic_now(), ControlSource::RideScreen).commands);
+    auto control = ride_.session()->resume(env_.monotonic_now(), ControlSource::RideScreen);
+    devices_.send_all(std::move(control.commands));
+    if (control.changed) logging::info(kTarget, "Ride resumed");
 }
 
 void PelmoraApp::toggle_pause() {
@@ -97,6 +101,8 @@ void PelmoraApp::toggle_pause() {
 void PelmoraApp::skip_interval() {
     if (!session_active()) return;
     devices_.send_all(ride_.session()->skip_interval(env_.monotonic_now()));
+    logging::info(kTarget, "Interval skipped at {} s of the workout",
+                  ride_.session()->workout_position_secs());
     if (ride_.session()->complete()) show_status(finish_ride().value_or("Workout complete!"));
 }
 
@@ -104,6 +110,7 @@ void PelmoraApp::change_intensity(int steps) {
     RideSession* ride = ride_.session();
     if (!session_active() || !ride->intensity_adjustable()) return;
     devices_.send_all(ride->set_intensity(ride->intensity_pct() + steps));
+    logging::info(kTarget, "Intensity {} %", ride->intensity_pct());
 }
 
 void PelmoraApp::end_workout_ride() {

@@ -44,34 +44,69 @@ std::string axis_text(const ValueText& custom, double v, double step) {
     return custom ? custom(v) : tick_text(v, step);
 }
 
+// Grid lines are labelled at the finest of their levels whose lines are at least this far
+// apart: values close enough to crowd each other stay unwritten.
+constexpr float kMinLabelSpacingY = 28;
+constexpr float kMinLabelSpacingX = 72;
+
+double label_step(const std::vector<GridLevel>& levels, double span, float pixels, float least) {
+    for (const GridLevel& level : levels) {
+        if (level.step / span * pixels >= least) return level.step;
+    }
+    return 0;
+}
+
+// The multiples of `step` within the range, each exact (no "-0" from rounding).
+template <typename Each>
+void each_multiple(const Range& r, double step, Each each) {
+    for (double k = std::ceil(r.min / step); k * step <= r.max; k += 1) {
+        const double v = k == 0 ? 0.0 : k * step;
+        each(v);
+    }
+}
+
 void draw_grid(ImDrawList* dl, const Mapping& m, bool x_numbers, const AxisTexts& texts) {
     // The grid stays subdued; the values on it must still read against the background.
     const Color32 grid = SURFACE_RAISED;
     ImFont* font = resolve_font(FontChoice{FontFamily::Proportional, kLabelSize});
     const float w = m.max.x - m.min.x, h = m.max.y - m.min.y;
-    for (const GridLevel& level : x_numbers ? grid_levels(m.x, w) : std::vector<GridLevel>{}) {
+    const std::vector<GridLevel> x_levels =
+        x_numbers ? grid_levels(m.x, w) : std::vector<GridLevel>{};
+    for (const GridLevel& level : x_levels) {
         const Color32 c = grid.faded(level.strength);
-        for (double v = std::ceil(m.x.min / level.step) * level.step; v <= m.x.max;
-             v += level.step) {
+        each_multiple(m.x, level.step, [&](double v) {
             const float sx = m(v, 0).x;
             stroke_line(dl, ImVec2(sx, m.min.y), ImVec2(sx, m.max.y), c, 1.0f);
-            if (level.strength >= 0.25f) {
-                paint_text(dl, font, kLabelSize, ImVec2(sx + 2, m.max.y - kLabelSize - 2),
-                           kAxisLabelColour, axis_text(texts.x, v, level.step));
-            }
-        }
+        });
     }
-    for (const GridLevel& level : grid_levels(m.y, h)) {
+    if (const double step = label_step(x_levels, m.x.span(), w, kMinLabelSpacingX); step > 0) {
+        each_multiple(m.x, step, [&](double v) {
+            const std::string text = axis_text(texts.x, v, step);
+            const float sx = m(v, 0).x;
+            // A value that would run off the plot's right edge is left out.
+            if (sx + 2 + font->CalcTextSizeA(kLabelSize, FLT_MAX, 0, text.c_str()).x > m.max.x) {
+                return;
+            }
+            paint_text(dl, font, kLabelSize, ImVec2(sx + 2, m.max.y - kLabelSize - 2),
+                       kAxisLabelColour, text);
+        });
+    }
+    const std::vector<GridLevel> y_levels = grid_levels(m.y, h);
+    for (const GridLevel& level : y_levels) {
         const Color32 c = grid.faded(level.strength);
-        for (double v = std::ceil(m.y.min / level.step) * level.step; v <= m.y.max;
-             v += level.step) {
+        each_multiple(m.y, level.step, [&](double v) {
             const float sy = m(0, v).y;
             stroke_line(dl, ImVec2(m.min.x, sy), ImVec2(m.max.x, sy), c, 1.0f);
-            if (level.strength >= 0.25f) {
-                paint_text(dl, font, kLabelSize, ImVec2(m.min.x + 3, sy - kLabelSize - 1),
-                           kAxisLabelColour, axis_text(texts.y, v, level.step));
-            }
-        }
+        });
+    }
+    if (const double step = label_step(y_levels, m.y.span(), h, kMinLabelSpacingY); step > 0) {
+        each_multiple(m.y, step, [&](double v) {
+            const float sy = m(0, v).y;
+            // A value too close to the top would be cut off there.
+            if (sy - kLabelSize - 1 < m.min.y) return;
+            paint_text(dl, font, kLabelSize, ImVec2(m.min.x + 3, sy - kLabelSize - 1),
+                       kAxisLabelColour, axis_text(texts.y, v, step));
+        });
     }
 }
 

@@ -10,6 +10,7 @@ namespace {
 TEST(AxisText, RideTimeReadsAsMinutesOnTheAxisAndAsAClockUnderTheCursor) {
     EXPECT_EQ(charts::minutes_tick_text(20), "20 min");
     EXPECT_EQ(charts::minutes_tick_text(90), "1:30 h");
+    EXPECT_EQ(charts::minutes_tick_text(0.5), "0:30");  // a short ride's axis
     EXPECT_EQ(charts::minutes_clock_text(23 + 10.0 / 60), "23:10");
     EXPECT_EQ(charts::minutes_clock_text(62 + 5.0 / 60), "1:02:05");
     EXPECT_EQ(charts::minutes_clock_text(-0.5), "0:00");
