@@ -21,11 +21,17 @@ key_for() {
 start_xvfb
 : >"$log"
 launch_torvel "$home" "$log" || fail "no window titled Torvel"
+# The window takes what the screen gives it (1440 x 900, or a small screen's all): the clicks
+# below follow its size.
+read -r W H < <(xwininfo -name Torvel | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
+CROP="-crop ${W}x${H}+0+0"
+start_x=$((W >= 1440 ? 600 : 545))      # Start Workout under the preview
+end_x=$((W / 2 + 299)) bar_y=$((H - 36))  # End Ride on a workout's ride bar
 wait_for_saved_devices "$log" || fail "the saved devices did not connect"
 click_for 190 520 "Page shown: ride setup"                   # Ride
 click_for 120 534 "Workout selected: Sweet Spot 3x10"        # Sweet Spot 3x10
 shot ride-setup
-click_for 600 615 "Ride started: Sweet Spot 3x10"            # Start Workout
+click_for "$start_x" 615 "Ride started: Sweet Spot 3x10"       # Start Workout
 sleep 25                                                     # riding the warm-up
 shot ride-countdown
 key_for space "Ride paused"
@@ -38,7 +44,7 @@ key_for n "Interval skipped"
 sleep 25                                                     # into the first interval
 shot ride-after-skip
 from=$(log_mark "$log")
-end_ride 1019 864                                            # End Ride, End ride
+end_ride "$end_x" "$bar_y"                                   # End Ride, End ride
 wait_for_log "$log" "$from" "Ride file saved:" || fail "the ride was not stored"
 shot summary
 click_for 250 21 "Page shown: history"                       # History tab

@@ -165,6 +165,8 @@ void chart_row(app::PelmoraApp& app, const LayoutMetrics& m, std::uint16_t max_h
 
 // On a window too short for the profile and the charts at their full heights, both give up
 // height in proportion, so the charts are never cut off behind the ride bar.
+constexpr float kLeastChartHeight = 56;
+
 LayoutMetrics fit_to_height(LayoutMetrics m, float available) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float chart_chrome = m.chart_title_size + 4 + 24 + style.ItemSpacing.y * 2;
@@ -173,8 +175,9 @@ LayoutMetrics fit_to_height(LayoutMetrics m, float available) {
     const float room = available - fixed;
     if (room >= wanted || wanted <= 0) return m;
     const float k = std::max(room, 0.0f) / wanted;
-    m.profile_height = std::max(80.0f, m.profile_height * k);
-    m.live_chart_height = std::max(80.0f, m.live_chart_height * k);
+    // Small screens (1280 × 720) still show a readable profile and charts above the bar.
+    m.profile_height = std::max(kLeastChartHeight, m.profile_height * k);
+    m.live_chart_height = std::max(kLeastChartHeight, m.live_chart_height * k);
     return m;
 }
 
@@ -265,13 +268,10 @@ void draw_dashboard_body(app::PelmoraApp& app) {
 
 void draw_riding_page(app::PelmoraApp& app) {
     ride_keys(app);
-    if (app.ui().fullscreen) {
-        ImGui::BeginChild("##dashboard", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
-        draw_dashboard_body(app);
-        ImGui::EndChild();
-    } else {
-        draw_dashboard_body(app);
-    }
+    // In a region of its own: what does not fit scrolls, and the ride bar covers nothing.
+    ImGui::BeginChild("##dashboard", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
+    draw_dashboard_body(app);
+    ImGui::EndChild();
 }
 
 void draw_ride_bar(app::PelmoraApp& app) {
