@@ -10,9 +10,9 @@
 #include "core/ride_record.hpp"
 #include "intervals/intervals_api.hpp"
 #include "intervals/secret_store.hpp"
-#include "intervals/upload_queue.hpp"
 #include "storage/config_dir.hpp"
 #include "storage/rider_profile.hpp"
+#include "storage/upload_queue.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -72,7 +72,7 @@ class IntervalsLink {
     std::optional<std::string> upload_line(const std::string& ride_id) const;
     // The uploaded ride's page on intervals.icu.
     std::optional<std::string> activity_url(const std::string& ride_id) const;
-    const intervals::UploadQueue& queue() const { return queue_; }
+    const storage::UploadQueue& queue() const { return queue_; }
     bool upload_in_flight() const { return upload_in_flight_.has_value(); }
 
     // --- Planned workouts of the active rider, today and the next 6 days
@@ -116,7 +116,7 @@ class IntervalsLink {
     std::unique_ptr<intervals::SecretStore> secrets_;
     std::map<std::string, std::string> keys_;  // looked up once per rider
     std::set<std::string> missing_keys_;       // riders whose key the store did not have
-    intervals::UploadQueue queue_;
+    storage::UploadQueue queue_;
     // Senders go with each request's thread; the frame takes the answers.
     decltype(core::channel<Answer>()) answers_ = core::channel<Answer>();
     std::optional<std::string> upload_in_flight_;
