@@ -5,11 +5,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <random>
 
@@ -113,6 +115,7 @@ std::variant<std::unique_ptr<RedirectListener>, std::string> RedirectListener::o
 RedirectListener::RedirectListener(int socket, int port, std::string state,
                                    std::chrono::milliseconds limit, std::function<void()> wake)
     : socket_(socket),
+      stop_(::eventfd(0, EFD_CLOEXEC)),
       port_(port),
       state_(std::move(state)),
       deadline_(std::chrono::steady_clock::now() + limit),
@@ -122,7 +125,11 @@ RedirectListener::RedirectListener(int socket, int port, std::string state,
 
 RedirectListener::~RedirectListener() {
     stopping_ = true;
+    // Wakes the listener's wait at once: closing never holds up the frame that closes it.
+    const std::uint64_t one = 1;
+    if (stop_ >= 0) (void)::write(stop_, &one, sizeof one);
     if (thread_.joinable()) thread_.join();
+    if (stop_ >= 0) ::close(stop_);
 }
 
 std::string RedirectListener::redirect_uri() const {
@@ -157,9 +164,13 @@ void RedirectListener::serve() {
             logging::info(kTarget, "No answer from Strava within the time limit");
             return;
         }
-        // Short waits, so that closing the listener never waits long.
-        pollfd p{socket_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 100))) <= 0) continue;
+        pollfd p[2] = {{socket_, POLLIN, 0}, {stop_, POLLIN, 0}};
+        const int waits = stop_ >= 0 ? 2 : 1;
+        // Without the stop event, short waits keep closing quick.
+        const long wait = stop_ >= 0 ? left.count() : std::min<long>(left.count(), 50);
+        if (::poll(p, waits, static_cast<int>(wait)) <= 0 || (p[0].revents & POLLIN) == 0) {
+            continue;
+        }
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         const int connection =

@@ -43,6 +43,8 @@ class RedirectListener {
     RedirectListener& operator=(const RedirectListener&) = delete;
 
     int port() const { return port_; }
+    // The `state` the authorization link must carry.
+    const std::string& state() const { return state_; }
     // http://127.0.0.1:<port>/strava, the authorization's redirect_uri.
     std::string redirect_uri() const;
     // The answer once it came (or the time ran out); nothing yet otherwise.
@@ -56,6 +58,7 @@ class RedirectListener {
     void settle(RedirectAnswer answer);
 
     int socket_;
+    int stop_;  // an eventfd that ends the listener's wait
     int port_;
     std::string state_;
     std::chrono::steady_clock::time_point deadline_;
