@@ -41,7 +41,11 @@ IntervalsLink::IntervalsLink(Services services)
     : services_(std::move(services)),
       secrets_(services_.secrets ? std::move(services_.secrets)
                                  : std::make_unique<intervals::MemorySecretStore>()),
-      queue_(storage::UploadQueue::load(services_.config_dir, services_.hooks)) {
+      own_queue_(services_.queue
+                     ? nullptr
+                     : std::make_unique<storage::UploadQueue>(
+                           storage::UploadQueue::load(services_.config_dir, services_.hooks))),
+      queue_(services_.queue ? *services_.queue : *own_queue_) {
     if (services_.wake) {
         answers_.second.set_waker(services_.wake);
         secrets_->set_waker(services_.wake);
@@ -248,6 +252,25 @@ std::optional<std::string> IntervalsLink::upload_line(const std::string& ride_id
     if (upload->state == storage::UploadState::Uploaded) return std::string("Uploaded");
     if (upload->reason) return "Upload failed: " + *upload->reason;
     return std::string("Waiting to upload");
+}
+
+std::optional<std::string> IntervalsLink::service_line(const std::string& ride_id) const {
+    const storage::QueuedUpload* ride = queue_.find(ride_id);
+    const storage::ServiceUpload* upload = ride ? ride->service(kService) : nullptr;
+    if (upload == nullptr) return std::nullopt;
+    switch (upload->state) {
+        case storage::UploadState::Uploaded:
+            return std::string("Uploaded to intervals.icu");
+        case storage::UploadState::Refused:
+            return "intervals.icu refused the ride: " + upload->reason.value_or("");
+        case storage::UploadState::Waiting:
+            break;
+    }
+    if (!upload->reason) return std::string("Waiting for intervals.icu");
+    if (upload->reason->rfind("Could not reach", 0) == 0) {
+        return std::string("Waiting for intervals.icu \u2014 offline");
+    }
+    return "Waiting for intervals.icu \u2014 " + *upload->reason;
 }
 
 std::optional<std::string> IntervalsLink::activity_url(const std::string& ride_id) const {
