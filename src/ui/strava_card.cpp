@@ -5,6 +5,7 @@
 
 #include "app/pelmora_app.hpp"
 #include "ui/components.hpp"
+#include "ui/item_probe.hpp"
 #include "ui/palette.hpp"
 
 #include <imgui.h>
@@ -21,6 +22,7 @@ void application_fields(app::PelmoraApp& app, const app::StravaLink& link) {
     if (ImGui::InputText("##strava_client_id", &id, ImGuiInputTextFlags_CharsDecimal)) {
         app.set_strava_client_id_draft(std::move(id));
     }
+    note_item("Strava Client ID field");
     gap(6);
     label("Client Secret", font_medium(13), TEXT);
     gap(4);
@@ -29,6 +31,7 @@ void application_fields(app::PelmoraApp& app, const app::StravaLink& link) {
     if (ImGui::InputText("##strava_client_secret", &secret, ImGuiInputTextFlags_Password)) {
         app.set_strava_client_secret_draft(std::move(secret));
     }
+    note_item("Strava Client Secret field");
     gap(4);
     label(
         "Make your own application at strava.com/settings/api; its Authorization Callback "

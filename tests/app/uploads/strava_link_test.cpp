@@ -107,6 +107,28 @@ class StravaLinkScenario : public ::testing::Test {
         return {all.begin() + static_cast<std::ptrdiff_t>(seen_), all.end()};
     }
 
+    // Connects the active rider through the fake browser.
+    void connect(AppHarness& h) {
+        h.app->set_strava_client_id_draft("18532");
+        h.app->set_strava_client_secret_draft(kClientSecret);
+        h.app->connect_strava();
+        ASSERT_TRUE(frames_until(h, [&] {
+            const auto& rider = h.app->config().active_profile();
+            return rider.strava && rider.strava->connected;
+        }));
+    }
+
+    // A free ride of 40 s, stored.
+    static std::string ride_strava_40_seconds(AppHarness& h) {
+        h.app->start_free_ride();
+        for (int i = 0; i < 160; ++i) {
+            h.advance(250ms);
+            h.frame();
+        }
+        h.app->end_workout_ride();
+        return h.app->rides().front().id;
+    }
+
     static std::unique_ptr<StravaServer> server_;
     std::size_t seen_ = 0;
     std::vector<std::string> opened_;
@@ -144,13 +166,7 @@ TEST_F(StravaLinkScenario, ConnectedThroughTheBrowserARideGoesUpOnceAndNoSecretI
     EXPECT_EQ(token_requests[0]["form"]["client_secret"], kClientSecret);
 
     // A free ride of 40 s, stored and uploaded once.
-    h->app->start_free_ride();
-    for (int i = 0; i < 160; ++i) {
-        h->advance(250ms);
-        h->frame();
-    }
-    h->app->end_workout_ride();
-    const std::string ride_id = h->app->rides().front().id;
+    const std::string ride_id = ride_strava_40_seconds(*h);
     ASSERT_TRUE(frames_until(*h, [&] {
         const auto lines = h->app->upload_lines(ride_id);
         return lines == std::vector<std::string>{"Uploaded to Strava"};
@@ -177,6 +193,28 @@ TEST_F(StravaLinkScenario, ConnectedThroughTheBrowserARideGoesUpOnceAndNoSecretI
     EXPECT_FALSE(h->app->config().active_profile().strava);
     EXPECT_EQ(h->app->strava().note(h->app->config().active_profile()), std::nullopt);
     EXPECT_EQ(rider_id, h->app->config().active_profile().id);
+}
+
+TEST_F(StravaLinkScenario, ATokenStillRefusedAfterARefreshStopsTheUploadsUntilTheRiderReconnects) {
+    auto h = harness();
+    connect(*h);
+    const Json refused = {{"status", 401}, {"body", R"({"message":"Authorization Error"})"}};
+    server_->answer({{"token", {refused}}, {"upload", {refused}}});
+    const std::string ride_id = ride_strava_40_seconds(*h);
+    ASSERT_TRUE(frames_until(*h, [&] {
+        return h->app->strava().note(h->app->config().active_profile()) ==
+               std::optional<std::string>("Reconnect Strava");
+    }));
+    EXPECT_TRUE(h->app->config().active_profile().strava->reconnect);
+    EXPECT_EQ(h->app->upload_lines(ride_id),
+              std::vector<std::string>{"Waiting for Strava \u2014 Reconnect Strava"});
+    // Later frames, even past the schedule, send nothing more.
+    const auto sent = new_requests().size();
+    for (int i = 0; i < 10; ++i) {
+        h->advance(2h);
+        h->frame();
+    }
+    EXPECT_EQ(new_requests().size(), sent);
 }
 
 TEST_F(StravaLinkScenario, WithoutTheApplicationsFieldsNothingOpens) {
