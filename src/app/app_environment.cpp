@@ -36,6 +36,8 @@ ProcessEnvironment ProcessEnvironment::read() {
     env.update_ca_file = variable("TORVEL_UPDATE_CA_FILE");
     env.intervals_url = variable("TORVEL_INTERVALS_URL");
     env.intervals_ca_file = variable("TORVEL_INTERVALS_CA_FILE");
+    env.strava_url = variable("TORVEL_STRAVA_URL");
+    env.strava_ca_file = variable("TORVEL_STRAVA_CA_FILE");
     const auto bus = variable("DBUS_SESSION_BUS_ADDRESS");
     const auto runtime_dir = variable("XDG_RUNTIME_DIR");
     std::error_code ec;
@@ -86,6 +88,11 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
     };
     env.intervals_source =
         intervals::intervals_source(env.process.intervals_url, env.process.intervals_ca_file);
+    env.strava_source = strava::strava_source(env.process.strava_url, env.process.strava_ca_file);
+    if (std::string_view(TORVEL_STRAVA_CLIENT_ID).size() > 0 &&
+        std::string_view(TORVEL_STRAVA_CLIENT_SECRET).size() > 0) {
+        env.strava_app = strava::StravaApp{TORVEL_STRAVA_CLIENT_ID, TORVEL_STRAVA_CLIENT_SECRET};
+    }
     return env;
 }
 
@@ -93,6 +100,9 @@ AppEnvironment AppEnvironment::from_process() {
     AppEnvironment env = from(ProcessEnvironment::read());
     env.open_secret_store = [bus = env.process.session_bus] {
         return intervals::open_secret_store(bus);
+    };
+    env.open_strava_secret_store = [bus = env.process.session_bus] {
+        return intervals::open_secret_store(bus, intervals::SecretKind::StravaAccount);
     };
     return env;
 }

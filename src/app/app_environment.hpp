@@ -9,6 +9,7 @@
 #include "intervals/intervals_api.hpp"
 #include "intervals/secret_store.hpp"
 #include "storage/config_dir.hpp"
+#include "strava/strava_api.hpp"
 #include "update/update_check.hpp"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ struct ProcessEnvironment {
     std::optional<std::string> update_ca_file;     // TORVEL_UPDATE_CA_FILE: a CA trusted for it
     std::optional<std::string> intervals_url;      // TORVEL_INTERVALS_URL: another API base
     std::optional<std::string> intervals_ca_file;  // TORVEL_INTERVALS_CA_FILE: a CA trusted for it
+    std::optional<std::string> strava_url;         // TORVEL_STRAVA_URL: another OAuth and API base
+    std::optional<std::string> strava_ca_file;     // TORVEL_STRAVA_CA_FILE: a CA trusted for it
     // Whether a session bus is known (DBUS_SESSION_BUS_ADDRESS, or $XDG_RUNTIME_DIR/bus),
     // for the desktop's keyring.
     bool session_bus = false;
@@ -95,6 +98,15 @@ struct AppEnvironment {
     // start; memory unless the process opens the desktop's keyring).
     intervals::IntervalsSource intervals_source;
     std::function<std::unique_ptr<intervals::SecretStore>()> open_secret_store = [] {
+        return std::unique_ptr<intervals::SecretStore>(
+            std::make_unique<intervals::MemorySecretStore>());
+    };
+
+    // Strava: where it is, the application the build carries (if any), and where the riders'
+    // tokens are kept (memory unless the process opens the desktop's keyring).
+    strava::StravaSource strava_source;
+    std::optional<strava::StravaApp> strava_app;
+    std::function<std::unique_ptr<intervals::SecretStore>()> open_strava_secret_store = [] {
         return std::unique_ptr<intervals::SecretStore>(
             std::make_unique<intervals::MemorySecretStore>());
     };

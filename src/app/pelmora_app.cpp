@@ -16,11 +16,19 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx,
       health_available_(env_.health_available && env_.health_available()),
       // The first update check starts with it, on a thread of its own.
       updates_(env_.check_for_update, env_.open_download_url, wake_),
-      // The intervals.icu link and its upload queue, before a recovered ride may join it.
+      // The upload queue and the services' links, before a recovered ride may join it.
+      upload_queue_(storage::UploadQueue::load(storage::config_dir(env_.config_location),
+                                               env_.config_location.hooks)),
       intervals_(IntervalsLink::Services{
           env_.intervals_source, env_.open_secret_store ? env_.open_secret_store() : nullptr,
           storage::config_dir(env_.config_location), storage::rides_folder(env_.config_location),
-          env_.config_location.hooks, env_.wall_now, wake_}),
+          env_.config_location.hooks, env_.wall_now, wake_, &upload_queue_}),
+      strava_(StravaLink::Services{
+          env_.strava_source, env_.strava_app,
+          env_.open_strava_secret_store ? env_.open_strava_secret_store() : nullptr, &upload_queue_,
+          storage::config_dir(env_.config_location), storage::rides_folder(env_.config_location),
+          env_.config_location.hooks, env_.wall_now, wake_, env_.open_web_page,
+          strava::real_pacing()}),
       // 3. Workout library.
       library_([this] { return env_.workout_directories(storage::config_dir(config_location())); }),
       // 4. Ride history (rides nobody owns yet go to the active rider) and its figures,

@@ -22,6 +22,7 @@
 #include "app/ui_state.hpp"
 #include "app/update/update_link.hpp"
 #include "app/uploads/intervals_link.hpp"
+#include "app/uploads/strava_link.hpp"
 #include "app/viewport.hpp"
 
 #include <filesystem>
@@ -78,6 +79,7 @@ class PelmoraApp final {
     }
     const WorkoutBuilder& builder() const { return builder_; }
     const IntervalsLink& intervals() const { return intervals_; }
+    const StravaLink& strava() const { return strava_; }
     const UpdateLink& updates() const { return updates_; }
     const AppEnvironment& env() const { return env_; }
     const storage::ConfigLocation& config_location() const { return env_.config_location; }
@@ -165,6 +167,19 @@ class PelmoraApp final {
     void set_intervals_auto_upload(bool on);
     // The ride detail's "Open on intervals.icu": the status line says why when it cannot.
     void open_on_intervals(const std::string& ride_id);
+
+    // --- Strava (Settings' card for the active rider)
+    void set_strava_client_id_draft(std::string text);
+    void set_strava_client_secret_draft(std::string text);
+    void connect_strava();
+    void cancel_strava_connect();
+    void disconnect_strava();
+    void set_strava_auto_upload(bool on);
+    // One line per service the ride was queued for ("Uploaded to Strava", "Waiting for
+    // intervals.icu — offline").
+    std::vector<std::string> upload_lines(const std::string& ride_id) const;
+    // "View on Strava": the status line says why when it cannot.
+    void open_on_strava(const std::string& ride_id);
     // The ride setup's planned list of the active rider (read again after each fetch and
     // each day); "Refresh" fetches it anew; picking one selects it like a library workout.
     const std::vector<PlannedWorkout>& planned_workouts();
@@ -290,7 +305,10 @@ class PelmoraApp final {
     bool simulated_devices_ = false;
     bool health_available_ = false;
     UpdateLink updates_;
+    // One queue for every service, shared by their links.
+    storage::UploadQueue upload_queue_;
     IntervalsLink intervals_;
+    StravaLink strava_;
     WorkoutLibrary library_;
     WorkoutBuilder builder_;
     RideLog log_;

@@ -19,9 +19,9 @@ void MemorySecretStore::remove(const std::string& profile_id) {
     keys_.erase(profile_id);
 }
 
-std::unique_ptr<SecretStore> open_secret_store(bool session_bus) {
+std::unique_ptr<SecretStore> open_secret_store(bool session_bus, SecretKind kind) {
     if (!session_bus) return std::make_unique<MemorySecretStore>();
-    return std::make_unique<BackgroundSecretStore>([] { return open_secret_service(); });
+    return std::make_unique<BackgroundSecretStore>([kind] { return open_secret_service(kind); });
 }
 
 }  // namespace pelmora::intervals

@@ -39,13 +39,18 @@ class MemorySecretStore final : public SecretStore {
     std::map<std::string, std::string> keys_;
 };
 
+// What a store keeps, one item per rider: the intervals.icu key, or the Strava account (its
+// tokens and the rider's client secret). Each has its own schema and label in the keyring.
+enum class SecretKind { IntervalsKey, StravaAccount };
+
 // The Secret Service on the session bus (libsecret), or nothing when none answers.
-std::unique_ptr<SecretStore> open_secret_service();
+std::unique_ptr<SecretStore> open_secret_service(SecretKind kind = SecretKind::IntervalsKey);
 
 // The Secret Service on a worker thread (it may prompt for as long as the rider takes),
 // keeping the keys in memory when none answers. Without a known session bus (`session_bus`
 // false) the memory store at once: asking would start a bus of its own through X11 that
 // outlives Torvel.
-std::unique_ptr<SecretStore> open_secret_store(bool session_bus);
+std::unique_ptr<SecretStore> open_secret_store(bool session_bus,
+                                               SecretKind kind = SecretKind::IntervalsKey);
 
 }  // namespace pelmora::intervals

@@ -29,6 +29,19 @@ struct IntervalsAccount {
     bool operator==(const IntervalsAccount&) const = default;
 };
 
+// The rider's link to Strava, without the tokens or the client secret (those live in the
+// desktop's keyring). `client_id` is the rider's own application's, empty for the build's.
+struct StravaAccount {
+    bool connected = false;
+    bool auto_upload = true;
+    std::string athlete_name;
+    std::string client_id;
+    // A refresh did not help: uploads wait until the rider connects again.
+    bool reconnect = false;
+
+    bool operator==(const StravaAccount&) const = default;
+};
+
 // Field order is the key order of the configuration file. No validation of its own: the
 // editors keep values in range.
 struct RiderProfile {
@@ -46,6 +59,7 @@ struct RiderProfile {
     std::optional<std::uint32_t> w_prime_joules;
     // Written only once the rider has connected; older files have none.
     std::optional<IntervalsAccount> intervals;
+    std::optional<StravaAccount> strava;
 
     // A new profile with a fresh random id, the name exactly as given and the defaults above.
     static RiderProfile create(std::string name);

@@ -32,6 +32,15 @@ Json to_json(const RiderProfile& profile) {
         link["key_refused"] = profile.intervals->key_refused;
         out["intervals"] = std::move(link);
     }
+    if (profile.strava) {
+        Json link = Json::object();
+        link["connected"] = profile.strava->connected;
+        link["auto_upload"] = profile.strava->auto_upload;
+        link["athlete_name"] = profile.strava->athlete_name;
+        link["client_id"] = profile.strava->client_id;
+        link["reconnect"] = profile.strava->reconnect;
+        out["strava"] = std::move(link);
+    }
     return out;
 }
 
@@ -62,6 +71,17 @@ IntervalsAccount read_intervals_account(const Json& value) {
     return link;
 }
 
+StravaAccount read_strava_account(const Json& value) {
+    const Json& obj = json::object(value, "struct StravaAccount");
+    StravaAccount link;
+    link.connected = json::defaulted_field(obj, "connected", json::to_bool, false);
+    link.auto_upload = json::defaulted_field(obj, "auto_upload", json::to_bool, true);
+    link.athlete_name = json::defaulted_field(obj, "athlete_name", json::to_string, std::string());
+    link.client_id = json::defaulted_field(obj, "client_id", json::to_string, std::string());
+    link.reconnect = json::defaulted_field(obj, "reconnect", json::to_bool, false);
+    return link;
+}
+
 RiderProfile read_rider_profile(const Json& value) {
     const Json& obj = json::object(value, "struct RiderProfile");
     RiderProfile profile;
@@ -77,6 +97,7 @@ RiderProfile read_rider_profile(const Json& value) {
     profile.cp_watts = json::optional_field(obj, "cp_watts", json::to_u16);
     profile.w_prime_joules = json::optional_field(obj, "w_prime_joules", json::to_u32);
     profile.intervals = json::optional_field(obj, "intervals", read_intervals_account);
+    profile.strava = json::optional_field(obj, "strava", read_strava_account);
     return profile;
 }
 

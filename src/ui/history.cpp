@@ -44,7 +44,7 @@ void thumbnail(ImDrawList* dl, ImVec2 o, const core::RideRecord& ride, std::uint
 
 // True when the card was clicked.
 bool ride_card(const core::RideRecord& ride, std::uint16_t ftp, const core::RideAnalysis* analysis,
-               const std::optional<std::string>& upload) {
+               const std::vector<std::string>& uploads) {
     ImGui::PushID(ride.id.c_str());
     const ImVec2 o = ImGui::GetCursorScreenPos();
     const bool clicked = ImGui::InvisibleButton("##card", ImVec2(kCardWidth, kCardHeight));
@@ -66,13 +66,16 @@ bool ride_card(const core::RideRecord& ride, std::uint16_t ftp, const core::Ride
                     font(12), TEXT_MUTED);
     paint_text_left(dl, ImVec2(x, y + 76), fmt::format("{:.0f} m elev", ride.elevation_m), font(11),
                     TEXT_MUTED);
-    if (upload) {
-        // Long server reasons are cut to the card's width.
-        std::string line = *upload;
-        if (line.size() > 34) line = line.substr(0, 33) + "\u2026";
-        const bool failed = upload->rfind("Upload failed", 0) == 0;
-        paint_text_left(dl, ImVec2(x + 84, y + 76), line, font(11),
-                        failed ? ERROR_RED : TEXT_MUTED);
+    // One line per service, over the thumbnail's top right; long reasons cut to fit.
+    for (std::size_t i = 0; i < uploads.size(); ++i) {
+        std::string line = uploads[i];
+        if (line.size() > 30) line = line.substr(0, 29) + "\u2026";
+        const bool uploaded = line.rfind("Uploaded", 0) == 0;
+        const bool waiting = line.rfind("Waiting", 0) == 0;
+        const ImVec2 at(o.x + 84, o.y + 10 + 17 * static_cast<float>(i));
+        fill_rect(dl, at, ImVec2(end.x - 8, at.y + 15), kThumbFill, 4);
+        paint_text_left(dl, ImVec2(at.x + 4, at.y + 7), line, font(10),
+                        uploaded ? ACCENT : (waiting ? TEXT_MUTED : ERROR_RED));
     }
     const std::string hr = ride.avg_hr_bpm ? std::to_string(ride.avg_hr_bpm) : "--";
     const auto stress = analysis ? analysis->metrics.training_stress : std::nullopt;
@@ -127,8 +130,7 @@ void draw_history_page(app::PelmoraApp& app) {
         if (column > 0) ImGui::SameLine();
         // Cards outside the visible part of the page cost only their place in the layout.
         if (ImGui::IsRectVisible(ImVec2(kCardWidth, kCardHeight))) {
-            if (ride_card(ride, rider.ftp, app.analyses().find(ride.id),
-                          app.intervals().upload_line(ride.id)))
+            if (ride_card(ride, rider.ftp, app.analyses().find(ride.id), app.upload_lines(ride.id)))
                 opened = ride.id;
         } else {
             ImGui::Dummy(ImVec2(kCardWidth, kCardHeight));

@@ -282,7 +282,12 @@ void draw_ride_detail_page(app::PelmoraApp& app) {
     label(d.record.title, font_black(22), TEXT);
     ImGui::SameLine();
     const bool on_intervals = app.intervals().activity_url(d.record.id).has_value();
-    same_line_right(on_intervals ? 330 : 140);
+    const bool on_strava = app.strava().activity_url(d.record.id).has_value();
+    same_line_right(140 + (on_intervals ? 190 : 0) + (on_strava ? 150 : 0));
+    if (on_strava) {
+        if (top_bar_button("View on Strava")) app.open_on_strava(d.record.id);
+        ImGui::SameLine(0, 8);
+    }
     if (on_intervals) {
         if (top_bar_button("Open on intervals.icu")) app.open_on_intervals(d.record.id);
         ImGui::SameLine(0, 8);
@@ -295,6 +300,11 @@ void draw_ride_detail_page(app::PelmoraApp& app) {
     if (d.ramp_test) {
         label(ramp_result_text(d.ramp_test->best_minute_w, d.ramp_test->ftp), font_black(18),
               ZONE_YELLOW);
+    }
+    for (const auto& line : app.upload_lines(d.record.id)) {
+        const bool uploaded = line.rfind("Uploaded", 0) == 0;
+        const bool waiting = line.rfind("Waiting", 0) == 0;
+        label(line, font_medium(12), uploaded ? ACCENT : (waiting ? TEXT_MUTED : ERROR_RED));
     }
     gap(8);
     figures_row(d);

@@ -6,6 +6,7 @@
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
 #include "ui/qr_code.hpp"
+#include "ui/strava_card.hpp"
 
 #include <imgui.h>
 
@@ -316,6 +317,8 @@ void draw_settings_page(app::PelmoraApp& app) {
     ride_files_card(app, metrics);
     gap(20);
     intervals_card(app, metrics);
+    gap(20);
+    strava_card(app, metrics);
     gap(20);
     section_title("iOS Companion", "");
     companion_card(app);

@@ -27,6 +27,26 @@ TEST(SecretService, AKeyIsKeptPerRiderAcrossARestartAndRemovedAtDisconnect) {
     again->remove("rider-b");
 }
 
+TEST(SecretService, AStravaAccountIsKeptApartFromTheKeysAndRemovedAtDisconnect) {
+    auto store = open_secret_service(SecretKind::StravaAccount);
+    if (!store) GTEST_SKIP() << "no Secret Service on this session bus";
+    auto keys = open_secret_service(SecretKind::IntervalsKey);
+    ASSERT_TRUE(keys);
+    const std::string account = "torvel-strava-1\nsecret-of-app\naccess-1\nrefresh-1\n1781600000";
+    EXPECT_EQ(keys->store("rider-s", "intervals-key-of-s"), std::nullopt);
+    EXPECT_EQ(store->store("rider-s", account), std::nullopt);
+    store.reset();
+
+    auto again = open_secret_service(SecretKind::StravaAccount);  // as after a restart
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->lookup("rider-s"), account);
+    EXPECT_EQ(keys->lookup("rider-s"), "intervals-key-of-s");  // each kind has its own item
+    again->remove("rider-s");
+    EXPECT_EQ(again->lookup("rider-s"), std::nullopt);
+    EXPECT_EQ(keys->lookup("rider-s"), "intervals-key-of-s");
+    keys->remove("rider-s");
+}
+
 TEST(SecretService, WithoutOneTheKeysLastForThisRunOnly) {
     MemorySecretStore store;
     EXPECT_FALSE(store.persistent());

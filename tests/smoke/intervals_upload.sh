@@ -49,10 +49,10 @@ wait_for_saved_devices "$log" || fail "the saved devices did not connect"
 click_until "$log" 407 22 "Page shown: settings" || fail "no Settings page"
 # The card sits near the page's end, under the devices and ride files: scroll all the way.
 xdotool mousemove 720 500
-for _ in $(seq 1 15); do xdotool click 5; done; sleep 0.5
-xdotool mousemove 207 659 click 1; sleep 0.5          # API key
+for _ in $(seq 1 40); do xdotool click 5; done; sleep 0.5
+xdotool mousemove 207 406 click 1; sleep 0.5          # API key (the Strava card below it)
 xdotool type --delay 20 "$key"
-click_until "$log" 469 660 "Planned workouts from intervals.icu: 2" ||  # Connect
+click_until "$log" 469 407 "Planned workouts from intervals.icu: 2" ||  # Connect
   fail "not connected, or no planned workouts"
 shot intervals_card
 click_until "$log" 178 22 "Page shown: home" || fail "no home page"
@@ -66,7 +66,7 @@ wait_for_log "$log" "$from" "Ride file saved" || fail "the ride was not stored"
 wait_for_log "$log" "$from" "uploaded to intervals.icu" || fail "the ride was not uploaded"
 dir="$home/.config/Torvel"
 # The queue is saved just after the upload is logged.
-for _ in $(seq 1 300); do grep -q '"uploaded": true' "$dir/upload_queue.json" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 1 300); do grep -q '"state": "uploaded"' "$dir/upload_queue.json" 2>/dev/null && break; sleep 0.1; done
 
 python3 - "$dir" "$srv" "$key" "$log" <<'PY' || fail "what reached the server is wrong"
 import base64, glob, json, os, sys
@@ -92,7 +92,9 @@ assert len(fits) == 1, fits
 assert part["name"] == "file" and part["filename"] == os.path.basename(fits[0]), part
 assert open(part["file"], "rb").read() == open(fits[0], "rb").read(), "the file sent differs"
 queue = json.load(open(os.path.join(d, "upload_queue.json")))["uploads"]
-assert [(u["ride_id"], u["uploaded"], u["activity_id"]) for u in queue] == [(ride["id"], True, "i777001")], queue
+assert [(u["ride_id"], u["services"]["intervals.icu"]["state"],
+         u["services"]["intervals.icu"]["activity_id"]) for u in queue] == [
+    (ride["id"], "uploaded", "i777001")], queue
 config = json.load(open(os.path.join(d, "config.json")))
 assert config["profiles"][0]["intervals"] == {"connected": True, "auto_upload": True,
                                              "athlete_name": "Ana Ribeiro", "key_refused": False}

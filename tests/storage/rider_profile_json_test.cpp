@@ -147,5 +147,30 @@ TEST(RiderProfileJson, TheIntervalsLinkIsWrittenOnlyOnceConnectedAndNeverHoldsTh
     EXPECT_EQ(partial->intervals, (IntervalsAccount{true, true, "", false}));
 }
 
+TEST(RiderProfileJson, TheStravaLinkKeepsTheSwitchesAndTheClientIdButNoSecret) {
+    RiderProfile p = RiderProfile::create("Ana");
+    p.id = "r1";
+    EXPECT_EQ(json::dump_pretty(to_json(p)).find("strava"), std::string::npos);
+
+    p.strava = StravaAccount{true, false, "Marianne Teutenberg", "18532", true};
+    const std::string text = json::dump_pretty(to_json(p));
+    EXPECT_NE(text.find("  \"strava\": {\n"
+                        "    \"connected\": true,\n"
+                        "    \"auto_upload\": false,\n"
+                        "    \"athlete_name\": \"Marianne Teutenberg\",\n"
+                        "    \"client_id\": \"18532\",\n"
+                        "    \"reconnect\": true\n"
+                        "  }\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(read_profile(text.c_str()), p);
+
+    // Automatic upload is on unless the rider turned it off.
+    const auto partial = read_profile(
+        R"({"id": "x", "name": "A", "ftp": 250, "weight_kg": 61, "strava": {"connected": true}})");
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->strava, (StravaAccount{true, true, "", "", false}));
+}
+
 }  // namespace
 }  // namespace pelmora::storage

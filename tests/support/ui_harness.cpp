@@ -34,6 +34,17 @@ void UiHarness::scroll_to_end() {
              [this] { ui::draw_frame(*app, viewport); });
 }
 
+bool UiHarness::scroll_into_view(std::string_view label) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    for (int step = 0; step < 60; ++step) {
+        const auto item = ui.probe().find(label);
+        if (item && item->min.y >= 0 && item->max.y <= display.y) return true;
+        ui.wheel(ImVec2(display.x / 2, display.y / 2), -2,
+                 [this] { ui::draw_frame(*app, viewport); });
+    }
+    return false;
+}
+
 void UiHarness::type(std::string_view text) {
     ui.type(text, [this] { ui::draw_frame(*app, viewport); });
 }

@@ -30,6 +30,9 @@ class UiHarness : public HeadlessUiHolder, public AppHarness {
     bool ctrl_click(std::string_view label);
     // Scrolls the page under the middle of the window to its end.
     void scroll_to_end();
+    // Scrolls the page down until the item with this label is wholly on screen; false when
+    // it never is.
+    bool scroll_into_view(std::string_view label);
     // Types into the focused text field.
     void type(std::string_view text);
     // Presses a key (kKeySpace, kKeyUp, …), with Shift when `shift`.

@@ -162,7 +162,7 @@ TEST(SettingsPage, RideFilesCardOpensTheFolder) {
         h.drawn("Each ride is also saved as a FIT file for Strava, Garmin Connect, "
                 "intervals.icu and TrainingPeaks."));
     EXPECT_TRUE(h.drawn(folder.string()));
-    h.scroll_to_end();
+    ASSERT_TRUE(h.scroll_into_view("Open Folder"));
     ASSERT_TRUE(h.click("Open Folder"));
     ASSERT_EQ(opened, std::vector<std::filesystem::path>{folder});
     EXPECT_TRUE(std::filesystem::is_directory(folder));  // made for a rider without rides yet

@@ -233,7 +233,9 @@ RideLog::Stored PelmoraApp::store_ride(FinishedRide ride) {
     }
     announce.upload = [this](const core::RideRecord& r, const std::filesystem::path& file) {
         for (const auto& rider : riders_.config().profiles) {
-            if (rider.id == r.profile_id) intervals_.queue_ride(r, rider, file);
+            if (rider.id != r.profile_id) continue;
+            intervals_.queue_ride(r, rider, file);
+            strava_.queue_ride(r, rider, file);
         }
     };
     return log_.store(std::move(ride), announce);

@@ -13,6 +13,7 @@ namespace pelmora::app {
 namespace {
 
 constexpr std::string_view kTarget = "pelmora::app::intervals";
+const std::string kService = storage::kIntervalsService;
 
 std::string trimmed(const std::string& text) {
     const auto first =
@@ -40,14 +41,17 @@ IntervalsLink::IntervalsLink(Services services)
     : services_(std::move(services)),
       secrets_(services_.secrets ? std::move(services_.secrets)
                                  : std::make_unique<intervals::MemorySecretStore>()),
-      queue_(intervals::UploadQueue::load(services_.config_dir, services_.hooks)) {
+      own_queue_(services_.queue
+                     ? nullptr
+                     : std::make_unique<storage::UploadQueue>(
+                           storage::UploadQueue::load(services_.config_dir, services_.hooks))),
+      queue_(services_.queue ? *services_.queue : *own_queue_) {
     if (services_.wake) {
         answers_.second.set_waker(services_.wake);
         secrets_->set_waker(services_.wake);
     }
     // Every waiting ride is due at once after a start.
-    const auto now = services_.now();
-    for (const auto& upload : queue_.entries()) queue_.make_due(upload.profile_id, now);
+    queue_.make_all_due(services_.now());
 }
 
 void IntervalsLink::run(std::function<Answer()> job) {
@@ -158,7 +162,7 @@ bool IntervalsLink::take_key_check(KeyChecked answer,
     const bool auto_upload = rider->intervals ? rider->intervals->auto_upload : true;
     rider->intervals = storage::IntervalsAccount{true, auto_upload, athlete.name, false};
     notes_.erase(rider->id);
-    queue_.make_due(rider->id, services_.now());
+    queue_.make_due(kService, rider->id, services_.now());
     logging::info(kTarget, "Connected to intervals.icu as {}", athlete.name);
     refresh_planned(*rider, true);
     return true;
@@ -166,16 +170,19 @@ bool IntervalsLink::take_key_check(KeyChecked answer,
 
 bool IntervalsLink::take_upload(UploadDone answer, std::vector<storage::RiderProfile>& profiles) {
     upload_in_flight_.reset();
-    const intervals::QueuedUpload* upload = queue_.find(answer.ride_id);
+    const storage::QueuedUpload* upload = queue_.find(answer.ride_id);
     if (upload == nullptr) return false;
     bool changed = false;
     if (const auto* done = std::get_if<intervals::Uploaded>(&answer.result)) {
-        queue_.mark_uploaded(answer.ride_id, done->activity_id);
+        queue_.mark_uploaded(answer.ride_id, kService, done->activity_id);
         logging::info(kTarget, "Ride {} uploaded to intervals.icu", answer.ride_id);
     } else {
         const auto& failure = std::get<intervals::ApiFailure>(answer.result);
         const std::string profile_id = upload->profile_id;
-        queue_.mark_failed(answer.ride_id, failure, services_.now());
+        const auto now = services_.now();
+        std::optional<storage::TimePoint> retry_at;
+        if (failure.retry_after) retry_at = now + *failure.retry_after;
+        queue_.mark_failed(answer.ride_id, kService, failure.reason, now, retry_at);
         logging::warn(kTarget, "Upload of ride {} to intervals.icu failed: {}", answer.ride_id,
                       failure.reason);
         if (failure.kind == intervals::ApiFailure::Kind::KeyRefused) {
@@ -194,17 +201,14 @@ void IntervalsLink::start_next_upload(const std::vector<storage::RiderProfile>& 
     const auto now = services_.now();
     for (const auto& rider : profiles) {
         if (!sends_uploads(rider)) continue;
-        const intervals::QueuedUpload* upload = queue_.next_due(rider.id, now);
+        const storage::QueuedUpload* upload = queue_.next_due(kService, rider.id, now);
         if (upload == nullptr) continue;
         const auto key = key_of(rider.id);
         if (!key) continue;
         // Only a file of the rides folder goes out, whatever the queue file says.
         const std::filesystem::path name = upload->fit_file;
         if (name != name.filename() || name.empty() || name == "." || name == "..") {
-            queue_.mark_failed(upload->ride_id,
-                               {intervals::ApiFailure::Kind::TryLater,
-                                "not a file of the rides folder", std::nullopt},
-                               now);
+            queue_.mark_failed(upload->ride_id, kService, "not a file of the rides folder", now);
             save_queue();
             continue;
         }
@@ -220,10 +224,10 @@ void IntervalsLink::start_next_upload(const std::vector<storage::RiderProfile>& 
 
 std::optional<std::chrono::milliseconds> IntervalsLink::next_due_in(
     const std::vector<storage::RiderProfile>& profiles) const {
-    std::optional<intervals::TimePoint> earliest;
+    std::optional<storage::TimePoint> earliest;
     for (const auto& rider : profiles) {
         if (!sends_uploads(rider)) continue;
-        const auto at = queue_.next_attempt(rider.id);
+        const auto at = queue_.next_attempt(kService, rider.id);
         if (at && (!earliest || *at < *earliest)) earliest = at;
     }
     if (!earliest) return std::nullopt;
@@ -235,26 +239,49 @@ std::optional<std::chrono::milliseconds> IntervalsLink::next_due_in(
 void IntervalsLink::queue_ride(const core::RideRecord& ride, const storage::RiderProfile& rider,
                                const std::filesystem::path& fit_file) {
     if (!rider.intervals || !rider.intervals->connected || !rider.intervals->auto_upload) return;
-    intervals::QueuedUpload upload;
+    storage::QueuedUpload upload;
     upload.ride_id = ride.id;
     upload.profile_id = rider.id;
     upload.title = ride.title;
     upload.fit_file = fit_file.filename();
-    upload.next_attempt = services_.now();
-    if (queue_.add(std::move(upload))) save_queue();
+    if (queue_.add(upload, kService, services_.now())) save_queue();
 }
 
 std::optional<std::string> IntervalsLink::upload_line(const std::string& ride_id) const {
-    const intervals::QueuedUpload* upload = queue_.find(ride_id);
+    const storage::QueuedUpload* ride = queue_.find(ride_id);
+    const storage::ServiceUpload* upload = ride ? ride->service(kService) : nullptr;
     if (upload == nullptr) return std::nullopt;
-    if (upload->uploaded) return std::string("Uploaded");
-    if (upload->last_error) return "Upload failed: " + *upload->last_error;
+    if (upload->state == storage::UploadState::Uploaded) return std::string("Uploaded");
+    if (upload->reason) return "Upload failed: " + *upload->reason;
     return std::string("Waiting to upload");
 }
 
+std::optional<std::string> IntervalsLink::service_line(const std::string& ride_id) const {
+    const storage::QueuedUpload* ride = queue_.find(ride_id);
+    const storage::ServiceUpload* upload = ride ? ride->service(kService) : nullptr;
+    if (upload == nullptr) return std::nullopt;
+    switch (upload->state) {
+        case storage::UploadState::Uploaded:
+            return std::string("Uploaded to intervals.icu");
+        case storage::UploadState::Refused:
+            return "intervals.icu refused the ride: " + upload->reason.value_or("");
+        case storage::UploadState::Waiting:
+            break;
+    }
+    if (!upload->reason) return std::string("Waiting for intervals.icu");
+    if (upload->reason->rfind("Could not reach", 0) == 0) {
+        return std::string("Waiting for intervals.icu \u2014 offline");
+    }
+    return "Waiting for intervals.icu \u2014 " + *upload->reason;
+}
+
 std::optional<std::string> IntervalsLink::activity_url(const std::string& ride_id) const {
-    const intervals::QueuedUpload* upload = queue_.find(ride_id);
-    if (upload == nullptr || !upload->uploaded || !upload->activity_id) return std::nullopt;
+    const storage::QueuedUpload* ride = queue_.find(ride_id);
+    const storage::ServiceUpload* upload = ride ? ride->service(kService) : nullptr;
+    if (upload == nullptr || upload->state != storage::UploadState::Uploaded ||
+        !upload->activity_id) {
+        return std::nullopt;
+    }
     return intervals::activity_page_url(*upload->activity_id);
 }
 

@@ -10,9 +10,9 @@
 #include "core/ride_record.hpp"
 #include "intervals/intervals_api.hpp"
 #include "intervals/secret_store.hpp"
-#include "intervals/upload_queue.hpp"
 #include "storage/config_dir.hpp"
 #include "storage/rider_profile.hpp"
+#include "storage/upload_queue.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -37,6 +37,9 @@ class IntervalsLink {
         storage::StorageHooks hooks;
         core::WallNow now = core::system_wall_now();
         std::function<void()> wake;
+        // The queue shared with the other services (it outlives the link); none: one of the
+        // link's own, loaded from the settings folder.
+        storage::UploadQueue* queue = nullptr;
     };
     explicit IntervalsLink(Services services);
 
@@ -70,9 +73,12 @@ class IntervalsLink {
     // "Uploaded", "Waiting to upload", "Upload failed: {reason}", or nothing for a ride that
     // was never queued.
     std::optional<std::string> upload_line(const std::string& ride_id) const;
+    // The ride's line among the services': "Uploaded to intervals.icu", "Waiting for
+    // intervals.icu — offline", …; nothing for a ride that was never queued.
+    std::optional<std::string> service_line(const std::string& ride_id) const;
     // The uploaded ride's page on intervals.icu.
     std::optional<std::string> activity_url(const std::string& ride_id) const;
-    const intervals::UploadQueue& queue() const { return queue_; }
+    const storage::UploadQueue& queue() const { return queue_; }
     bool upload_in_flight() const { return upload_in_flight_.has_value(); }
 
     // --- Planned workouts of the active rider, today and the next 6 days
@@ -116,7 +122,8 @@ class IntervalsLink {
     std::unique_ptr<intervals::SecretStore> secrets_;
     std::map<std::string, std::string> keys_;  // looked up once per rider
     std::set<std::string> missing_keys_;       // riders whose key the store did not have
-    intervals::UploadQueue queue_;
+    std::unique_ptr<storage::UploadQueue> own_queue_;
+    storage::UploadQueue& queue_;
     // Senders go with each request's thread; the frame takes the answers.
     decltype(core::channel<Answer>()) answers_ = core::channel<Answer>();
     std::optional<std::string> upload_in_flight_;

@@ -116,7 +116,7 @@ TEST_F(IntervalsLinkScenario, AConnectedRidersRideIsUploadedOnceAndTheKeyStaysOu
     EXPECT_NE(config.find("\"athlete_name\": \"Ana Ribeiro\""), std::string::npos) << config;
     EXPECT_EQ(config.find(kLinkKey), std::string::npos);
     const std::string queue = testing::file_bytes(dir / "upload_queue.json");
-    EXPECT_NE(queue.find("\"uploaded\": true"), std::string::npos) << queue;
+    EXPECT_NE(queue.find("\"state\": \"uploaded\""), std::string::npos) << queue;
     EXPECT_EQ(queue.find(kLinkKey), std::string::npos);
     EXPECT_FALSE(log.contains(kLinkKey));
 }
@@ -234,16 +234,16 @@ TEST(IntervalsLinkQueueFile, AQueuedFileOutsideTheRidesFolderIsNeverSent) {
     server.answer({{"upload", {ok_answer({{"id", "i1"}})}}});
     testing::TempDir dir;
     testing::write_file(dir / "rides" / "ok.fit", "fit bytes");
-    intervals::UploadQueue queue;
+    storage::UploadQueue queue;
     for (const auto& [id, file] :
          {std::pair{"outside", "/etc/passwd"}, std::pair{"up", "../config.json"},
           std::pair{"inside", "ok.fit"}}) {
-        intervals::QueuedUpload upload;
+        storage::QueuedUpload upload;
         upload.ride_id = id;
         upload.profile_id = "p1";
         upload.title = id;
         upload.fit_file = file;
-        queue.add(upload);
+        queue.add(upload, storage::kIntervalsService, {});
     }
     ASSERT_EQ(queue.save(dir.path(), {}), std::nullopt);
 
