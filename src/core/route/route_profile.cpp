@@ -39,11 +39,12 @@ std::vector<double> smooth_elevations(std::span<const double> samples, int half)
     std::vector<double> out(samples.size());
     const auto n = static_cast<std::ptrdiff_t>(samples.size());
     for (std::ptrdiff_t i = 0; i < n; ++i) {
-        const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, i - half);
-        const std::ptrdiff_t to = std::min<std::ptrdiff_t>(n - 1, i + half);
+        // Near the ends the window shrinks on both sides alike, so that a steady slope keeps
+        // its grade up to the first and last metre.
+        const std::ptrdiff_t h = std::min<std::ptrdiff_t>({half, i, n - 1 - i});
         double sum = 0;
-        for (std::ptrdiff_t j = from; j <= to; ++j) sum += samples[static_cast<std::size_t>(j)];
-        out[static_cast<std::size_t>(i)] = sum / static_cast<double>(to - from + 1);
+        for (std::ptrdiff_t j = i - h; j <= i + h; ++j) sum += samples[static_cast<std::size_t>(j)];
+        out[static_cast<std::size_t>(i)] = sum / static_cast<double>(2 * h + 1);
     }
     return out;
 }

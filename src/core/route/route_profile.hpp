@@ -39,7 +39,8 @@ struct RouteProfile {
 
 RouteProfile make_profile(const Route& route);
 
-// Centred moving average over 2·half + 1 samples; near the ends over the samples there are.
+// Centred moving average over 2·half + 1 samples; near the ends over as many on each side as
+// there are, so the first and last samples stay as they are.
 std::vector<double> smooth_elevations(std::span<const double> samples, int half);
 
 // Latitude and longitude at a distance along the route, between its points.

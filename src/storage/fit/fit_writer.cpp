@@ -15,6 +15,7 @@ std::size_t size_of(BaseType type) {
         case BaseType::UInt8:
             return 1;
         case BaseType::UInt16:
+        case BaseType::SInt16:
             return 2;
         case BaseType::UInt32:
         case BaseType::UInt32z:
@@ -37,6 +38,8 @@ std::uint64_t invalid_of(BaseType type) {
             return 0;
         case BaseType::SInt32:
             return 0x7FFFFFFF;
+        case BaseType::SInt16:
+            return 0x7FFF;
     }
     return 0xFF;
 }
@@ -96,6 +99,10 @@ void FitWriter::write(std::uint8_t local, std::initializer_list<Value> values) {
                 const auto s = std::clamp(static_cast<std::int64_t>(**value),
                                           std::int64_t{-0x7FFFFFFF}, std::int64_t{0x7FFFFFFE});
                 v = static_cast<std::uint32_t>(static_cast<std::int32_t>(s));
+            } else if (f.type == BaseType::SInt16) {
+                const auto s = std::clamp(static_cast<std::int64_t>(**value), std::int64_t{-0x7FFF},
+                                          std::int64_t{0x7FFE});
+                v = static_cast<std::uint16_t>(static_cast<std::int16_t>(s));
             } else {
                 v = std::min(**value, largest);
             }

@@ -19,6 +19,7 @@ enum class BaseType : std::uint8_t {
     UInt32 = 0x86,
     UInt32z = 0x8C,
     SInt32 = 0x85,
+    SInt16 = 0x83,
 };
 
 struct FieldDef {

@@ -31,11 +31,12 @@ TEST(RouteProfile, SmoothingOfAStepIsAFiveSampleRamp) {
     ASSERT_EQ(smoothed.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(smoothed[i], expected[i], 1e-12) << i;
-    // Near the ends the average is over the samples there are.
-    const std::vector<double> edge = {3, 6, 9};
-    const auto edge_smoothed = smooth_elevations(edge, kProfileSmoothHalf);
-    EXPECT_NEAR(edge_smoothed[0], 6.0, 1e-12);
-    EXPECT_NEAR(edge_smoothed[2], 6.0, 1e-12);
+    // Near the ends the window shrinks on both sides alike: a steady slope keeps its grade.
+    const std::vector<double> slope = {3, 6, 9, 12, 15};
+    const auto slope_smoothed = smooth_elevations(slope, kProfileSmoothHalf);
+    for (std::size_t i = 0; i < slope.size(); ++i) EXPECT_NEAR(slope_smoothed[i], slope[i], 1e-12);
+    const std::vector<double> bump = {0, 5, 0};
+    EXPECT_NEAR(smooth_elevations(bump, kProfileSmoothHalf)[1], 5.0 / 3.0, 1e-12);
 }
 
 TEST(RouteProfile, AscentAndDescentOfExactClimbs) {
