@@ -9,6 +9,8 @@ set(TORVEL_PACKAGE_MAINTAINER "Torvel developers <dev@torvel.app>" CACHE STRING
 install(TARGETS torvel RUNTIME DESTINATION bin)
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/workouts/" DESTINATION share/torvel/workouts
         FILES_MATCHING PATTERN "*.zwo")
+install(DIRECTORY "${CMAKE_SOURCE_DIR}/routes/" DESTINATION share/torvel/routes
+        FILES_MATCHING PATTERN "*.gpx")
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/torvel.desktop" DESTINATION share/applications)
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/torvel.metainfo.xml" DESTINATION share/metainfo)
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/icons/torvel.svg"

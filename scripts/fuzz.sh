@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target per Bluetooth payload parser, one per Health document reader,
 # one for the companion's client messages, one for the release manifest reader, one for the
-# FIT activity reader, one for the .erg / .mrc reader, and one that
+# FIT activity reader, one for the .erg / .mrc reader, one per route reader (GPX, TCX, FIT
+# course), and one that
 # checks the quick workout reader against expat (clang, with AddressSanitizer and UndefinedBehaviorSanitizer,
 # linking the module libraries), and runs each for a bounded while. Prints runs and crashes
 # per target; exits non-zero if any target found a crash.
@@ -23,10 +24,12 @@ cmake -S "$root" -B "$out" -G Ninja -DTORVEL_FUZZ=ON -DTORVEL_BUILD_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$out" -j "$(nproc)"
 
-declare -A max_len=([zwo_reader]=4096 [fit_activity]=4096 [erg_reader]=2048 [client_message]=1024 [update_manifest]=2048
+declare -A max_len=([zwo_reader]=4096 [fit_activity]=4096 [route_gpx]=4096 [route_tcx]=4096 [route_fit]=4096 [erg_reader]=2048 [client_message]=1024 [update_manifest]=2048
                    [health_workout_document]=1024 [health_profile_document]=512)
 declare -A options=([zwo_reader]="-dict=$root/tests/fuzz/zwo.dict"
                     [client_message]="-dict=$root/tests/fuzz/client_message.dict"
+                    [route_gpx]="-dict=$root/tests/fuzz/route_xml.dict"
+                    [route_tcx]="-dict=$root/tests/fuzz/route_xml.dict"
                     [update_manifest]="-dict=$root/tests/fuzz/update_manifest.dict")
 
 # One target: seeds its corpus, fuzzes for the set time, and leaves "runs crashes status"
@@ -59,7 +62,7 @@ fuzz_one() {
 }
 
 targets=(${FUZZ_TARGETS:-indoor_bike_data cycling_power_measurement csc_measurement
-         heart_rate_measurement zwo_reader erg_reader fit_activity client_message update_manifest
+         heart_rate_measurement zwo_reader erg_reader fit_activity route_gpx route_tcx route_fit client_message update_manifest
          health_workout_document health_profile_document})
 # As many targets at a time as there are cores: each fuzzer is one process on one core.
 jobs=$(nproc)

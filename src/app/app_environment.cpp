@@ -5,6 +5,7 @@
 #include "app/desktop_launch.hpp"
 #include "companion/net.hpp"
 #include "health/platform.hpp"
+#include "storage/routes/route_library.hpp"
 #include "storage/workout_library.hpp"
 
 #include <cstdlib>
@@ -55,6 +56,9 @@ AppEnvironment AppEnvironment::from(ProcessEnvironment process) {
     env.config_location = storage::ConfigLocation::from_environment(folders);
     env.workout_directories = [](const std::filesystem::path& config_dir) {
         return storage::workout_directories(config_dir);
+    };
+    env.route_directories = [](const std::filesystem::path& config_dir) {
+        return storage::route_directories(config_dir);
     };
     env.check_for_update =
         [source = update::update_source(env.process.update_url, env.process.update_ca_file)] {

@@ -62,6 +62,9 @@ struct AppEnvironment {
     // Where workouts are looked for; the process's own folders by default.
     std::function<std::vector<std::filesystem::path>(const std::filesystem::path& config_dir)>
         workout_directories;
+    // Where routes are looked for; the process's own folders by default.
+    std::function<std::vector<std::filesystem::path>(const std::filesystem::path& config_dir)>
+        route_directories;
     // Runs on a background thread; the result goes to the frame loop through a channel.
     std::function<update::UpdateCheckResult()> check_for_update;
     // Asks the rider's browser to open a download link; the error text, or nothing when it

@@ -38,12 +38,32 @@ void PelmoraApp::advance_ride() {
     RideSession& ride = *ride_.session();
 
     devices_.send_all(ride.trainer_changed(sensors().trainer()));
-    devices_.send_all(ride.tick(now, sensors().readings()));
+    auto commands = ride.tick(now, sensors().readings());
+    if (ride.route_ride()) {
+        for (const auto& c : commands) {
+            if (const auto* g = std::get_if<devices::command::SetGrade>(&c)) {
+                logging::info("pelmora::app::routes", "Grade sent: {:.2f} %",
+                              g->hundredths / 100.0);
+            }
+        }
+    }
+    devices_.send_all(std::move(commands));
+    if (ride.route_ride()) {
+        // Each whole kilometre of a route in the log, for whoever follows the ride from outside.
+        const auto km = static_cast<int>(ride.distance_m() / 1000.0f);
+        if (km > route_km_logged_) {
+            route_km_logged_ = km;
+            logging::info("pelmora::app::routes", "Route: {} km ridden, grade {:.1f} %", km,
+                          ride.grade_percent());
+        }
+    }
     if (auto batch = ride.checkpoint_if_due(riders_.active())) ride_.checkpoint(std::move(*batch));
     // A finished workout ends here, and then the coach rests.
     if (ride.complete()) {
         const std::string name = ride.title();
-        show_status(finish_ride().value_or(fmt::format("Workout complete: {}", name)));
+        const bool route = ride.route_ride() != nullptr;
+        show_status(finish_ride().value_or(route ? fmt::format("Route complete: {}", name)
+                                                 : fmt::format("Workout complete: {}", name)));
         return;
     }
     offer_coach_cue(ride.coach_step(now, dt, env_.wall_now(), riders_.active_max_hr_bpm()));

@@ -31,6 +31,13 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx,
           strava::real_pacing()}),
       // 3. Workout library.
       library_([this] { return env_.workout_directories(storage::config_dir(config_location())); }),
+      // The route list, read off the main thread.
+      routes_(
+          [this] {
+              if (!env_.route_directories) return std::vector<std::filesystem::path>{};
+              return env_.route_directories(storage::config_dir(config_location()));
+          },
+          wake_),
       // 4. Ride history (rides nobody owns yet go to the active rider) and its figures,
       // rebuilt from the ride files when they were lost.
       log_(
@@ -50,6 +57,7 @@ PelmoraApp::PelmoraApp(AppEnvironment env, devices::CommandSender cmd_tx,
     }
     // A ride the program never got to end (a crash, a kill, a power cut) joins the history.
     recover_unfinished_ride();
+    routes_.reload();
     // 5. The companion link, when enabled; a change of the setting waits for the next start.
     start_companion();
     // 6. The first update check is running already; so is the fetch of the rider's planned

@@ -18,6 +18,7 @@
 #include "app/history/ride_log.hpp"
 #include "app/page.hpp"
 #include "app/ride/ride_control.hpp"
+#include "app/ride/route_library.hpp"
 #include "app/riders/riders.hpp"
 #include "app/ui_state.hpp"
 #include "app/update/update_link.hpp"
@@ -228,6 +229,17 @@ class PelmoraApp final {
     void save_ramp_ftp();
     void keep_ftp();
 
+    // --- Routes (ride setup page): the list read off the main thread, Refresh, the
+    // selection, the trainer difficulty (0–100 %, kept in config.json; mid-ride it goes to
+    // the trainer at once) and "Ride Route" ("Select a route first" without one).
+    const storage::RouteList& routes();
+    bool routes_loading() const { return routes_.loading(); }
+    void reload_routes();
+    void select_route(std::optional<std::size_t> index);
+    int route_difficulty_pct() const;
+    void set_route_difficulty(int percent);
+    void start_route_ride();
+
     // --- The ride log
     // A history card opens its ride (read back from its ride file); Back (or Esc) returns to
     // the history.
@@ -310,6 +322,8 @@ class PelmoraApp final {
     IntervalsLink intervals_;
     StravaLink strava_;
     WorkoutLibrary library_;
+    RouteLibrary routes_;
+    int route_km_logged_ = 0;  // whole kilometres of the route ride logged so far
     WorkoutBuilder builder_;
     RideLog log_;
     RideControl ride_;

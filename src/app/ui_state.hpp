@@ -20,6 +20,7 @@ struct UiState {
     bool fullscreen = false;
     bool about_open = false;
     std::optional<std::size_t> selected_workout;
+    std::optional<std::size_t> selected_route;
     bool update_dismissed = false;
     // The line under the top bar: what the last operation or device event said.
     std::optional<std::string> status_message;

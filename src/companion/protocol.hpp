@@ -74,6 +74,9 @@ struct RideStatePayload {
     std::optional<std::uint8_t> target_hr_zone{};
     // 0 to 100 %; written only during a ride that keeps one, an extra key older clients skip.
     std::optional<float> w_prime_balance_pct{};
+    // On a route: the road's grade now (%) and the distance to its end (m); extra keys too.
+    std::optional<float> route_grade_pct{};
+    std::optional<float> route_to_go_m{};
 };
 
 // A rider profile with the keys and null rules of the stored one.

@@ -32,6 +32,8 @@ void write(JsonText& j, const RideStatePayload& s) {
     j.key("hr_zone_name"), j.value(s.hr_zone_name);
     j.key("target_hr_zone"), j.value(s.target_hr_zone);
     if (s.w_prime_balance_pct) j.key("w_prime_balance_pct"), j.value(*s.w_prime_balance_pct);
+    if (s.route_grade_pct) j.key("route_grade_pct"), j.value(*s.route_grade_pct);
+    if (s.route_to_go_m) j.key("route_to_go_m"), j.value(*s.route_to_go_m);
     j.end_object();
 }
 

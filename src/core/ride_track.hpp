@@ -13,6 +13,15 @@
 
 namespace pelmora::core {
 
+// Where a route ride was at a riding second: on the road's map and height.
+struct RoutePlaceSample {
+    double lat_deg = 0;
+    double lon_deg = 0;
+    float altitude_m = 0;
+
+    bool operator==(const RoutePlaceSample&) const = default;
+};
+
 struct RideSample {
     std::uint32_t second = 0;  // riding time, whole seconds from the ride's start
     std::chrono::system_clock::time_point at;
@@ -24,6 +33,8 @@ struct RideSample {
     float distance_m = 0;  // from the ride's start
     std::optional<float> grade_percent;
     std::optional<std::uint16_t> target_power_w;
+    // On a route: the place (the ride file's position and altitude).
+    std::optional<RoutePlaceSample> place{};
 
     bool operator==(const RideSample&) const = default;
 };
@@ -51,6 +62,10 @@ struct RideTrack {
     std::vector<RidePause> pauses;
     // Riding seconds at which each workout segment starts; empty for other rides.
     std::vector<std::uint32_t> segment_starts;
+    // A ride along a route (a virtual ride in training logs) and the descent it rode; the
+    // climb is the record's elevation gain.
+    bool on_route = false;
+    float descent_m = 0;
 
     bool operator==(const RideTrack&) const = default;
 };

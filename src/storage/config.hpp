@@ -31,6 +31,8 @@ struct AppConfig {
     // The secret of the companion page's link (32 hex digits); a phone that opens the link
     // is paired without asking. Empty until the companion first runs.
     std::string companion_link_token;
+    // A route's trainer difficulty, 0–100 %; absent (and not written) means 100 %.
+    std::optional<std::uint8_t> route_difficulty_pct;
 
     // One profile "Rider", active; everything else at its default.
     static AppConfig defaults();

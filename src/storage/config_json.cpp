@@ -68,6 +68,9 @@ AppConfig read_app_config(const Json& value) {
         obj, "companion_paired_addresses", read_addresses, std::vector<std::string>{});
     config.companion_link_token =
         json::defaulted_field(obj, "companion_link_token", json::to_string, std::string{});
+    if (auto pct = json::optional_field(obj, "route_difficulty_pct", json::to_u8)) {
+        config.route_difficulty_pct = std::min<std::uint8_t>(*pct, 100);
+    }
     return config;
 }
 
@@ -135,6 +138,7 @@ Json to_json(const AppConfig& config) {
     out["companion_enabled"] = config.companion_enabled;
     out["companion_paired_addresses"] = config.companion_paired_addresses;
     out["companion_link_token"] = config.companion_link_token;
+    if (config.route_difficulty_pct) out["route_difficulty_pct"] = *config.route_difficulty_pct;
     return out;
 }
 

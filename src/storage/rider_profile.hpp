@@ -57,6 +57,8 @@ struct RiderProfile {
     // Absent until the rider sets them: CP follows the FTP, W′ is 20 kJ.
     std::optional<std::uint16_t> cp_watts;
     std::optional<std::uint32_t> w_prime_joules;
+    // The bike's weight for the route speed model; absent means 8 kg.
+    std::optional<float> bike_weight_kg;
     // Written only once the rider has connected; older files have none.
     std::optional<IntervalsAccount> intervals;
     std::optional<StravaAccount> strava;

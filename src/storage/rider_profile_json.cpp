@@ -24,6 +24,7 @@ Json to_json(const RiderProfile& profile) {
     // Left out while absent, so the CP keeps following the FTP.
     if (profile.cp_watts) out["cp_watts"] = *profile.cp_watts;
     if (profile.w_prime_joules) out["w_prime_joules"] = *profile.w_prime_joules;
+    if (profile.bike_weight_kg) out["bike_weight_kg"] = *profile.bike_weight_kg;
     if (profile.intervals) {
         Json link = Json::object();
         link["connected"] = profile.intervals->connected;
@@ -96,6 +97,7 @@ RiderProfile read_rider_profile(const Json& value) {
     profile.max_hr_bpm = json::optional_field(obj, "max_hr_bpm", json::to_u16);
     profile.cp_watts = json::optional_field(obj, "cp_watts", json::to_u16);
     profile.w_prime_joules = json::optional_field(obj, "w_prime_joules", json::to_u32);
+    profile.bike_weight_kg = json::optional_field(obj, "bike_weight_kg", json::to_f32);
     profile.intervals = json::optional_field(obj, "intervals", read_intervals_account);
     profile.strava = json::optional_field(obj, "strava", read_strava_account);
     return profile;

@@ -11,6 +11,7 @@
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
 #include "ui/ride_text.hpp"
+#include "ui/route_view.hpp"
 #include "ui/workouts.hpp"
 
 #include <imgui.h>
@@ -105,6 +106,8 @@ void profile_area(app::PelmoraApp& app, const LayoutMetrics& m) {
     const app::RideSession* ride = app.ride();
     if (ride && ride->workout()) {
         focus_workout_profile_chart(app, *ride, *ride->workout(), m.profile_height);
+    } else if (ride && ride->route_ride()) {
+        route_ride_panel(app, *ride, m, m.profile_height);
     } else if (app.free_ride_control_shown()) {
         free_ride_card(app, m, m.profile_height);
     } else if (app.session_active()) {

@@ -1,4 +1,5 @@
-// The ride setup page: free ride, heart-rate zone tiles, and the structured workout picker.
+// The ride setup page: free ride, heart-rate zone tiles, the structured workout picker and
+// the routes.
 #include "app/pelmora_app.hpp"
 #include "core/hr_zones.hpp"
 #include "core/local_date_time.hpp"
@@ -8,6 +9,7 @@
 #include "ui/item_probe.hpp"
 #include "ui/pages.hpp"
 #include "ui/palette.hpp"
+#include "ui/route_view.hpp"
 #include "ui/workouts.hpp"
 
 #include <imgui.h>
@@ -175,6 +177,8 @@ void draw_ride_setup_page(app::PelmoraApp& app) {
     }
     gap(16);
     workout_card(app, metrics);
+    gap(16);
+    route_card(app, metrics);
     planned_card(app);
 }
 

@@ -84,6 +84,15 @@ TEST(ServerMessageToJson, RideStateDuringAWorkout) {
               R"("hr_zone_name":"Tempo","target_hr_zone":2,"w_prime_balance_pct":62.5}})");
 }
 
+TEST(RideStateJson, ARouteRideAddsItsGradeAndDistanceToGo) {
+    RideStatePayload s{.screen = "riding", .session_active = true};
+    s.route_grade_pct = 5.5f;
+    s.route_to_go_m = 950.0f;
+    const std::string text = encode({server::RideState{s}});
+    // Extra keys at the end, which older clients skip.
+    EXPECT_TRUE(text.ends_with(R"("route_grade_pct":5.5,"route_to_go_m":950.0}})")) << text;
+}
+
 TEST(RideRecordJson, StartTimeKeepsItsOffsetAndNeverZ) {
     core::RideRecord r{
         .id = "7c0e",

@@ -29,6 +29,10 @@ AppHarness::AppHarness(const Options& options)
     env.workout_directories = [this](const std::filesystem::path& config_dir) {
         return std::vector<std::filesystem::path>{home / "workouts", config_dir / "workouts"};
     };
+    // Routes only from the settings folder's `routes`: the shipped ones stay out of the tests.
+    env.route_directories = [](const std::filesystem::path& config_dir) {
+        return std::vector<std::filesystem::path>{config_dir / "routes"};
+    };
     // The companion server, on by default, listens on loopback on a port of its own and lets
     // every client in (the pairing tests ask for pairing).
     env.companion = {"127.0.0.1", 0, false, false};

@@ -194,6 +194,12 @@ void PelmoraApp::publish_companion_state() {
             s.target_power_w = r->target_power_w();
             s.target_hr_zone = r->target_hr_zone();
             s.w_prime_balance_pct = r->w_prime_percent();
+            if (const RouteRide* route = r->route_ride(); route && route->course) {
+                s.route_grade_pct = r->grade_percent();
+                s.route_to_go_m = static_cast<float>(
+                    std::max(0.0, route->course->length_m() - r->route_position_m()));
+                s.speed_kmh = static_cast<float>(r->route_speed_mps() * 3.6);
+            }
         }
         if (const core::Workout* w = r->workout()) {
             s.workout_name = w->name;

@@ -51,6 +51,7 @@ void PelmoraApp::begin_ride(SessionKind kind, std::string title) {
         std::move(kind), std::move(title), core::new_uuid_v4(), now, wall, core::to_local(wall),
         riders_.active().ftp, sensors().trainer(), riders_.active().critical_power()});
     logging::info(kTarget, "Ride started: {}", ride.title());
+    route_km_logged_ = 0;
     ui_.recovered_ride_notice.reset();
     go_to(Page::riding);
     devices_.send_all(ride.opening_commands());

@@ -4,12 +4,16 @@
 #include "core/overloaded.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace pelmora::app {
 namespace {
 
 constexpr std::uint64_t kCheckpointEverySecs = 30;
+// A route's grade goes to the trainer when it moved by a tenth of a percent, once a second.
+constexpr int kRouteGradeStepHundredths = 10;
+constexpr auto kRouteGradeEvery = std::chrono::seconds(1);
 
 core::RideKind record_kind(const SessionKind& kind) {
     return std::holds_alternative<WorkoutRide>(kind) ? core::RideKind::Workout
@@ -52,6 +56,10 @@ RideSession::RideSession(RideStart start)
         free->erg_target_w =
             stepped_erg_target_w(first_erg_target_w(ftp_), 0, false,
                                  free_ride_limits(trainer_.power, trainer_.inclination));
+    }
+    if (const auto* route = route_ride(); route && route->course) {
+        speed_model_.emplace(route->mass_kg);
+        route_elevation_at_m_ = route->course->profile.elevation_at(0);
     }
     // A workout's target follows riding time from the first tick on.
     if (!workout()) decide_target();
@@ -101,6 +109,14 @@ void RideSession::decide_target() {
                 target_ = held_target(asked, trainer_);
             },
             [&](const ZoneRide&) { target_.reset(); },
+            [&](const RouteRide& r) {
+                // The road decides; what is shown and recorded is its real grade.
+                target_.reset();
+                grade_percent_ =
+                    r.course
+                        ? static_cast<float>(100.0 * r.course->profile.grade_at(route_position_m()))
+                        : 0.0f;
+            },
         },
         kind_);
 }
@@ -125,6 +141,43 @@ void RideSession::hold(TrainerCommands& out) {
             sent_target_w_.reset();
         }
     }
+    const RouteRide* route = route_ride();
+    if (route && route->course && trainer_.can_hold()) {
+        const std::int16_t grade = route_grade_hundredths(*route);
+        // A fresh link, a resume or a new difficulty (nothing sent) goes at once; otherwise
+        // only a change the rider can feel, and not more than once a second.
+        const bool due =
+            !sent_grade_ || (std::abs(grade - *sent_grade_) >= kRouteGradeStepHundredths &&
+                             (!grade_sent_at_ || ridden_ - *grade_sent_at_ >= kRouteGradeEvery));
+        if (due && sent_grade_ != grade) {
+            out.push_back(devices::command::SetGrade{grade});
+            sent_grade_ = grade;
+            grade_sent_at_ = ridden_;
+            sent_target_w_.reset();
+        }
+    }
+}
+
+std::int16_t RideSession::route_grade_hundredths(const RouteRide& route) const {
+    const FreeRideLimits limits = free_ride_limits(trainer_.power, trainer_.inclination);
+    const float sent =
+        grade_percent_ * static_cast<float>(std::clamp(route.difficulty_pct, 0, 100)) / 100.0f;
+    return grade_hundredths(std::clamp(sent, limits.min_grade_percent, limits.max_grade_percent));
+}
+
+std::optional<float> RideSession::sent_grade_percent() const {
+    if (!sent_grade_ || ended_) return std::nullopt;
+    return static_cast<float>(*sent_grade_) / 100.0f;
+}
+
+TrainerCommands RideSession::set_difficulty(int percent) {
+    TrainerCommands out;
+    auto* route = std::get_if<RouteRide>(&kind_);
+    if (!route || ended_) return out;
+    route->difficulty_pct = std::clamp(percent, 0, 100);
+    sent_grade_.reset();
+    hold(out);
+    return out;
 }
 
 RideSession::Control RideSession::pause(core::MonotonicClock::time_point now,
@@ -263,8 +316,10 @@ TrainerCommands RideSession::trainer_changed(const TrainerAbility& trainer) {
 
 core::RideRecord RideSession::record_now(const storage::RiderProfile& rider) const {
     // The distance as of the last whole second: the records end there, and so does the ride.
-    const float distance_m =
-        track_.samples.empty() ? distance_m_ : track_.samples.back().distance_m;
+    // A route ridden to its end stores its whole length.
+    const float distance_m = track_.samples.empty() || (complete_ && route_ride())
+                                 ? distance_m_
+                                 : track_.samples.back().distance_m;
     core::RideRecord record = core::into_record(stats_, rider.id, rider.name, rider.avatar_id,
                                                 elapsed_secs_, distance_m, elevation_m_);
     record.id = id_;
@@ -287,7 +342,12 @@ std::optional<FinishedRide> RideSession::finish(core::MonotonicClock::time_point
     }
     std::stable_sort(devices.begin(), devices.end(),
                      [](const auto& a, const auto& b) { return a.power_secs > b.power_secs; });
-    return FinishedRide{record_now(rider), track_, std::move(devices)};
+    auto track = track_;
+    if (route_ride()) {
+        track.on_route = true;
+        track.descent_m = descent_m_;
+    }
+    return FinishedRide{record_now(rider), std::move(track), std::move(devices)};
 }
 
 storage::CheckpointHeader RideSession::checkpoint_header() const {

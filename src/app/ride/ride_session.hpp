@@ -19,6 +19,7 @@
 #include "core/ride_coach.hpp"
 #include "core/ride_record.hpp"
 #include "core/ride_track.hpp"
+#include "core/route/speed_model.hpp"
 #include "core/workout_step.hpp"
 #include "devices/ble_messages.hpp"
 #include "storage/ride_checkpoint.hpp"
@@ -97,6 +98,9 @@ class RideSession {
     // outside a free ride or while the trainer cannot be controlled.
     TrainerCommands set_free_ride_mode(FreeRideMode mode);
     TrainerCommands step_free_ride(int steps, bool big);
+    // A route's trainer difficulty in percent (0–100): the grade sent from now on. Nothing
+    // outside a route.
+    TrainerCommands set_difficulty(int percent);
     // The trainer came, went, or told what it can hold: the target follows.
     TrainerCommands trainer_changed(const TrainerAbility& trainer);
 
@@ -119,6 +123,15 @@ class RideSession {
     const SessionKind& kind() const { return kind_; }
     const core::Workout* workout() const;
     const FreeRide* free_ride() const { return std::get_if<FreeRide>(&kind_); }
+    const RouteRide* route_ride() const { return std::get_if<RouteRide>(&kind_); }
+    // On a route: the distance along it in the current lap, the lap (1 on), the speed the
+    // rider's watts give, and the descent ridden (the climb is `elevation_m`).
+    double route_position_m() const { return distance_m_ - lap_start_m_; }
+    int route_lap() const { return lap_; }
+    double route_speed_mps() const { return speed_model_ ? speed_model_->speed_mps() : 0.0; }
+    float descent_m() const { return descent_m_; }
+    // The grade last sent to the trainer, in percent (the road's × the difficulty).
+    std::optional<float> sent_grade_percent() const;
     std::optional<std::uint8_t> target_hr_zone() const;
     bool paused() const { return clock_.paused(); }
     bool complete() const { return complete_; }
@@ -161,6 +174,10 @@ class RideSession {
     void sample(core::MonotonicClock::duration at, double span_s);
     void record_second(core::MonotonicClock::duration at, core::MonotonicClock::time_point now);
     void follow_trainer_distance();
+    // A quarter second along the route: speed from the power, distance, climb, laps and end.
+    void ride_route(const RouteRide& route, float power_w, double span_s);
+    // The grade the trainer gets on a route, hundredths of a percent, within its range.
+    std::int16_t route_grade_hundredths(const RouteRide& route) const;
     // Whole seconds of the current pause not yet counted as recovery at 0 W.
     void rest_w_prime(core::MonotonicClock::time_point now);
     core::RideRecord record_now(const storage::RiderProfile& rider) const;
@@ -207,6 +224,16 @@ class RideSession {
     float last_elevation_distance_m_ = 0;
     std::optional<float> trainer_origin_m_;
     float distance_base_m_ = 0;
+
+    // On a route: the speed model, where the current lap began, the descent ridden, and when
+    // the grade was last sent (riding time), since it goes at most once a second.
+    std::optional<core::SpeedModel> speed_model_;
+    double lap_start_m_ = 0;
+    int lap_ = 1;
+    float descent_m_ = 0;
+    double route_elevation_at_m_ = 0;
+    core::MonotonicClock::duration ridden_{};
+    std::optional<core::MonotonicClock::duration> grade_sent_at_;
 
     // The pauses of the track: the open one starts here on the wall clock.
     std::optional<core::WallClock::time_point> track_pause_started_;

@@ -36,11 +36,13 @@ TrainerCommands RideSession::tick(core::MonotonicClock::time_point now, const Re
     rested_secs_ = 0;
 
     const auto ridden = clock_.ridden(now);
+    ridden_ = ridden;
     elapsed_secs_ = clock_.elapsed_secs(now);
 
     // The ride's numbers are brought up to this moment first, so that a workout ending in
-    // this tick stores all of them.
-    follow_trainer_distance();
+    // this tick stores all of them. On a route the distance is the speed model's, never the
+    // trainer's wheel.
+    if (!route_ride()) follow_trainer_distance();
     // Every quarter second of riding weighs the same, however often the window draws.
     while (next_sample_at_ <= ridden && !complete_) {
         sample(next_sample_at_, kSampleSpanSecs);
@@ -50,7 +52,14 @@ TrainerCommands RideSession::tick(core::MonotonicClock::time_point now, const Re
         next_sample_at_ += kSampleInterval;
     }
 
-    if (complete_) return out;  // a ramp test the rider could not hold any more
+    if (complete_) return out;  // a ramp test the rider could not hold any more, a route's end
+
+    if (route_ride()) {
+        // The grade under the wheel now; the trainer hears it when it moved enough.
+        decide_target();
+        hold(out);
+        return out;
+    }
 
     if (const core::Workout* w = workout()) {
         // The workout file's own messages, each at its second (one skipped past stays unsaid).
@@ -99,13 +108,25 @@ void RideSession::record_second(core::MonotonicClock::duration at,
     if (r.trainer_live || r.cadence_live) {
         s.cadence_rpm = static_cast<std::uint8_t>(std::clamp(std::lround(r.cadence_rpm), 0L, 254L));
     }
-    if (r.trainer_live) s.speed_mps = std::max(0.0f, r.speed_kmh / 3.6f);
+    if (speed_model_) {
+        s.speed_mps = static_cast<float>(speed_model_->speed_mps());
+    } else if (r.trainer_live) {
+        s.speed_mps = std::max(0.0f, r.speed_kmh / 3.6f);
+    }
     if (r.hr_live && r.heart_rate_bpm > 0) {
         s.heart_rate_bpm =
             static_cast<std::uint8_t>(std::min<std::uint16_t>(r.heart_rate_bpm, 254));
     }
     s.distance_m = distance_m_;
     if (grade_percent_ != 0) s.grade_percent = grade_percent_;
+    if (const RouteRide* route = route_ride(); route && route->course) {
+        const double at_m = route_position_m();
+        const auto place = core::place_at(route->course->route, at_m);
+        s.place =
+            core::RoutePlaceSample{place.lat_deg, place.lon_deg,
+                                   static_cast<float>(route->course->profile.elevation_at(at_m))};
+        s.grade_percent = grade_percent_;
+    }
     if (target_) s.target_power_w = target_->watts;
     track_.samples.push_back(s);
     // The second as recorded, so the ride page works out the same balance from the file.
@@ -177,7 +198,10 @@ void RideSession::sample(core::MonotonicClock::duration at, double span_s) {
         s.cadence_sum += cadence;
         s.cadence_samples += 1;
     }
-    if (r.trainer_live) {
+    if (const RouteRide* route = route_ride(); route && route->course) {
+        ride_route(*route, r.power_live() ? power : 0.0f, span_s);
+        RideCharts::append(charts_.speed, x, static_cast<float>(route_speed_mps() * 3.6));
+    } else if (r.trainer_live) {
         // Trainers without a distance field: speed integrated until the trainer reports a
         // total of its own in this ride.
         if (!trainer_origin_m_ && r.speed_kmh > 0) {
@@ -205,12 +229,38 @@ void RideSession::sample(core::MonotonicClock::duration at, double span_s) {
     }
     // Gain counts climbing only: a descent does not take back what was climbed. The mark
     // moves on every sample, so distance ridden before a grade never counts as climbing.
-    if (r.speed_kmh > 0 && grade_percent_ > 0) {
+    // A route's climb is its profile's, counted in ride_route.
+    if (!route_ride() && r.speed_kmh > 0 && grade_percent_ > 0) {
         elevation_m_ +=
             (distance_m_ - last_elevation_distance_m_) * std::tan(grade_percent_ / 100.0f);
     }
     last_elevation_distance_m_ = distance_m_;
     RideCharts::append(charts_.elevation, x, elevation_m_);
+}
+
+void RideSession::ride_route(const RouteRide& route, float power_w, double span_s) {
+    const core::Course& course = *route.course;
+    const double grade = course.profile.grade_at(route_position_m());
+    const double v = speed_model_->step(power_w, grade, span_s);
+    distance_m_ += static_cast<float>(v * span_s);
+    const double length = course.length_m();
+    if (route_position_m() >= length) {
+        if (course.loop) {
+            // A loop goes on into its next lap from where the rider crossed the line.
+            lap_start_m_ += length;
+            ++lap_;
+            route_elevation_at_m_ = course.profile.elevation_at(0);
+        } else {
+            // The road ends here: the ride's distance is the route's.
+            distance_m_ = static_cast<float>(lap_start_m_ + length);
+            complete_ = true;
+        }
+    }
+    const double elevation = course.profile.elevation_at(route_position_m());
+    const double rise = elevation - route_elevation_at_m_;
+    if (rise > 0) elevation_m_ += static_cast<float>(rise);
+    if (rise < 0) descent_m_ -= static_cast<float>(rise);
+    route_elevation_at_m_ = elevation;
 }
 
 std::optional<core::CoachCue> RideSession::coach_step(core::MonotonicClock::time_point now,

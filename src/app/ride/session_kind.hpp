@@ -1,11 +1,13 @@
 // What kind of ride a session is, with what drives it: a free ride with the rider's own ERG
-// target or road grade, a workout, or a heart-rate zone. Plain values; main thread.
+// target or road grade, a workout, a heart-rate zone, or a route. Plain values; main thread.
 #pragma once
 
 #include "app/ride/free_ride_control.hpp"
+#include "core/route/course.hpp"
 #include "core/workout.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <variant>
 
 namespace pelmora::app {
@@ -25,6 +27,16 @@ struct ZoneRide {
     std::uint8_t zone = 1;  // 1 to 5
 };
 
-using SessionKind = std::variant<FreeRide, WorkoutRide, ZoneRide>;
+// A road to follow: the trainer gets its grade at the rider's position (× the difficulty),
+// and the rider's own watts move them along it through the speed model.
+struct RouteRide {
+    std::shared_ptr<const core::Course> course;
+    int difficulty_pct = 100;  // 0–100: scales only what the trainer is sent
+    double mass_kg = 83;       // rider and bike
+};
+
+inline constexpr int kDefaultDifficultyPct = 100;
+
+using SessionKind = std::variant<FreeRide, WorkoutRide, ZoneRide, RouteRide>;
 
 }  // namespace pelmora::app

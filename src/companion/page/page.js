@@ -160,6 +160,12 @@
       $("wprime-fill").style.width = pct + "%";
       $("wprime").classList.toggle("low", pct < 25);
     }
+    var route = typeof s.route_to_go_m === "number";
+    $("route").hidden = !route;
+    if (route) {
+      $("route-grade").textContent = num(s.route_grade_pct || 0, 1) + " %";
+      $("route-to-go").textContent = num(s.route_to_go_m / 1000, 2) + " km to go";
+    }
     $("hr").textContent = s.heart_rate_bpm > 0 ? String(s.heart_rate_bpm) : "--";
     $("zone").textContent = s.hr_zone ? "Zone " + s.hr_zone + " · " + (s.hr_zone_name || "") : "";
     $("cadence").textContent = num(s.cadence_rpm, 0);

@@ -20,13 +20,15 @@ constexpr std::uint64_t kBleHeartRate = 1, kBleBikePower = 2, kBleBikeCadence = 
 constexpr std::uint64_t kFileActivity = 4, kManufacturerDevelopment = 255;
 constexpr std::uint64_t kEventTimer = 0, kEventLap = 9, kEventSession = 8, kEventActivity = 26;
 constexpr std::uint64_t kEventStart = 0, kEventStop = 1, kEventStopAll = 4;
-constexpr std::uint64_t kSportCycling = 2, kSubSportIndoorCycling = 6;
+constexpr std::uint64_t kSportCycling = 2, kSubSportIndoorCycling = 6,
+                        kSubSportVirtualActivity = 58;
 
 // Local message types.
 enum Local : std::uint8_t {
     FileIdMsg,
     EventMsg,
     RecordMsg,
+    RouteRecordMsg,
     LapMsg,
     SessionMsg,
     ActivityMsg,
@@ -125,9 +127,21 @@ Totals lap_totals(const std::vector<core::RideSample>& s, std::size_t first, std
     return t;
 }
 
-void define_totals(FitWriter& w, std::uint8_t local, std::uint16_t global, bool session) {
+void define_totals(FitWriter& w, std::uint8_t local, std::uint16_t global, bool session,
+                   bool with_descent = false) {
     // Lap and session share most fields under different numbers.
-    if (session) {
+    if (session && with_descent) {
+        // A route's session also has its total descent.
+        w.define(local, global,
+                 {{254, BaseType::UInt16}, {253, BaseType::UInt32}, {0, BaseType::Enum},
+                  {1, BaseType::Enum},     {2, BaseType::UInt32},   {7, BaseType::UInt32},
+                  {8, BaseType::UInt32},   {9, BaseType::UInt32},   {11, BaseType::UInt16},
+                  {14, BaseType::UInt16},  {15, BaseType::UInt16},  {16, BaseType::UInt8},
+                  {17, BaseType::UInt8},   {18, BaseType::UInt8},   {20, BaseType::UInt16},
+                  {21, BaseType::UInt16},  {48, BaseType::UInt32},  {22, BaseType::UInt16},
+                  {5, BaseType::Enum},     {6, BaseType::Enum},     {25, BaseType::UInt16},
+                  {26, BaseType::UInt16},  {23, BaseType::UInt16}});
+    } else if (session) {
         w.define(local, global,
                  {{254, BaseType::UInt16}, {253, BaseType::UInt32}, {0, BaseType::Enum},
                   {1, BaseType::Enum},     {2, BaseType::UInt32},   {7, BaseType::UInt32},
@@ -214,6 +228,21 @@ std::string encode_activity(const core::RideRecord& ride, const core::RideTrack&
               {4, BaseType::UInt8},
               {6, BaseType::UInt16},
               {5, BaseType::UInt32}});
+    // A route ride's records also carry where the rider was: position (semicircles),
+    // enhanced altitude (× 5, + 500 m) and grade (× 100).
+    if (track.on_route) {
+        w.define(RouteRecordMsg, kRecord,
+                 {{253, BaseType::UInt32},
+                  {7, BaseType::UInt16},
+                  {3, BaseType::UInt8},
+                  {4, BaseType::UInt8},
+                  {6, BaseType::UInt16},
+                  {5, BaseType::UInt32},
+                  {0, BaseType::SInt32},
+                  {1, BaseType::SInt32},
+                  {78, BaseType::UInt32},
+                  {9, BaseType::SInt16}});
+    }
     w.write(EventMsg, {some(fit_time(start)), some(kEventTimer), some(kEventStart)});
 
     // Records in time order, with the timer stopped over each pause.
@@ -224,10 +253,23 @@ std::string encode_activity(const core::RideRecord& ride, const core::RideTrack&
             w.write(EventMsg, {some(fit_time(p.start)), some(kEventTimer), some(kEventStopAll)});
             w.write(EventMsg, {some(fit_time(p.end)), some(kEventTimer), some(kEventStart)});
         }
-        w.write(RecordMsg, {some(fit_time(s.at)), s.power_w ? Value{*s.power_w} : Value{},
-                            s.heart_rate_bpm ? Value{*s.heart_rate_bpm} : Value{},
-                            s.cadence_rpm ? Value{*s.cadence_rpm} : Value{},
-                            scaled(s.speed_mps, 1000), scaled(s.distance_m, 100)});
+        const Value power = s.power_w ? Value{*s.power_w} : Value{};
+        const Value hr = s.heart_rate_bpm ? Value{*s.heart_rate_bpm} : Value{};
+        const Value cadence = s.cadence_rpm ? Value{*s.cadence_rpm} : Value{};
+        if (track.on_route && s.place) {
+            const auto semicircles = [](double deg) {
+                return signed_value(std::llround(deg * (2147483648.0 / 180.0)));
+            };
+            w.write(RouteRecordMsg,
+                    {some(fit_time(s.at)), power, hr, cadence, scaled(s.speed_mps, 1000),
+                     scaled(s.distance_m, 100), semicircles(s.place->lat_deg),
+                     semicircles(s.place->lon_deg),
+                     scaled(std::max(0.0, (double(s.place->altitude_m) + 500.0)), 5),
+                     signed_value(std::lround(s.grade_percent.value_or(0.0f) * 100.0f))});
+        } else {
+            w.write(RecordMsg, {some(fit_time(s.at)), power, hr, cadence, scaled(s.speed_mps, 1000),
+                                scaled(s.distance_m, 100)});
+        }
     }
     w.write(EventMsg, {some(fit_time(end)), some(kEventTimer), some(kEventStopAll)});
 
@@ -277,7 +319,7 @@ std::string encode_activity(const core::RideRecord& ride, const core::RideTrack&
         write_lap(w, laps++, ride_totals);
     }
 
-    define_totals(w, SessionMsg, kSession, true);
+    define_totals(w, SessionMsg, kSession, true, track.on_route);
     w.write(SessionMsg, {some(0),
                          some(fit_time(end)),
                          some(kEventSession),
@@ -297,9 +339,10 @@ std::string encode_activity(const core::RideRecord& ride, const core::RideTrack&
                          some(ride_totals.work_j),
                          scaled(ride_totals.ascent_m, 1),
                          some(kSportCycling),
-                         some(kSubSportIndoorCycling),
+                         some(track.on_route ? kSubSportVirtualActivity : kSubSportIndoorCycling),
                          some(0),
-                         some(laps)});
+                         some(laps),
+                         scaled(track.descent_m, 1)});
 
     w.define(ActivityMsg, kActivity,
              {{253, BaseType::UInt32},

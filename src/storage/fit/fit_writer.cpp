@@ -15,9 +15,11 @@ std::size_t size_of(BaseType type) {
         case BaseType::UInt8:
             return 1;
         case BaseType::UInt16:
+        case BaseType::SInt16:
             return 2;
         case BaseType::UInt32:
         case BaseType::UInt32z:
+        case BaseType::SInt32:
             return 4;
     }
     return 1;
@@ -34,6 +36,10 @@ std::uint64_t invalid_of(BaseType type) {
             return 0xFFFFFFFF;
         case BaseType::UInt32z:
             return 0;
+        case BaseType::SInt32:
+            return 0x7FFFFFFF;
+        case BaseType::SInt16:
+            return 0x7FFF;
     }
     return 0xFF;
 }
@@ -87,7 +93,20 @@ void FitWriter::write(std::uint8_t local, std::initializer_list<Value> values) {
         // The largest valid value of an unsigned field is one below its invalid value.
         const std::uint64_t largest = f.type == BaseType::UInt32z ? 0xFFFFFFFF : invalid - 1;
         std::uint64_t v = invalid;
-        if (value != values.end() && value->has_value()) v = std::min(**value, largest);
+        if (value != values.end() && value->has_value()) {
+            if (f.type == BaseType::SInt32) {
+                // Held within the field's range; its invalid value is the top one.
+                const auto s = std::clamp(static_cast<std::int64_t>(**value),
+                                          std::int64_t{-0x7FFFFFFF}, std::int64_t{0x7FFFFFFE});
+                v = static_cast<std::uint32_t>(static_cast<std::int32_t>(s));
+            } else if (f.type == BaseType::SInt16) {
+                const auto s = std::clamp(static_cast<std::int64_t>(**value), std::int64_t{-0x7FFF},
+                                          std::int64_t{0x7FFE});
+                v = static_cast<std::uint16_t>(static_cast<std::int16_t>(s));
+            } else {
+                v = std::min(**value, largest);
+            }
+        }
         put_le(data_, v, size_of(f.type));
         if (value != values.end()) ++value;
     }

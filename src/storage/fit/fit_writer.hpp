@@ -18,6 +18,8 @@ enum class BaseType : std::uint8_t {
     UInt16 = 0x84,
     UInt32 = 0x86,
     UInt32z = 0x8C,
+    SInt32 = 0x85,
+    SInt16 = 0x83,
 };
 
 struct FieldDef {
@@ -25,8 +27,13 @@ struct FieldDef {
     BaseType type = BaseType::UInt8;
 };
 
-// A field's value; none is written as the type's "invalid" value.
+// A field's value; none is written as the type's "invalid" value. A signed field takes its
+// value's two's-complement bits (`signed_value`).
 using Value = std::optional<std::uint64_t>;
+
+inline Value signed_value(std::int64_t v) {
+    return static_cast<std::uint64_t>(v);
+}
 
 class FitWriter {
   public:

@@ -14,7 +14,7 @@ const time = (d) => (d instanceof Date ? d.toISOString() : d ?? null);
 const pick = (m, keys) => Object.fromEntries(keys.map((k) => [k, time(m[k])]));
 const totals = ["startTime", "timestamp", "totalElapsedTime", "totalTimerTime", "totalDistance",
   "totalCalories", "avgPower", "maxPower", "avgHeartRate", "maxHeartRate", "avgCadence",
-  "totalWork", "totalAscent", "sport", "subSport", "numLaps"];
+  "totalWork", "totalAscent", "totalDescent", "sport", "subSport", "numLaps"];
 
 console.log(JSON.stringify({
   isFit,
@@ -22,7 +22,7 @@ console.log(JSON.stringify({
   errors: errors.map(String),
   fileType: messages.fileIdMesgs?.[0]?.type ?? null,
   records: (messages.recordMesgs ?? []).map((r) => pick(r, ["timestamp", "power", "heartRate",
-    "cadence", "speed", "distance"])),
+    "cadence", "speed", "distance", "positionLat", "positionLong", "enhancedAltitude", "grade"])),
   events: (messages.eventMesgs ?? []).map((e) => pick(e, ["timestamp", "event", "eventType"])),
   laps: (messages.lapMesgs ?? []).map((l) => pick(l, totals)),
   sessions: (messages.sessionMesgs ?? []).map((s) => pick(s, totals)),

@@ -1,0 +1,252 @@
+#include "ui/route_view.hpp"
+
+#include "ui/components.hpp"
+#include "ui/fonts.hpp"
+#include "ui/item_probe.hpp"
+#include "ui/palette.hpp"
+#include "ui/premultiplied.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+
+namespace pelmora::ui {
+namespace {
+
+// Enough columns for a smooth line; a 1000-km route is not drawn point by point.
+constexpr int kProfileColumns = 240;
+constexpr double kAheadM = 2000.0;
+
+std::string km_text(double metres) {
+    return fmt::format("{:.1f} km", std::max(0.0, metres) / 1000.0);
+}
+
+std::string clock_text(double secs) {
+    const auto s = static_cast<long>(std::max(0.0, secs));
+    if (s >= 3600) return fmt::format("{}:{:02}:{:02}", s / 3600, (s / 60) % 60, s % 60);
+    return fmt::format("{}:{:02}", s / 60, s % 60);
+}
+
+// The route's shape: its points projected around their centre (x east, y north), the rider's
+// dot where the ride is.
+void paint_shape(ImDrawList* dl, ImVec2 min, ImVec2 max, const core::Course& course, double at_m) {
+    const auto& pts = course.route.points;
+    if (pts.size() < 2) return;
+    double lat_min = pts[0].lat_deg, lat_max = lat_min, lon_min = pts[0].lon_deg, lon_max = lon_min;
+    for (const auto& p : pts) {
+        lat_min = std::min(lat_min, p.lat_deg);
+        lat_max = std::max(lat_max, p.lat_deg);
+        lon_min = std::min(lon_min, p.lon_deg);
+        lon_max = std::max(lon_max, p.lon_deg);
+    }
+    const double lat_c = (lat_min + lat_max) / 2;
+    const double kx = std::cos(lat_c * std::numbers::pi / 180.0);
+    const double w = std::max((lon_max - lon_min) * kx, 1e-9);
+    const double h = std::max(lat_max - lat_min, 1e-9);
+    const float pad = 8;
+    const float bw = max.x - min.x - 2 * pad, bh = max.y - min.y - 2 * pad;
+    const double scale = std::min(bw / w, bh / h);
+    const float cx = (min.x + max.x) / 2, cy = (min.y + max.y) / 2;
+    const auto project = [&](double lat, double lon) {
+        return ImVec2(cx + static_cast<float>(((lon - (lon_min + lon_max) / 2) * kx) * scale),
+                      cy - static_cast<float>((lat - lat_c) * scale));
+    };
+    fill_rect(dl, min, max, SURFACE, 8);
+    const std::size_t stride = std::max<std::size_t>(1, pts.size() / 600);
+    ImVec2 prev = project(pts[0].lat_deg, pts[0].lon_deg);
+    for (std::size_t i = stride; i < pts.size(); i += stride) {
+        const ImVec2 next = project(pts[i].lat_deg, pts[i].lon_deg);
+        dl->AddLine(prev, next, CADENCE_CYAN.faded(0.8f).to_imgui(), 2.0f);
+        prev = next;
+    }
+    dl->AddLine(prev, project(pts.back().lat_deg, pts.back().lon_deg),
+                CADENCE_CYAN.faded(0.8f).to_imgui(), 2.0f);
+    const auto here = core::place_at(course.route, at_m);
+    dl->AddCircleFilled(project(here.lat_deg, here.lon_deg), 6, POWER_ORANGE.to_imgui());
+}
+
+}  // namespace
+
+Color32 grade_colour(double grade) {
+    const double pct = grade * 100.0;
+    if (pct < 3) return ACCENT;
+    if (pct < 6) return ZONE_YELLOW;
+    if (pct < 9) return POWER_ORANGE;
+    return ERROR_RED;
+}
+
+void paint_route_profile(ImDrawList* dl, ImVec2 min, ImVec2 max, const core::Course& course,
+                         double from_m, double to_m, double ridden_m, bool by_grade) {
+    const auto& profile = course.profile;
+    to_m = std::min(to_m, profile.length_m);
+    if (to_m <= from_m) return;
+    double lo = 1e300, hi = -1e300;
+    for (int i = 0; i <= kProfileColumns; ++i) {
+        const double e = profile.elevation_at(from_m + (to_m - from_m) * i / kProfileColumns);
+        lo = std::min(lo, e);
+        hi = std::max(hi, e);
+    }
+    // At least 20 m of height, so a flat road looks flat.
+    if (hi - lo < 20) {
+        const double mid = (hi + lo) / 2;
+        lo = mid - 10;
+        hi = mid + 10;
+    }
+    const float width = max.x - min.x, height = max.y - min.y;
+    const auto y_of = [&](double e) {
+        return max.y - 4 - static_cast<float>((e - lo) / (hi - lo)) * (height - 8);
+    };
+    for (int i = 0; i < kProfileColumns; ++i) {
+        const double a = from_m + (to_m - from_m) * i / kProfileColumns;
+        const double b = from_m + (to_m - from_m) * (i + 1) / kProfileColumns;
+        const float xa = min.x + width * static_cast<float>(i) / kProfileColumns;
+        const float xb = min.x + width * static_cast<float>(i + 1) / kProfileColumns;
+        const float ya = y_of(profile.elevation_at(a)), yb = y_of(profile.elevation_at(b));
+        Color32 c = by_grade ? grade_colour(profile.grade_at((a + b) / 2)) : ZONE_SLATE;
+        const bool ridden = b <= ridden_m;
+        const ImU32 fill = c.faded(by_grade ? 0.75f : (ridden ? 0.85f : 0.3f)).to_imgui();
+        dl->AddQuadFilled(ImVec2(xa, ya), ImVec2(xb, yb), ImVec2(xb, max.y), ImVec2(xa, max.y),
+                          fill);
+        dl->AddLine(ImVec2(xa, ya), ImVec2(xb, yb), c.to_imgui(), 1.5f);
+    }
+    if (ridden_m >= from_m && ridden_m <= to_m) {
+        const float x = min.x + width * static_cast<float>((ridden_m - from_m) / (to_m - from_m));
+        dl->AddLine(ImVec2(x, min.y), ImVec2(x, max.y), TEXT.to_imgui(), 1.5f);
+        dl->AddCircleFilled(ImVec2(x, y_of(profile.elevation_at(ridden_m))), 5,
+                            POWER_ORANGE.to_imgui());
+    }
+}
+
+void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,
+                      const LayoutMetrics& metrics, float height) {
+    (void)metrics;
+    const app::RouteRide* route = ride.route_ride();
+    if (!route || !route->course) return;
+    const core::Course& course = *route->course;
+    const double at = ride.route_position_m();
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGui::Dummy(ImVec2(width, height));
+    note_item("route panel");
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+
+    const float figures_w = 330, shape_w = std::min(height, 260.0f);
+    const float plot_w = std::max(200.0f, width - figures_w - shape_w - 24);
+    const float half = (height - 8) / 2;
+    // The whole route above, the next 2 km below.
+    const ImVec2 whole_min = origin, whole_max(origin.x + plot_w, origin.y + half);
+    fill_rect(dl, whole_min, whole_max, SURFACE, 8);
+    paint_route_profile(dl, whole_min, whole_max, course, 0, course.length_m(), at, false);
+    paint_text_left(dl, ImVec2(whole_min.x + 10, whole_min.y + 12),
+                    fmt::format("{}  \u00b7  {}{}", course.route.name, km_text(course.length_m()),
+                                course.loop ? fmt::format("  \u00b7  lap {}", ride.route_lap())
+                                            : std::string()),
+                    font_medium(12), TEXT_MUTED);
+    const ImVec2 ahead_min(origin.x, origin.y + half + 8),
+        ahead_max(origin.x + plot_w, origin.y + height);
+    fill_rect(dl, ahead_min, ahead_max, SURFACE, 8);
+    paint_route_profile(dl, ahead_min, ahead_max, course, at, at + kAheadM, at, true);
+    paint_text_left(dl, ImVec2(ahead_min.x + 10, ahead_min.y + 12), "NEXT 2 KM", font_medium(12),
+                    TEXT_MUTED);
+
+    // The figures beside them: three a row, the difficulty under them.
+    const double to_go = std::max(0.0, course.length_m() - at);
+    const double speed = ride.route_speed_mps();
+    const auto sent = ride.sent_grade_percent();
+    struct Figure {
+        const char* name;
+        std::string value;
+        Color32 colour;
+    };
+    const Figure figures[] = {
+        {"GRADE", fmt::format("{:.1f} %", ride.grade_percent()),
+         grade_colour(ride.grade_percent() / 100.0)},
+        {"TO GO", km_text(to_go), TEXT},
+        {"ASCENT TO GO", fmt::format("{:.0f} m", course.profile.ascent_from(at)), TEXT},
+        {"ARRIVAL", speed > 0.5 ? clock_text(to_go / speed) : std::string("\u2014"), TEXT},
+        {"SPEED", fmt::format("{:.1f} km/h", speed * 3.6), CADENCE_CYAN},
+        {"TRAINER", sent ? fmt::format("{:.1f} %", *sent) : std::string("\u2014"), TEXT_MUTED},
+    };
+    const float left = origin.x + plot_w + 16, column_w = (figures_w - 16) / 3;
+    for (int i = 0; i < 6; ++i) {
+        const float x = left + column_w * static_cast<float>(i % 3);
+        const float y = origin.y + 4 + 40 * static_cast<float>(i / 3);
+        paint_text_left(dl, ImVec2(x, y + 6), figures[i].name, font_medium(10), TEXT_MUTED);
+        paint_text_left(dl, ImVec2(x, y + 24), figures[i].value, font_black(18), figures[i].colour);
+    }
+    // The difficulty can change mid-ride; it goes to the trainer at once and is kept.
+    ImGui::SetCursorScreenPos(ImVec2(left, origin.y + 86));
+    int difficulty = route->difficulty_pct;
+    ImGui::SetNextItemWidth(figures_w - 24);
+    if (ImGui::SliderInt("##ride_difficulty", &difficulty, 0, 100, "Difficulty %d %%") &&
+        app.session_active()) {
+        app.set_route_difficulty(difficulty);
+    }
+    note_item("Ride difficulty");
+
+    const ImVec2 shape_min(origin.x + width - shape_w, origin.y);
+    paint_shape(dl, shape_min, ImVec2(shape_min.x + shape_w, origin.y + height), course, at);
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + height));
+    ImGui::Dummy(ImVec2(width, 0));
+}
+
+void route_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
+    framed(card_frame({.margin_x = 12, .margin_y = 12}), [&] {
+        label("ROUTES", font_black(16), CADENCE_CYAN);
+        ImGui::SameLine();
+        same_line_right(110);
+        if (top_bar_button(app.routes_loading() ? "Refreshing\u2026" : "Refresh")) {
+            app.reload_routes();
+        }
+        gap(8);
+        const auto& list = app.routes();
+        if (list.routes.empty() && !app.routes_loading()) {
+            label("No routes yet: put .gpx, .tcx or .fit course files in the routes folder",
+                  font_medium(13), TEXT_MUTED);
+        }
+        const auto selected = app.ui().selected_route;
+        const float row_h = 44;
+        for (std::size_t i = 0; i < list.routes.size(); ++i) {
+            const core::Course& c = *list.routes[i].course;
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            const float width = ImGui::GetContentRegionAvail().x;
+            const std::string text = fmt::format("{}##route{}", c.route.name, i);
+            {
+                ScopedFont f(font_medium(14));
+                if (ImGui::Selectable(text.c_str(), selected && *selected == i, 0,
+                                      ImVec2(width, row_h))) {
+                    app.select_route(i);
+                }
+            }
+            note_item(c.route.name);
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            paint_text_left(dl, ImVec2(at.x + 4, at.y + 32),
+                            fmt::format("{}  \u00b7  \u2191 {:.0f} m{}", km_text(c.length_m()),
+                                        c.profile.ascent_m, c.loop ? "  \u00b7  loop" : ""),
+                            font_medium(11), TEXT_MUTED);
+            const float pw = std::min(220.0f, width * 0.35f);
+            paint_route_profile(dl, ImVec2(at.x + width - pw, at.y + 4),
+                                ImVec2(at.x + width - 4, at.y + row_h - 4), c, 0, c.length_m(), -1,
+                                false);
+        }
+        for (const auto& skipped : list.skipped) {
+            label("Skipped " + skipped.reason, FontChoice{FontFamily::Proportional, 11},
+                  WARNING_AMBER);
+        }
+        gap(10);
+        int difficulty = app.route_difficulty_pct();
+        label("Trainer difficulty", font_medium(13), TEXT);
+        ImGui::SameLine(0, 12);
+        ImGui::SetNextItemWidth(220);
+        if (ImGui::SliderInt("##difficulty", &difficulty, 0, 100, "%d %%")) {
+            app.set_route_difficulty(difficulty);
+        }
+        note_item("Trainer difficulty");
+        gap(10);
+        if (action_button("Ride Route", true, metrics)) app.start_route_ride();
+    });
+}
+
+}  // namespace pelmora::ui
