@@ -48,10 +48,15 @@ size=$(identify -format '%wx%h' "$prefix/share/icons/hicolor/256x256/apps/torvel
 diff <(cd "$source_workouts" && ls -- *.zwo) <(cd "$prefix/share/torvel/workouts" && ls) ||
   fail "share/torvel/workouts differs from the shipped workouts"
 workouts=$(cd "$source_workouts" && ls -- *.zwo | wc -l)
-# Everything sits under the prefix, in the folders above or the workouts folder.
+# Every route the sources ship, beside them.
+source_routes="$source_workouts/../routes"
+diff <(cd "$source_routes" && ls -- *.gpx) <(cd "$prefix/share/torvel/routes" && ls) ||
+  fail "share/torvel/routes differs from the shipped routes"
+# Everything sits under the prefix, in the folders above or the workouts and routes folders.
 unexpected=$(cd "$stage" && find . -type f | sed 's|^\./usr/||' | sort |
   grep -v -x -F "$(printf '%s\n' "${expected_files[@]}")" |
-  grep -v -E '^share/torvel/workouts/[^/]+\.zwo$' || true)
+  grep -v -E '^share/torvel/workouts/[^/]+\.zwo$' |
+  grep -v -E '^share/torvel/routes/[^/]+\.gpx$' || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 
 # --- Desktop entry and AppStream file ---------------------------------------------------------
