@@ -1,6 +1,7 @@
 #include "intervals/http_call.hpp"
 
 #include "https/secure_handle.hpp"
+#include "https/transfer_parts.hpp"
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -13,34 +14,15 @@
 namespace pelmora::intervals {
 namespace {
 
-struct MimeDeleter {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 // A day: a server cannot park the queue for longer with one answer.
 constexpr long kMaxRetryAfterSeconds = 24 * 3600;
 constexpr std::size_t kMaxReasonChars = 160;
 
+// The answer's body and what its headers said of retrying.
 struct Received {
-    std::string body;
-    std::size_t limit = 0;
-    bool too_large = false;
+    https::BoundedBody body;
     std::optional<std::chrono::seconds> retry_after;
 };
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* received = static_cast<Received*>(user);
-    const std::size_t n = size * count;
-    if (received->body.size() + n > received->limit) {
-        received->too_large = true;
-        return 0;  // stops the transfer
-    }
-    received->body.append(data, n);
-    return n;
-}
 
 std::string trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
@@ -133,22 +115,6 @@ std::string server_words(const std::string& body) {
 
 }  // namespace
 
-std::string query_escape(const std::string& text) {
-    std::string out;
-    static constexpr char hex[] = "0123456789ABCDEF";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 0x0f];
-        }
-    }
-    return out;
-}
-
 ApiFailure failure_of(const HttpAnswer& answer) {
     const std::string words = server_words(answer.body);
     std::string reason = "HTTP " + std::to_string(answer.status);
@@ -165,23 +131,22 @@ ApiResult<HttpAnswer> perform(const IntervalsSource& source, const HttpCall& cal
     CURL* c = curl.get();
 
     Received received;
-    received.limit = call.max_body_bytes;
+    received.body.limit = call.max_body_bytes;
     curl_easy_setopt(c, CURLOPT_URL, call.url.c_str());
     // No redirects: the key must not travel anywhere else.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     curl_easy_setopt(c, CURLOPT_USERNAME, "API_KEY");
     curl_easy_setopt(c, CURLOPT_PASSWORD, call.key.c_str());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, https::collect_bounded);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &received.body);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &received);
 
-    const std::unique_ptr<curl_slist, ListDeleter> headers(
-        curl_slist_append(nullptr, "Accept: application/json"));
+    const https::HeaderList headers(curl_slist_append(nullptr, "Accept: application/json"));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    https::Mime mime;
     if (call.file_part) {
         mime.reset(curl_mime_init(c));
         curl_mimepart* part = curl_mime_addpart(mime.get());
@@ -201,7 +166,7 @@ ApiResult<HttpAnswer> perform(const IntervalsSource& source, const HttpCall& cal
     if (!done) return unreachable("cannot read CA file " + *source.extra_ca_file);
     const CURLcode rc = done->code;
     const long status = done->status;
-    if (received.too_large) {
+    if (received.body.too_large) {
         HttpAnswer answer{status, "", received.retry_after};
         if (status / 100 != 2) return answer;
         return ApiFailure{ApiFailure::Kind::TryLater,
@@ -210,7 +175,7 @@ ApiResult<HttpAnswer> perform(const IntervalsSource& source, const HttpCall& cal
                           std::nullopt};
     }
     if (rc != CURLE_OK) return unreachable(short_reason(rc, error));
-    return HttpAnswer{status, std::move(received.body), received.retry_after};
+    return HttpAnswer{status, std::move(received.body.text), received.retry_after};
 }
 
 }  // namespace pelmora::intervals

@@ -34,7 +34,4 @@ ApiResult<HttpAnswer> perform(const IntervalsSource& source, const HttpCall& cal
 // reason when its body gives one.
 ApiFailure failure_of(const HttpAnswer& answer);
 
-// The text escaped for a URL query.
-std::string query_escape(const std::string& text);
-
 }  // namespace pelmora::intervals

@@ -4,6 +4,7 @@
 #include "intervals/http_call.hpp"
 
 #include "core/local_date_time.hpp"
+#include "https/transfer_parts.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -88,8 +89,8 @@ ApiResult<Athlete> check_key(const IntervalsSource& source, const std::string& k
 ApiResult<Uploaded> upload_ride(const IntervalsSource& source, const std::string& key,
                                 const std::string& title, const std::string& ride_id,
                                 const std::filesystem::path& fit_file) {
-    HttpCall call{api_url(source, "/api/v1/athlete/0/activities?name=" + query_escape(title) +
-                                      "&external_id=" + query_escape(ride_id)),
+    HttpCall call{api_url(source, "/api/v1/athlete/0/activities?name=" + https::url_escape(title) +
+                                      "&external_id=" + https::url_escape(ride_id)),
                   key, source.upload_time_limit};
     call.file_part = fit_file;
     auto answer = perform(source, call);
@@ -113,7 +114,7 @@ ApiResult<std::vector<PlannedEvent>> fetch_planned(const IntervalsSource& source
     HttpCall call{api_url(source,
                           "/api/v1/athlete/0/events?category=WORKOUT&ext=zwo&resolve=true"
                           "&oldest=" +
-                              query_escape(oldest) + "&newest=" + query_escape(newest)),
+                              https::url_escape(oldest) + "&newest=" + https::url_escape(newest)),
                   key, source.request_time_limit, kMaxEventsBody};
     auto answer = perform(source, call);
     if (auto* failed = std::get_if<ApiFailure>(&answer)) return *failed;

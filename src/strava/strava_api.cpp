@@ -2,6 +2,8 @@
 
 #include "strava/strava_http.hpp"
 
+#include "https/transfer_parts.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -117,10 +119,10 @@ StravaSource strava_source(const std::optional<std::string>& url_override,
 
 std::string authorize_url(const StravaSource& source, const std::string& client_id,
                           const std::string& redirect_uri, const std::string& state) {
-    return source.base_url + "/oauth/authorize?client_id=" + url_escape(client_id) +
-           "&redirect_uri=" + url_escape(redirect_uri) +
+    return source.base_url + "/oauth/authorize?client_id=" + https::url_escape(client_id) +
+           "&redirect_uri=" + https::url_escape(redirect_uri) +
            "&response_type=code&approval_prompt=auto&scope=activity:write,read&state=" +
-           url_escape(state);
+           https::url_escape(state);
 }
 
 Result<Grant> exchange_code(const StravaSource& source, const StravaApp& app,

@@ -1,6 +1,7 @@
 #include "strava/strava_http.hpp"
 
 #include "https/secure_handle.hpp"
+#include "https/transfer_parts.hpp"
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -10,30 +11,6 @@
 
 namespace pelmora::strava {
 namespace {
-
-struct MimeDeleter {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-struct Received {
-    std::string body;
-    std::size_t limit = 0;
-    bool too_large = false;
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* received = static_cast<Received*>(user);
-    const std::size_t n = size * count;
-    if (received->body.size() + n > received->limit) {
-        received->too_large = true;
-        return 0;  // stops the transfer
-    }
-    received->body.append(data, n);
-    return n;
-}
 
 Failure unreachable(std::string_view why) {
     return Failure{Failure::Kind::TryLater, "Could not reach Strava: " + printable(why),
@@ -74,22 +51,6 @@ std::string printable(std::string_view text, std::size_t max_chars) {
     return out;
 }
 
-std::string url_escape(const std::string& text) {
-    std::string out;
-    static constexpr char hex[] = "0123456789ABCDEF";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 0x0f];
-        }
-    }
-    return out;
-}
-
 Failure failure_of(const HttpAnswer& answer) {
     const std::string words = server_words(answer.body);
     std::string reason = "HTTP " + std::to_string(answer.status);
@@ -106,11 +67,11 @@ Result<HttpAnswer> perform(const StravaSource& source, const HttpRequest& reques
     if (!curl) return unreachable("could not start the HTTP client");
     CURL* c = curl.get();
 
-    Received received;
+    https::BoundedBody received;
     received.limit = request.max_body_bytes;
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, https::collect_bounded);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &received);
 
     curl_slist* list = curl_slist_append(nullptr, "Accept: application/json");
@@ -119,10 +80,10 @@ Result<HttpAnswer> perform(const StravaSource& source, const HttpRequest& reques
         authorization = "Authorization: Bearer " + *request.bearer;
         list = curl_slist_append(list, authorization.c_str());
     }
-    const std::unique_ptr<curl_slist, ListDeleter> headers(list);
+    const https::HeaderList headers(list);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    https::Mime mime;
     std::string form;
     if (request.file_part) {
         mime.reset(curl_mime_init(c));
@@ -143,7 +104,7 @@ Result<HttpAnswer> perform(const StravaSource& source, const HttpRequest& reques
     } else if (request.post) {
         for (const auto& [name, value] : request.fields) {
             if (!form.empty()) form += '&';
-            form += url_escape(name) + "=" + url_escape(value);
+            form += https::url_escape(name) + "=" + https::url_escape(value);
         }
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(form.size()));
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, form.c_str());
@@ -160,7 +121,7 @@ Result<HttpAnswer> perform(const StravaSource& source, const HttpRequest& reques
     if (done->code != CURLE_OK) {
         return unreachable(error[0] != '\0' ? error : curl_easy_strerror(done->code));
     }
-    return HttpAnswer{done->status, std::move(received.body)};
+    return HttpAnswer{done->status, std::move(received.text)};
 }
 
 }  // namespace pelmora::strava

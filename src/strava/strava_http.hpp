@@ -41,6 +41,4 @@ Failure failure_of(const HttpAnswer& answer);
 // Printable ASCII only, bounded: the server's words go on screen and into the queue file.
 std::string printable(std::string_view text, std::size_t max_chars = 160);
 
-std::string url_escape(const std::string& text);
-
 }  // namespace pelmora::strava
