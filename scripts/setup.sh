@@ -12,7 +12,7 @@ build_pkgs=(
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev fonts-dejavu-core
   libsdbus-c++-dev libsystemd-dev libspdlog-dev nlohmann-json3-dev
   libexpat1-dev libcurl4-openssl-dev libavahi-client-dev libboost-dev libsecret-1-dev
-  libqrencode-dev xdg-utils
+  libqrencode-dev libpulse-dev xdg-utils
 )
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -22,6 +22,7 @@ test_pkgs=(
   avahi-daemon avahi-utils iproute2
   desktop-file-utils appstream
   chromium zbar-tools
+  pulseaudio pulseaudio-utils
 )
 # CPack's Debian generator: dpkg-shlibdeps and file.
 package_pkgs=(dpkg-dev file)

@@ -4,6 +4,7 @@
 #include "core/logging.hpp"
 #include "core/process.hpp"
 #include "devices/device_thread.hpp"
+#include "sound/pulse_player.hpp"
 #include "ui/frame.hpp"
 #include "ui/premultiplied.hpp"
 #include "ui/theme.hpp"
@@ -52,8 +53,10 @@ std::optional<std::string> run() {
             // Theme and fonts come first: the model's start-up order begins with them.
             ui::setup_theme();
             ui::set_additive_blend_callback(window::additive_blend);
-            return std::make_unique<TorvelWindow>(std::make_unique<app::PelmoraApp>(
-                std::move(env), std::move(cmd_tx), std::move(event_rx), viewport.waker()));
+            auto model = std::make_unique<app::PelmoraApp>(std::move(env), std::move(cmd_tx),
+                                                           std::move(event_rx), viewport.waker());
+            model->use_sound(std::make_unique<sound::PulsePlayer>());
+            return std::make_unique<TorvelWindow>(std::move(model));
         });
 }
 

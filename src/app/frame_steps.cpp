@@ -1,6 +1,7 @@
 // The model's steps of one frame; `ui::draw_frame` calls them in their fixed order and draws
 // between them.
 #include "app/pelmora_app.hpp"
+#include "core/countdown_tones.hpp"
 #include "core/logging.hpp"
 
 #include <fmt/format.h>
@@ -38,7 +39,11 @@ void PelmoraApp::advance_ride() {
     RideSession& ride = *ride_.session();
 
     devices_.send_all(ride.trainer_changed(sensors().trainer()));
+    const auto step_before = ride.workout_step();
     auto commands = ride.tick(now, sensors().readings());
+    if (core::countdown_tone_due(step_before, ride.workout_step())) {
+        sound(core::SoundCue::countdown);
+    }
     if (ride.route_ride()) {
         for (const auto& c : commands) {
             if (const auto* g = std::get_if<devices::command::SetGrade>(&c)) {
@@ -66,7 +71,9 @@ void PelmoraApp::advance_ride() {
                                                  : fmt::format("Workout complete: {}", name)));
         return;
     }
+    const auto cue_before = ride.coach().shown_at;
     offer_coach_cue(ride.coach_step(now, dt, env_.wall_now(), riders_.active_max_hr_bpm()));
+    if (ride.coach().message && ride.coach().shown_at != cue_before) sound(core::SoundCue::coach);
     if (viewport_) viewport_->request_repaint_after(std::chrono::milliseconds(250));
 }
 

@@ -25,9 +25,11 @@
 #include "app/uploads/intervals_link.hpp"
 #include "app/uploads/strava_link.hpp"
 #include "app/viewport.hpp"
+#include "core/sound_cue.hpp"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,6 +128,10 @@ class PelmoraApp final {
     // --- Settings
     void set_companion_enabled(bool enabled);  // applied at the next start
     void set_health_sync_enabled(bool enabled);
+    // "Coach sound": the countdown into each workout step and a cue's chime (saved).
+    void set_coach_sound(bool on);
+    // The desktop's sound player; without one (tests, until set) the ride is silent.
+    void use_sound(std::unique_ptr<core::SoundPlayer> player);
     // "Connect Apple Health" / "Enable Health Sync": the outcome goes to the status line.
     void connect_health();
     // "Import from Health": the status line says how it went.
@@ -305,6 +311,10 @@ class PelmoraApp final {
     void publish_companion_sync();
     void announce_ride_added(const core::RideRecord& ride);
     void offer_coach_cue(const std::optional<core::CoachCue>& cue);
+    // A ride sound, when the rider wants them and a player is there.
+    void sound(core::SoundCue cue);
+    // The player made ready for a ride that may sound, or let go.
+    void ready_sound();
     void run_uploads();
     void profile_changed();  // saved and published like an edit
 
@@ -327,6 +337,7 @@ class PelmoraApp final {
     WorkoutBuilder builder_;
     RideLog log_;
     RideControl ride_;
+    std::unique_ptr<core::SoundPlayer> sound_;
     CompanionLink companion_;
 };
 

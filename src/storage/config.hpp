@@ -33,6 +33,9 @@ struct AppConfig {
     std::string companion_link_token;
     // A route's trainer difficulty, 0–100 %; absent (and not written) means 100 %.
     std::optional<std::uint8_t> route_difficulty_pct;
+    // The coach's sounds: the countdown into each workout step and a cue's chime. Written
+    // only when off, so files that never had it keep their shape.
+    bool coach_sound = true;
 
     // One profile "Rider", active; everything else at its default.
     static AppConfig defaults();

@@ -71,6 +71,7 @@ AppConfig read_app_config(const Json& value) {
     if (auto pct = json::optional_field(obj, "route_difficulty_pct", json::to_u8)) {
         config.route_difficulty_pct = std::min<std::uint8_t>(*pct, 100);
     }
+    config.coach_sound = json::defaulted_field(obj, "coach_sound", json::to_bool, true);
     return config;
 }
 
@@ -139,6 +140,7 @@ Json to_json(const AppConfig& config) {
     out["companion_paired_addresses"] = config.companion_paired_addresses;
     out["companion_link_token"] = config.companion_link_token;
     if (config.route_difficulty_pct) out["route_difficulty_pct"] = *config.route_difficulty_pct;
+    if (!config.coach_sound) out["coach_sound"] = false;
     return out;
 }
 

@@ -201,6 +201,20 @@ void ride_files_card(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     });
 }
 
+void coach_sound_card(app::PelmoraApp& app) {
+    card([&] {
+        section_header("COACH SOUND");
+        gap(8);
+        label(
+            "Three short tones count into each step of a workout, and a chime comes with each "
+            "coach cue.",
+            font_medium(13), TEXT_MUTED);
+        gap(10);
+        bool on = app.config().coach_sound;
+        if (checkbox("Coach sound", &on)) app.set_coach_sound(on);
+    });
+}
+
 // The addresses allowed to see and control rides, each with its way back.
 void paired_phones(app::PelmoraApp& app) {
     // A copy: Forget changes the list while it is drawn.
@@ -315,6 +329,8 @@ void draw_settings_page(app::PelmoraApp& app) {
     }
     gap(20);
     ride_files_card(app, metrics);
+    gap(20);
+    coach_sound_card(app);
     gap(20);
     intervals_card(app, metrics);
     gap(20);

@@ -170,6 +170,23 @@ TEST_F(ConfigTest, TheCompanionLinkTokenIsKept) {
     EXPECT_EQ(AppConfig::load(location), config);
 }
 
+TEST_F(ConfigTest, TheRidersChoicesOnRoutesAndSoundAreKeptOnlyWhenMade) {
+    // The defaults write neither key (the default file above has none).
+    EXPECT_TRUE(load_text(R"({"wheel_circumference_mm": 2096, "use_kmh": true})").coach_sound);
+    AppConfig config = fixed_defaults();
+    config.coach_sound = false;
+    config.route_difficulty_pct = 40;
+    config.save(location);
+    EXPECT_NE(read_file(file).find("  \"route_difficulty_pct\": 40,\n  \"coach_sound\": false\n}"),
+              std::string::npos);
+    EXPECT_EQ(AppConfig::load(location), config);
+    // A difficulty beyond 100 % reads as 100 %.
+    EXPECT_EQ(load_text(R"({"wheel_circumference_mm": 2096, "use_kmh": true,
+        "route_difficulty_pct": 250, "coach_sound": true})")
+                  .route_difficulty_pct,
+              100);
+}
+
 TEST_F(ConfigTest, PairedPhonesAreKeptOnceEach) {
     const AppConfig config = load_text(R"({"wheel_circumference_mm": 2096, "use_kmh": true,
         "companion_paired_addresses": ["192.168.1.20", "192.168.1.21", "192.168.1.20"]})");

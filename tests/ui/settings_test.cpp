@@ -111,6 +111,8 @@ TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
     h.app->go_to(Page::settings);
     h.frame();
     ASSERT_TRUE(h.app->config().companion_enabled);
+    h.scroll_to_end();
+    h.frame();
     ASSERT_TRUE(h.click("Enable companion server"));
     EXPECT_FALSE(h.app->config().companion_enabled);
     EXPECT_EQ(h.app->ui().status_message,
@@ -118,6 +120,20 @@ TEST(SettingsPage, CompanionSwitchSavesAndShowsTheRestartHint) {
     EXPECT_NE(read_file(h.home / "config" / "config.json").find("\"companion_enabled\": false"),
               std::string::npos);
     EXPECT_TRUE(h.drawn("Service: _pelmora._tcp \u00b7 Port 9377"));
+}
+
+TEST(SettingsPage, CoachSoundSwitchIsSaved) {
+    UiHarness h;
+    h.app->go_to(Page::settings);
+    h.frame();
+    ASSERT_TRUE(h.app->config().coach_sound);
+    EXPECT_TRUE(h.drawn("COACH SOUND"));
+    ASSERT_TRUE(h.click("Coach sound"));
+    EXPECT_FALSE(h.app->config().coach_sound);
+    EXPECT_NE(read_file(h.home / "config" / "config.json").find("\"coach_sound\": false"),
+              std::string::npos);
+    ASSERT_TRUE(h.click("Coach sound"));
+    EXPECT_TRUE(h.app->config().coach_sound);
 }
 
 TEST(SettingsPage, TheCompanionCardShowsThePageLinkAndMakesANewOne) {

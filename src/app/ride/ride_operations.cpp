@@ -52,6 +52,7 @@ void PelmoraApp::begin_ride(SessionKind kind, std::string title) {
         riders_.active().ftp, sensors().trainer(), riders_.active().critical_power()});
     logging::info(kTarget, "Ride started: {}", ride.title());
     route_km_logged_ = 0;
+    ready_sound();
     ui_.recovered_ride_notice.reset();
     go_to(Page::riding);
     devices_.send_all(ride.opening_commands());
@@ -177,6 +178,7 @@ std::optional<std::string> PelmoraApp::finish_ride() {
     if (!session_active()) return std::nullopt;
     RideSession& ride = *ride_.session();
     const bool ramp_test = ride.workout() && ride.workout()->until_failure;
+    if (sound_) sound_->keep_ready(false);
     std::optional<std::string> problem;
     ui_.end_ride_asked = false;
     std::optional<RideSummary> summary;

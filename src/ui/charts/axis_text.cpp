@@ -14,9 +14,9 @@ ValueText with_unit_1(const char* unit) {
     return [unit](double v) { return fmt::format("{:.1f} {}", v, unit); };
 }
 
-std::string minutes_tick_text(double minutes) {
-    // A short ride's axis steps in parts of a minute: those read as a clock.
-    if (std::fabs(minutes - std::round(minutes)) > 1e-6) return minutes_clock_text(minutes);
+std::string minutes_tick_text(double minutes, double step) {
+    // A short ride's axis steps in parts of a minute: all of its values read as a clock.
+    if (step < 1 - 1e-9) return minutes_clock_text(minutes);
     const long m = std::lround(minutes);
     if (m < 60) return fmt::format("{} min", m);
     return fmt::format("{}:{:02} h", m / 60, m % 60);

@@ -12,9 +12,10 @@ ValueText with_unit(const char* unit);
 // "12.4 kJ": one decimal with its unit.
 ValueText with_unit_1(const char* unit);
 
-// Ride time given in minutes: "20 min" or "1:30 h" on an axis, "23:10" or "1:02:05" under
-// the cursor.
-std::string minutes_tick_text(double minutes);
+// Ride time given in minutes: "20 min" or "1:30 h" on an axis whose values are whole
+// minutes apart, "0:30" and "1:00" on a short ride's axis that steps in parts of a minute;
+// "23:10" or "1:02:05" under the cursor.
+std::string minutes_tick_text(double minutes, double step);
 std::string minutes_clock_text(double minutes);
 
 // A power curve's duration, given as log10 of seconds: "5 s", "5 min", "1 h".

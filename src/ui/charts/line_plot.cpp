@@ -36,12 +36,16 @@ std::string tick_text(double v, double step) {
 }
 
 struct AxisTexts {
-    const ValueText& x;
+    const TickText& x;
     const ValueText& y;
 };
 
 std::string axis_text(const ValueText& custom, double v, double step) {
     return custom ? custom(v) : tick_text(v, step);
+}
+
+std::string axis_text(const TickText& custom, double v, double step) {
+    return custom ? custom(v, step) : tick_text(v, step);
 }
 
 // Grid lines are labelled at the finest of their levels whose lines are at least this far
@@ -180,6 +184,13 @@ LinePlot& LinePlot::include_y(double y) {
 }
 
 LinePlot& LinePlot::x_text(ValueText ticks, ValueText x_hover) {
+    x_ticks_ =
+        ticks ? TickText([t = std::move(ticks)](double v, double) { return t(v); }) : TickText();
+    x_hover_ = std::move(x_hover);
+    return *this;
+}
+
+LinePlot& LinePlot::x_text(TickText ticks, ValueText x_hover) {
     x_ticks_ = std::move(ticks);
     x_hover_ = std::move(x_hover);
     return *this;
@@ -279,7 +290,11 @@ void LinePlot::draw() {
     // Unnamed lines still answer the cursor when they are all the plot has.
     if (series.empty() && lines_.size() == 1)
         series.push_back({"", lines_[0].color, &lines_[0].points});
-    draw_hover(dl, m, series, x_hover_ ? x_hover_ : x_ticks_, y_ticks_);
+    // Without a text of its own the cursor's value reads as a tick a whole unit apart would.
+    const ValueText x_hover = x_hover_   ? x_hover_
+                              : x_ticks_ ? ValueText([this](double v) { return x_ticks_(v, 1); })
+                                         : ValueText();
+    draw_hover(dl, m, series, x_hover, y_ticks_);
     dl->PopClipRect();
 }
 

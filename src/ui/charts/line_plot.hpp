@@ -20,6 +20,9 @@ namespace pelmora::ui::charts {
 
 // Axis values and the tooltip's figures are written in the chart's units ("200 W", "23:10").
 using ValueText = std::function<std::string(double)>;
+// An axis value written knowing the step between the values beside it, so that one axis
+// never mixes two forms ("0:30" beside "1 min").
+using TickText = std::function<std::string(double value, double step)>;
 
 // The colour of the values on a plot's axes: subdued, yet readable on the plot's background.
 inline constexpr Color32 kAxisLabelColour = Color32::rgb(130, 140, 155);
@@ -35,6 +38,7 @@ class LinePlot {
     // How values read on each axis; `x_hover` is for the tooltip where a tick would be too
     // coarse (a tick "20 min", a cursor at "23:10"). Plain numbers when not given.
     LinePlot& x_text(ValueText ticks, ValueText x_hover = {});
+    LinePlot& x_text(TickText ticks, ValueText x_hover);
     LinePlot& y_text(ValueText ticks);
 
     // A named line shows its value under the cursor; lines of the same name are one series.
@@ -84,7 +88,8 @@ class LinePlot {
     std::vector<VLine> vlines_;
     std::vector<Point> points_;
     std::vector<std::pair<double, std::string>> x_marks_;
-    ValueText x_ticks_, x_hover_, y_ticks_;
+    TickText x_ticks_;
+    ValueText x_hover_, y_ticks_;
 };
 
 }  // namespace pelmora::ui::charts

@@ -8,9 +8,12 @@ namespace pelmora::ui {
 namespace {
 
 TEST(AxisText, RideTimeReadsAsMinutesOnTheAxisAndAsAClockUnderTheCursor) {
-    EXPECT_EQ(charts::minutes_tick_text(20), "20 min");
-    EXPECT_EQ(charts::minutes_tick_text(90), "1:30 h");
-    EXPECT_EQ(charts::minutes_tick_text(0.5), "0:30");  // a short ride's axis
+    EXPECT_EQ(charts::minutes_tick_text(20, 10), "20 min");
+    EXPECT_EQ(charts::minutes_tick_text(90, 30), "1:30 h");
+    // A short ride's axis: every value as a clock, the whole minutes too.
+    EXPECT_EQ(charts::minutes_tick_text(0.5, 0.5), "0:30");
+    EXPECT_EQ(charts::minutes_tick_text(1, 0.5), "1:00");
+    EXPECT_EQ(charts::minutes_tick_text(2, 0.2), "2:00");
     EXPECT_EQ(charts::minutes_clock_text(23 + 10.0 / 60), "23:10");
     EXPECT_EQ(charts::minutes_clock_text(62 + 5.0 / 60), "1:02:05");
     EXPECT_EQ(charts::minutes_clock_text(-0.5), "0:00");
