@@ -303,16 +303,15 @@ void draw_ride_bar(app::PelmoraApp& app) {
     if (intensity) {
         ImGui::SameLine();
         if (action_button("\u2013##intensity", false, m, 44)) app.change_intensity(-1);
-        // The words in a box of their own width, so that End Ride stays where it is.
+        // The words centred in a box of their own width, so that End Ride stays where it is.
         ImGui::SameLine();
         const ImVec2 at = ImGui::GetCursorPos();
-        const FontChoice words = font_black(18);
-        {
-            // Centred on the buttons' middle by the words' own height.
-            ScopedFont measure(words);
-            ImGui::SetCursorPosY(at.y + (m.button_height - ImGui::GetTextLineHeight()) / 2);
-        }
-        label(intensity_text(ride->intensity_pct()), words, TEXT);
+        const ImVec2 box = ImGui::GetCursorScreenPos();
+        const float box_w = 150 - spacing;
+        ImGui::Dummy(ImVec2(box_w, m.button_height));
+        paint_text_centred(ImGui::GetWindowDrawList(),
+                           ImVec2(box.x + box_w / 2, box.y + m.button_height / 2),
+                           intensity_text(ride->intensity_pct()), font_black(18), TEXT);
         ImGui::SameLine();
         ImGui::SetCursorPos(ImVec2(at.x + 150, at.y));
         if (action_button("+##intensity", false, m, 44)) app.change_intensity(1);
