@@ -1,5 +1,7 @@
 #include "app/uploads/strava_link.hpp"
 
+#include "app/uploads/upload_schedule.hpp"
+
 #include "core/logging.hpp"
 
 #include <algorithm>
@@ -289,7 +291,7 @@ void StravaLink::start_next_upload(const std::vector<storage::RiderProfile>& pro
         const auto account = account_of(rider.id);
         if (!account) continue;
         const std::filesystem::path name = upload->fit_file;
-        if (name != name.filename() || name.empty() || name == "." || name == "..") {
+        if (!names_a_ride_file(name)) {
             queue_.mark_failed(upload->ride_id, kService, "not a file of the rides folder", now);
             save_queue();
             continue;
@@ -310,51 +312,21 @@ void StravaLink::start_next_upload(const std::vector<storage::RiderProfile>& pro
 
 std::optional<std::chrono::milliseconds> StravaLink::next_due_in(
     const std::vector<storage::RiderProfile>& profiles) const {
-    std::optional<storage::TimePoint> earliest;
-    for (const auto& rider : profiles) {
-        if (!sends_to_strava(rider)) continue;
-        const auto at = queue_.next_attempt(kService, rider.id);
-        if (at && (!earliest || *at < *earliest)) earliest = at;
-    }
-    if (!earliest) return std::nullopt;
-    const auto wait =
-        std::chrono::duration_cast<std::chrono::milliseconds>(*earliest - services_.now());
-    return std::max(wait, std::chrono::milliseconds(0));
+    return next_upload_due_in(queue_, kService, profiles, sends_to_strava, services_.now());
 }
 
 void StravaLink::queue_ride(const core::RideRecord& ride, const storage::RiderProfile& rider,
                             const std::filesystem::path& fit_file) {
     if (!rider.strava || !rider.strava->connected || !rider.strava->auto_upload) return;
-    storage::QueuedUpload upload;
-    upload.ride_id = ride.id;
-    upload.profile_id = rider.id;
-    upload.title = ride.title;
-    upload.fit_file = fit_file.filename();
-    if (queue_.add(upload, kService, services_.now())) save_queue();
+    if (queue_ride_for(queue_, kService, ride, rider, fit_file, services_.now())) save_queue();
 }
 
 std::optional<std::string> StravaLink::upload_line(const std::string& ride_id) const {
-    const storage::QueuedUpload* ride = queue_.find(ride_id);
-    const storage::ServiceUpload* upload = ride ? ride->service(kService) : nullptr;
-    if (upload == nullptr) return std::nullopt;
-    switch (upload->state) {
-        case storage::UploadState::Uploaded:
-            return std::string("Uploaded to Strava");
-        case storage::UploadState::Refused:
-            return "Strava refused the ride: " + upload->reason.value_or("");
-        case storage::UploadState::Waiting:
-            break;
-    }
-    if (!upload->reason) return std::string("Waiting for Strava");
-    if (upload->reason->rfind("Could not reach", 0) == 0) {
-        return std::string("Waiting for Strava \u2014 offline");
-    }
-    return "Waiting for Strava \u2014 " + *upload->reason;
+    return service_upload_line(queue_, kService, "Strava", ride_id);
 }
 
 std::optional<std::string> StravaLink::activity_url(const std::string& ride_id) const {
-    const storage::QueuedUpload* ride = queue_.find(ride_id);
-    const storage::ServiceUpload* upload = ride ? ride->service(kService) : nullptr;
+    const storage::ServiceUpload* upload = service_upload(queue_, kService, ride_id);
     if (upload == nullptr || upload->state != storage::UploadState::Uploaded ||
         !upload->activity_id || !digits(*upload->activity_id)) {
         return std::nullopt;
