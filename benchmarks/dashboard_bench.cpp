@@ -56,19 +56,34 @@ void BM_DashboardFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-// The same frame plus finding the regions it changed, as the window does before drawing.
-void BM_DashboardFrameWithDamage(benchmark::State& state) {
-    testing::UiHarness h;
-    start_long_ride(h);
+// The frame plus finding the regions it changed, as the window does before drawing; the
+// share of the window those regions cover is what a software renderer shades again.
+void frames_with_damage(benchmark::State& state, testing::UiHarness& h) {
     window::DrawDamage damage;
     int tick = 0;
+    double share = 0;
     for (auto _ : state) {
         h.send(devices::event::TrainerData{225.0f + static_cast<float>(++tick % 7), 90, 32, 0});
         h.send(devices::event::HeartRateReading{150});
         h.advance(250ms);
         h.frame();
-        benchmark::DoNotOptimize(damage.update(*ImGui::GetDrawData()));
+        const auto rects = damage.update(*ImGui::GetDrawData());
+        const ImVec2 size = ImGui::GetDrawData()->DisplaySize;
+        double area = 0;
+        if (!rects) {
+            area = size.x * size.y;
+        } else {
+            for (const auto& r : *rects) area += r.area();
+        }
+        share += area / (size.x * size.y);
     }
+    state.counters["damaged_share"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);
+}
+
+void BM_DashboardFrameWithDamage(benchmark::State& state) {
+    testing::UiHarness h;
+    start_long_ride(h);
+    frames_with_damage(state, h);
 }
 BENCHMARK(BM_DashboardFrameWithDamage)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
@@ -127,5 +142,12 @@ void BM_RouteRideFrame(benchmark::State& state) {
     state.counters["km_ridden"] = h.app->ride()->distance_m() / 1000.0;
 }
 BENCHMARK(BM_RouteRideFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+void BM_RouteRideFrameWithDamage(benchmark::State& state) {
+    testing::UiHarness h;
+    start_long_route_ride(h);
+    frames_with_damage(state, h);
+}
+BENCHMARK(BM_RouteRideFrameWithDamage)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
