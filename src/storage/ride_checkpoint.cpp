@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace pelmora::storage {
 namespace {
 
@@ -49,14 +51,45 @@ const Json& array_of(const Json& value, std::size_t size) {
     return value;
 }
 
+// A finite number as a double (a latitude or a distance).
+double to_f64(const Json& value) {
+    if (!value.is_number()) throw json::ReadError("invalid type: expected a number");
+    const double out = value.get<double>();
+    if (!std::isfinite(out)) throw json::ReadError("number out of range");
+    return out;
+}
+
+// Degrees as the ride file keeps them, in semicircles (2³¹ to 180°): whole numbers, so the
+// checkpoint loses nothing the ride file would keep (its other numbers are 32-bit floats).
+constexpr double kSemicirclesPerDegree = 2147483648.0 / 180.0;
+
+std::int64_t semicircles(double degrees) {
+    return std::llround(degrees * kSemicirclesPerDegree);
+}
+
+double degrees_from(const Json& value, double limit) {
+    if (!value.is_number_integer()) throw json::ReadError("invalid type: expected semicircles");
+    const auto v = value.get<std::int64_t>();
+    if (v < -semicircles(limit) || v > semicircles(limit)) {
+        throw json::ReadError("position out of range");
+    }
+    return static_cast<double>(v) / kSemicirclesPerDegree;
+}
+
 Json sample_json(const core::RideSample& s) {
-    return Json::array({s.second, to_ms(s.at), or_null(s.power_w), or_null(s.heart_rate_bpm),
-                        or_null(s.cadence_rpm), s.speed_mps, s.distance_m, or_null(s.grade_percent),
-                        or_null(s.target_power_w)});
+    Json out = Json::array({s.second, to_ms(s.at), or_null(s.power_w), or_null(s.heart_rate_bpm),
+                            or_null(s.cadence_rpm), s.speed_mps, s.distance_m,
+                            or_null(s.grade_percent), or_null(s.target_power_w)});
+    // A route ride's place rides along as a tenth item; older samples have nine.
+    if (s.place) {
+        out.push_back(Json::array(
+            {semicircles(s.place->lat_deg), semicircles(s.place->lon_deg), s.place->altitude_m}));
+    }
+    return out;
 }
 
 core::RideSample sample_from(const Json& value) {
-    const Json& a = array_of(value, 9);
+    const Json& a = value.is_array() && value.size() == 10 ? value : array_of(value, 9);
     core::RideSample s;
     s.second = json::to_u32(a[0]);
     s.at = from_ms(a[1]);
@@ -67,7 +100,33 @@ core::RideSample sample_from(const Json& value) {
     s.distance_m = json::to_f32(a[6]);
     s.grade_percent = nullable(a[7], json::to_f32);
     s.target_power_w = nullable(a[8], json::to_u16);
+    if (a.size() == 10) {
+        const Json& place = array_of(a[9], 3);
+        s.place = core::RoutePlaceSample{degrees_from(place[0], 90), degrees_from(place[1], 180),
+                                         json::to_f32(place[2])};
+    }
     return s;
+}
+
+Json route_json(const RouteProgress& r) {
+    return Json{{"position_m", r.position_m},
+                {"lap", r.lap},
+                {"speed_mps", r.speed_mps},
+                {"descent_m", r.descent_m}};
+}
+
+RouteProgress route_from(const Json& value) {
+    const Json& o = json::object(value, "a route position");
+    RouteProgress r;
+    r.position_m = to_f64(json::required(o, "position_m"));
+    const std::uint32_t lap = json::to_u32(json::required(o, "lap"));
+    if (lap < 1 || lap > 100'000) throw json::ReadError("lap out of range");
+    r.lap = static_cast<int>(lap);
+    r.speed_mps = to_f64(json::required(o, "speed_mps"));
+    r.descent_m = json::to_f32(json::required(o, "descent_m"));
+    if (r.position_m < 0 || r.speed_mps < 0 || r.descent_m < 0)
+        throw json::ReadError("negative route position");
+    return r;
 }
 
 core::RidePause pause_from(const Json& value) {
@@ -116,6 +175,10 @@ std::string checkpoint_batch_lines(const CheckpointBatch& batch) {
         out += json::dump_compact(Json{{"segment_starts", *batch.segment_starts}});
         out += '\n';
     }
+    if (batch.route) {
+        out += json::dump_compact(Json{{"route", route_json(*batch.route)}});
+        out += '\n';
+    }
     // The summary comes last: a checkpoint counts only once it is there.
     out += json::dump_compact(Json{{"ride", to_json(batch.record)}});
     out += '\n';
@@ -134,6 +197,7 @@ CheckpointContents read_checkpoint(std::string_view bytes) {
     std::size_t committed_samples = 0;
     std::size_t committed_pauses = 0;
     std::vector<std::uint32_t> segment_starts, committed_segment_starts;
+    std::optional<RouteProgress> route, committed_route;
     std::size_t line_no = 0;
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
@@ -166,6 +230,8 @@ CheckpointContents read_checkpoint(std::string_view bytes) {
                 if (!starts->is_array()) throw json::ReadError("segment_starts is not a list");
                 segment_starts.clear();
                 for (const Json& start : *starts) segment_starts.push_back(json::to_u32(start));
+            } else if (const Json* progress = json::find(o, "route")) {
+                route = route_from(*progress);
             } else if (const Json* ride = json::find(o, "ride")) {
                 std::string record_error;
                 auto record = ride_record_from_json(*ride, &record_error);
@@ -176,6 +242,7 @@ CheckpointContents read_checkpoint(std::string_view bytes) {
                 committed_samples = pending.track.samples.size();
                 committed_pauses = pending.track.pauses.size();
                 committed_segment_starts = segment_starts;
+                committed_route = route;
             } else {
                 throw json::ReadError("unknown line");
             }
@@ -200,6 +267,11 @@ CheckpointContents read_checkpoint(std::string_view bytes) {
         pending.track.samples.resize(committed_samples);
         pending.track.pauses.resize(committed_pauses);
         pending.track.segment_starts = std::move(committed_segment_starts);
+        if (committed_route) {
+            pending.track.on_route = true;
+            pending.track.descent_m = committed_route->descent_m;
+            pending.route = committed_route;
+        }
         out.ride = std::move(pending);
     }
     return out;

@@ -1,8 +1,9 @@
 // The checkpoint of a ride in progress, "ride_in_progress.jsonl" in the configuration folder:
 // one JSON object per line, only ever appended to while the ride runs, so that a checkpoint
 // at hour 3 costs what one at minute 1 does. The first line names the ride; every checkpoint
-// then appends the samples and pauses since the last one and closes with the ride's summary
-// as it stands. A crash loses at most what came after the last summary line.
+// then appends the samples and pauses since the last one (on a route, and where the rider
+// stands on it) and closes with the ride's summary as it stands. A crash loses at most what
+// came after the last summary line.
 // Any thread (plain functions on bytes).
 #pragma once
 
@@ -28,6 +29,18 @@ struct CheckpointHeader {
     bool operator==(const CheckpointHeader&) const = default;
 };
 
+// Where a route ride stands at a checkpoint: the distance along the current lap, the lap (1
+// on), the speed the rider's watts gave, and the descent ridden so far (the climb is the
+// summary's elevation gain).
+struct RouteProgress {
+    double position_m = 0;
+    int lap = 1;
+    double speed_mps = 0;
+    float descent_m = 0;
+
+    bool operator==(const RouteProgress&) const = default;
+};
+
 // What one checkpoint adds: the samples and finished pauses since the previous one, the
 // segments' riding starts when a skip moved them, and the ride's summary now (its id is the
 // header's).
@@ -36,6 +49,8 @@ struct CheckpointBatch {
     std::vector<core::RidePause> pauses;
     core::RideRecord record;
     std::optional<std::vector<std::uint32_t>> segment_starts{};
+    // On a route, where the rider stands.
+    std::optional<RouteProgress> route{};
 };
 
 // The first line of the file.
@@ -45,7 +60,10 @@ std::string checkpoint_batch_lines(const CheckpointBatch& batch);
 
 struct RecoveredRide {
     core::RideRecord record;
+    // A route ride's track is `on_route` with its descent, and its samples have their places.
     core::RideTrack track;
+    // On a route, where the rider stood at the last whole checkpoint.
+    std::optional<RouteProgress> route{};
 };
 
 struct CheckpointContents {

@@ -19,6 +19,13 @@ std::string ride_distance_text(float km) {
     return fmt::format("{:.1f} km", km);
 }
 
+std::string ride_climb_text(float ascent_m, std::optional<float> descent_m) {
+    const long up = std::isfinite(ascent_m) ? std::lround(std::max(ascent_m, 0.0f)) : 0;
+    if (!descent_m) return up == 0 ? std::string() : fmt::format("\u2191 {} m", up);
+    const long down = std::isfinite(*descent_m) ? std::lround(std::max(*descent_m, 0.0f)) : 0;
+    return fmt::format("\u2191 {} m  \u2193 {} m", up, down);
+}
+
 std::string ride_date_text(const core::LocalDateTime& started_at) {
     const core::CivilDateTime c = core::civil(started_at);
     return fmt::format("{} {:02}", core::month_abbreviation(c.month), c.day);

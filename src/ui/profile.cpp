@@ -4,6 +4,7 @@
 #include "app/pelmora_app.hpp"
 #include "app/riders/profile_ranges.hpp"
 #include "core/hr_zones.hpp"
+#include "core/route/speed_model.hpp"
 #include "ui/components.hpp"
 #include "ui/item_probe.hpp"
 #include "ui/pages.hpp"
@@ -105,7 +106,25 @@ void sex_row(RiderProfile& rider) {
     note_item("Sex field");
 }
 
-void body_rows(RiderProfile& rider) {
+// Not clamped: a typed weight outside the range is refused with a word, not quietly changed.
+void bike_weight_row(app::PelmoraApp& app, RiderProfile& rider) {
+    profile_row("Bike weight");
+    ImGui::SetNextItemWidth(kFieldWidth);
+    float kg = rider.bike_weight_kg.value_or(static_cast<float>(core::kDefaultBikeKg));
+    if (ImGui::DragFloat("##bike_weight", &kg, 0.1f, app::kBikeWeightRangeKg.min,
+                         app::kBikeWeightRangeKg.max, "%.1f")) {
+        if (const auto problem = bike_weight_problem(kg)) {
+            app.show_status(*problem);
+        } else {
+            rider.bike_weight_kg = bike_weight_step(kg);
+        }
+    }
+    note_item("Bike weight field");
+    unit("kg");
+    label("Moves you along a route with your watts", kSmall, TEXT_MUTED);
+}
+
+void body_rows(app::PelmoraApp& app, RiderProfile& rider) {
     profile_row("Height");
     drag_u16("##height", "Height field", &rider.height_cm, app::kHeightRangeCm);
     unit("cm");
@@ -120,6 +139,9 @@ void body_rows(RiderProfile& rider) {
     }
     note_item("Weight field");
     unit("kg");
+    gap(14);
+
+    bike_weight_row(app, rider);
     gap(14);
 
     profile_row("FTP");
@@ -250,7 +272,7 @@ void profile_form(app::PelmoraApp& app, const LayoutMetrics& metrics) {
     gap(14);
     sex_row(rider);
     gap(14);
-    body_rows(rider);
+    body_rows(app, rider);
     keep_edits(app, rider);
     // "Use {} W" changes the rider's FTP: the fields below edit the rider as it is now.
     ftp_suggestion(app, metrics);

@@ -4,6 +4,7 @@
 #include "storage/rider_profile.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,10 @@ std::string swatch_tooltip(unsigned avatar, bool selected);
 std::string_view sex_label(storage::Sex sex);
 // A weight on the form's 0.5 kg steps, within 30-200 kg.
 float weight_step(float kg);
+// A bike weight on the form's 0.1 kg steps.
+float bike_weight_step(float kg);
+// "Bike weight must be between 3 and 30 kg" for a typed weight outside that (or no number);
+// nothing for one the form keeps.
+std::optional<std::string> bike_weight_problem(float kg);
 
 }  // namespace pelmora::ui

@@ -293,10 +293,14 @@ void draw_ride_detail_page(app::PelmoraApp& app) {
         ImGui::SameLine(0, 8);
     }
     if (top_bar_button("Open Ride File")) app.show_ride_file();
-    label(fmt::format("{}  \u00b7  {}  \u00b7  {}", ride_date_text(d.record.started_at),
-                      ride_duration_text(d.record.duration_secs),
-                      ride_distance_text(d.record.distance_km)),
-          font_medium(13), TEXT_MUTED);
+    std::string facts = fmt::format(
+        "{}  \u00b7  {}  \u00b7  {}", ride_date_text(d.record.started_at),
+        ride_duration_text(d.record.duration_secs), ride_distance_text(d.record.distance_km));
+    if (const std::string climb = ride_climb_text(d.record.elevation_m, d.descent_m);
+        !climb.empty()) {
+        facts += "  \u00b7  " + climb;
+    }
+    label(facts, font_medium(13), TEXT_MUTED);
     if (d.ramp_test) {
         label(ramp_result_text(d.ramp_test->best_minute_w, d.ramp_test->ftp), font_black(18),
               ZONE_YELLOW);

@@ -7,8 +7,10 @@
 #include "ui/premultiplied.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -18,6 +20,9 @@ namespace {
 // Enough columns for a smooth line; a 1000-km route is not drawn point by point.
 constexpr int kProfileColumns = 240;
 constexpr double kAheadM = 2000.0;
+// The next 2 km move on in steps of this much, not every frame: a software renderer then
+// redraws them only every few seconds, while the rider's mark moves on at once.
+constexpr double kAheadStepM = 50.0;
 
 std::string km_text(double metres) {
     return fmt::format("{:.1f} km", std::max(0.0, metres) / 1000.0);
@@ -54,15 +59,17 @@ void paint_shape(ImDrawList* dl, ImVec2 min, ImVec2 max, const core::Course& cou
                       cy - static_cast<float>((lat - lat_c) * scale));
     };
     fill_rect(dl, min, max, SURFACE, 8);
-    const std::size_t stride = std::max<std::size_t>(1, pts.size() / 600);
-    ImVec2 prev = project(pts[0].lat_deg, pts[0].lon_deg);
-    for (std::size_t i = stride; i < pts.size(); i += stride) {
-        const ImVec2 next = project(pts[i].lat_deg, pts[i].lon_deg);
-        dl->AddLine(prev, next, CADENCE_CYAN.faded(0.8f).to_imgui(), 2.0f);
-        prev = next;
+    // At most some 250 points, as one polyline: the panel is narrower than that.
+    const std::size_t stride = std::max<std::size_t>(1, pts.size() / 250);
+    std::vector<ImVec2> line;
+    line.reserve(pts.size() / stride + 2);
+    for (std::size_t i = 0; i < pts.size(); i += stride) {
+        line.push_back(project(pts[i].lat_deg, pts[i].lon_deg));
     }
-    dl->AddLine(prev, project(pts.back().lat_deg, pts.back().lon_deg),
-                CADENCE_CYAN.faded(0.8f).to_imgui(), 2.0f);
+    if ((pts.size() - 1) % stride != 0)
+        line.push_back(project(pts.back().lat_deg, pts.back().lon_deg));
+    dl->AddPolyline(line.data(), static_cast<int>(line.size()), CADENCE_CYAN.faded(0.8f).to_imgui(),
+                    0, 2.0f);
     const auto here = core::place_at(course.route, at_m);
     dl->AddCircleFilled(project(here.lat_deg, here.lon_deg), 6, POWER_ORANGE.to_imgui());
 }
@@ -82,11 +89,15 @@ void paint_route_profile(ImDrawList* dl, ImVec2 min, ImVec2 max, const core::Cou
     const auto& profile = course.profile;
     to_m = std::min(to_m, profile.length_m);
     if (to_m <= from_m) return;
+    // Drawn four times a second: each column's height is looked up once, each colour worked
+    // out once, and the line goes as one polyline per colour.
+    std::array<double, kProfileColumns + 1> at{}, elevation{};
     double lo = 1e300, hi = -1e300;
     for (int i = 0; i <= kProfileColumns; ++i) {
-        const double e = profile.elevation_at(from_m + (to_m - from_m) * i / kProfileColumns);
-        lo = std::min(lo, e);
-        hi = std::max(hi, e);
+        at[i] = from_m + (to_m - from_m) * i / kProfileColumns;
+        elevation[i] = profile.elevation_at(at[i]);
+        lo = std::min(lo, elevation[i]);
+        hi = std::max(hi, elevation[i]);
     }
     // At least 20 m of height, so a flat road looks flat.
     if (hi - lo < 20) {
@@ -98,19 +109,50 @@ void paint_route_profile(ImDrawList* dl, ImVec2 min, ImVec2 max, const core::Cou
     const auto y_of = [&](double e) {
         return max.y - 4 - static_cast<float>((e - lo) / (hi - lo)) * (height - 8);
     };
-    for (int i = 0; i < kProfileColumns; ++i) {
-        const double a = from_m + (to_m - from_m) * i / kProfileColumns;
-        const double b = from_m + (to_m - from_m) * (i + 1) / kProfileColumns;
-        const float xa = min.x + width * static_cast<float>(i) / kProfileColumns;
-        const float xb = min.x + width * static_cast<float>(i + 1) / kProfileColumns;
-        const float ya = y_of(profile.elevation_at(a)), yb = y_of(profile.elevation_at(b));
-        Color32 c = by_grade ? grade_colour(profile.grade_at((a + b) / 2)) : ZONE_SLATE;
-        const bool ridden = b <= ridden_m;
-        const ImU32 fill = c.faded(by_grade ? 0.75f : (ridden ? 0.85f : 0.3f)).to_imgui();
-        dl->AddQuadFilled(ImVec2(xa, ya), ImVec2(xb, yb), ImVec2(xb, max.y), ImVec2(xa, max.y),
-                          fill);
-        dl->AddLine(ImVec2(xa, ya), ImVec2(xb, yb), c.to_imgui(), 1.5f);
+    // The colours a column can take: by grade (four bands), or ridden and not yet ridden.
+    const std::array<Color32, 4> bands = {grade_colour(0.0), grade_colour(0.045),
+                                          grade_colour(0.075), grade_colour(0.10)};
+    const auto band_of = [](double grade) {
+        const double pct = grade * 100.0;
+        return pct < 3 ? 0 : pct < 6 ? 1 : pct < 9 ? 2 : 3;
+    };
+    std::array<ImU32, 4> band_fill{}, band_line{};
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+        band_fill[k] = bands[k].faded(0.75f).to_imgui();
+        band_line[k] = bands[k].to_imgui();
     }
+    const ImU32 ridden_fill = ZONE_SLATE.faded(0.85f).to_imgui();
+    const ImU32 ahead_fill = ZONE_SLATE.faded(0.3f).to_imgui();
+    const ImU32 slate_line = ZONE_SLATE.to_imgui();
+
+    // Side by side the columns leave no gap to smooth: filled without antialiasing, which
+    // would only draw seams between them.
+    const ImDrawListFlags flags = dl->Flags;
+    dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+    // A whole number of pixels: drawn from the font atlas's baked lines, two triangles a step.
+    constexpr float kLineWidth = 2.0f;
+    std::array<ImVec2, kProfileColumns + 1> line{};
+    int run_start = 0;
+    ImU32 run_colour = 0;
+    for (int i = 0; i <= kProfileColumns; ++i) {
+        const float x = min.x + width * static_cast<float>(i) / kProfileColumns;
+        line[i] = ImVec2(x, y_of(elevation[i]));
+        if (i == 0) continue;
+        const int band = by_grade ? band_of(profile.grade_at((at[i - 1] + at[i]) / 2)) : 0;
+        const ImU32 fill =
+            by_grade ? band_fill[band] : (at[i] <= ridden_m ? ridden_fill : ahead_fill);
+        dl->AddQuadFilled(line[i - 1], line[i], ImVec2(x, max.y), ImVec2(line[i - 1].x, max.y),
+                          fill);
+        const ImU32 colour = by_grade ? band_line[band] : slate_line;
+        if (i == 1) run_colour = colour;
+        if (colour != run_colour) {
+            dl->AddPolyline(&line[run_start], i - run_start, run_colour, 0, kLineWidth);
+            run_start = i - 1;
+            run_colour = colour;
+        }
+    }
+    dl->AddPolyline(&line[run_start], kProfileColumns + 1 - run_start, run_colour, 0, kLineWidth);
+    dl->Flags = flags;
     if (ridden_m >= from_m && ridden_m <= to_m) {
         const float x = min.x + width * static_cast<float>((ridden_m - from_m) / (to_m - from_m));
         dl->AddLine(ImVec2(x, min.y), ImVec2(x, max.y), TEXT.to_imgui(), 1.5f);
@@ -147,7 +189,9 @@ void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,
     const ImVec2 ahead_min(origin.x, origin.y + half + 8),
         ahead_max(origin.x + plot_w, origin.y + height);
     fill_rect(dl, ahead_min, ahead_max, SURFACE, 8);
-    paint_route_profile(dl, ahead_min, ahead_max, course, at, at + kAheadM, at, true);
+    const double ahead_from = std::floor(at / kAheadStepM) * kAheadStepM;
+    paint_route_profile(dl, ahead_min, ahead_max, course, ahead_from, ahead_from + kAheadM, at,
+                        true);
     paint_text_left(dl, ImVec2(ahead_min.x + 10, ahead_min.y + 12), "NEXT 2 KM", font_medium(12),
                     TEXT_MUTED);
 

@@ -108,6 +108,66 @@ TEST(RideCheckpoint, SegmentStartsMovedByASkipAreRecovered) {
     EXPECT_EQ(none.ride->track.segment_starts, (std::vector<std::uint32_t>{0, 300, 600}));
 }
 
+// A route ride's samples carry their places and each checkpoint where the rider stands; a
+// cut in the last append keeps the place of the checkpoint before, and a file written before
+// routes had places reads as the ride it was.
+TEST(RideCheckpoint, ARouteRideKeepsItsPlacesAndWhereItStood) {
+    auto placed = [](std::uint32_t from, std::uint32_t count) {
+        auto out = samples(from, count);
+        for (auto& s : out) {
+            const double along = s.distance_m;
+            s.place = core::RoutePlaceSample{45.123456789012, 6.0 + along / 78'000.0,
+                                             100.0f + 0.05f * static_cast<float>(s.second)};
+        }
+        return out;
+    };
+    std::string bytes = checkpoint_header_line({"ride-1", kRideStart, {}});
+    CheckpointBatch first{placed(0, 30), {}, record(30)};
+    first.route = RouteProgress{247.5, 1, 8.25, 3.5f};
+    bytes += checkpoint_batch_lines(first);
+    const std::size_t first_end = bytes.size();
+    CheckpointBatch second{placed(30, 30), {}, record(60)};
+    second.route = RouteProgress{12.25, 2, 7.5, 4.75f};  // into lap 2 of a 483-m loop
+    bytes += checkpoint_batch_lines(second);
+
+    const CheckpointContents whole = read_checkpoint(bytes);
+    EXPECT_EQ(whole.damage, std::nullopt);
+    ASSERT_TRUE(whole.ride);
+    EXPECT_EQ(whole.ride->route, second.route);
+    EXPECT_TRUE(whole.ride->track.on_route);
+    EXPECT_EQ(whole.ride->track.descent_m, 4.75f);
+    ASSERT_EQ(whole.ride->track.samples.size(), 60u);
+    for (std::size_t i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        const auto& expected = i < 30 ? first.samples[i] : second.samples[i - 30];
+        auto read_back = whole.ride->track.samples[i];
+        ASSERT_TRUE(read_back.place);
+        // Kept in the ride file's semicircles: within half of one (2³¹ to 180°), about 5 mm.
+        constexpr double kHalfSemicircle = 90.0 / 2147483648.0;
+        EXPECT_NEAR(read_back.place->lat_deg, expected.place->lat_deg, kHalfSemicircle);
+        EXPECT_NEAR(read_back.place->lon_deg, expected.place->lon_deg, kHalfSemicircle);
+        EXPECT_EQ(read_back.place->altitude_m, expected.place->altitude_m);
+        read_back.place = expected.place;
+        EXPECT_EQ(read_back, expected);  // everything else exact
+    }
+
+    for (const std::size_t cut : {bytes.size() - 1, first_end + 5}) {
+        const CheckpointContents part = read_checkpoint(std::string_view(bytes).substr(0, cut));
+        ASSERT_TRUE(part.ride) << cut;
+        EXPECT_EQ(part.ride->route, first.route) << cut;
+        EXPECT_EQ(part.ride->track.descent_m, 3.5f) << cut;
+        EXPECT_EQ(part.ride->track.samples.size(), 30u) << cut;
+    }
+
+    // Samples of nine items and no route line: not a route ride, nothing placed.
+    const ThreeCheckpoints older;
+    const CheckpointContents read = read_checkpoint(older.bytes);
+    ASSERT_TRUE(read.ride);
+    EXPECT_EQ(read.ride->route, std::nullopt);
+    EXPECT_FALSE(read.ride->track.on_route);
+    EXPECT_EQ(read.ride->track, older.rides[2].track);
+}
+
 TEST(RideCheckpoint, ReadsBackEverySampleAndTheLastSummary) {
     const ThreeCheckpoints file;
     const CheckpointContents read = read_checkpoint(file.bytes);
@@ -177,6 +237,18 @@ TEST(RideCheckpoint, DamageStopsTheReadingAndIsReported) {
         {"short sample", first + "{\"sample\":[1,2,3]}\n" + second, 1},
         {"time as text", first + "{\"pause\":[\"a\",2]}\n" + second, 1},
         {"power out of range", first + "{\"sample\":[1,2,70000,null,null,0.0,0.0,null,null]}\n", 1},
+        {"place beyond the pole",  // 91° in semicircles
+         first + "{\"sample\":[1,2,null,null,null,0.0,0.0,null,null,[1085672289,0,5.0]]}\n", 1},
+        {"place in degrees",
+         first + "{\"sample\":[1,2,null,null,null,0.0,0.0,null,null,[45.5,6.5,5.0]]}\n", 1},
+        {"place of two items",
+         first + "{\"sample\":[1,2,null,null,null,0.0,0.0,null,null,[1,2]]}\n", 1},
+        {"lap zero",
+         first + R"({"route":{"position_m":1.0,"lap":0,"speed_mps":1.0,"descent_m":0.0}})" + "\n",
+         1},
+        {"negative distance along",
+         first + R"({"route":{"position_m":-1.0,"lap":1,"speed_mps":1.0,"descent_m":0.0}})" + "\n",
+         1},
         {"another ride's summary", first + R"({"ride":{"id":"other"}})" + "\n" + second, 1},
         {"not a checkpoint", "{\"rides\":[]}\n" + first.substr(file.ends[0]), 0},
         {"unknown version",

@@ -5,9 +5,12 @@
 #include "support/app_harness.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace pelmora::testing {
@@ -34,6 +37,21 @@ inline void set_up_rider(AppHarness& h, std::uint16_t ftp, std::vector<core::Wor
     std::vector<storage::WorkoutEntry> entries;
     for (auto& w : library) entries.push_back({std::move(w)});
     h.app->for_tests().library.set_for_tests(std::move(entries));
+}
+
+// Writes route files (name, contents) into the settings folder's routes, has the list read
+// again and waits until it is.
+inline void load_routes(AppHarness& h,
+                        const std::vector<std::pair<std::string, std::string>>& files) {
+    const auto routes = h.home / "config" / "routes";
+    std::filesystem::create_directories(routes);
+    for (const auto& [name, text] : files) write_file(routes / name, text);
+    h.app->reload_routes();
+    while (h.app->routes_loading()) {
+        h.app->routes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    h.app->routes();
 }
 
 // What the connected devices notify while a test rides, before every frame.

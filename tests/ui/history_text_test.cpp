@@ -22,6 +22,22 @@ TEST(HistoryText, DistancesBelowATenthOfAKilometreShowNone) {
     for (const auto& c : cases) EXPECT_EQ(ride_distance_text(c.km), c.text) << c.km;
 }
 
+TEST(HistoryText, ClimbAndDescent) {
+    const struct {
+        float up;
+        std::optional<float> down;
+        const char* text;
+    } cases[] = {
+        {0.0f, std::nullopt, ""},
+        {0.4f, std::nullopt, ""},
+        {612.5f, std::nullopt, "\u2191 613 m"},
+        {20.0f, 10.4f, "\u2191 20 m  \u2193 10 m"},
+        {0.0f, 0.0f, "\u2191 0 m  \u2193 0 m"},  // a flat route says so
+        {-3.0f, std::nullopt, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ride_climb_text(c.up, c.down), c.text) << c.up;
+}
+
 TEST(HistoryText, TheDateIsTheOneWhereTheRideWasRidden) {
     using namespace std::chrono;
     // 23:30 UTC on 4 June was already 5 June in Berlin (UTC+2), still 4 June in New York.

@@ -71,6 +71,10 @@ TEST_F(ProfilePage, StoredValuesOutOfRangeAreShownAndKeptWithinTheFieldsRanges) 
          [](RiderProfile& r) { r.weight_kg = 200.0f; }},
         {"height 90", [](RiderProfile& r) { r.height_cm = 90; },
          [](RiderProfile& r) { r.height_cm = 120; }},
+        {"bike weight 50", [](RiderProfile& r) { r.bike_weight_kg = 50.0f; },
+         [](RiderProfile& r) { r.bike_weight_kg = 30.0f; }},
+        {"bike weight 0", [](RiderProfile& r) { r.bike_weight_kg = 0.0f; },
+         [](RiderProfile& r) { r.bike_weight_kg = 3.0f; }},
         {"maximum 250", [](RiderProfile& r) { r.max_hr_bpm = 250; },
          [](RiderProfile& r) { r.max_hr_bpm = 220; }},
     };
@@ -122,9 +126,11 @@ TEST_F(ProfilePage, AnUntouchedMaximumStaysUnstoredAndTheZonesFollowTheAge) {
 TEST_F(ProfilePage, AMaximumTheRiderTypesIsStoredAndMovesTheZones) {
     rider().birth_year = static_cast<std::uint16_t>(year - 40);
     open();
+    // Below the body rows, which may take the form past the window's bottom.
+    ASSERT_TRUE(h.scroll_into_view("Max Heart Rate field"));
     ASSERT_TRUE(h.ctrl_click("Max Heart Rate field"));
     h.type("200");
-    ASSERT_TRUE(h.click("Rider Profiles"));  // away from the field
+    ASSERT_TRUE(h.click("Max Heart Rate"));  // away from the field
     EXPECT_EQ(rider().max_hr_bpm, std::optional<std::uint16_t>(200));
     EXPECT_TRUE(h.drawn("180\u2013200 bpm \u2014 VO2 Max"));
 }
@@ -153,6 +159,42 @@ TEST_F(ProfilePage, TypedValuesAreKeptInRangeAndOnTheirSteps) {
                                                       : static_cast<float>(rider().ftp);
         EXPECT_FLOAT_EQ(value, c.expected) << c.field << " typed " << c.typed;
     }
+}
+
+// The bike's weight sits beside the rider's: 8 kg until typed, kept on 0.1 kg steps from 3 to
+// 30 kg; anything else is refused with a word and the weight stays what it was.
+TEST_F(ProfilePage, BikeWeightIsTypedBesideTheRidersAndRefusedOutsideItsRange) {
+    struct Case {
+        const char* typed;
+        std::optional<float> kept;  // the bike weight afterwards
+        bool refused;
+    };
+    const Case cases[] = {
+        {"7.34", 7.3f, false}, {"45", 7.3f, true},    {"2.5", 7.3f, true}, {"-8", 7.3f, true},
+        {"30", 30.0f, false},  {"30.2", 30.0f, true}, {"3", 3.0f, false},  {"11.96", 12.0f, false},
+    };
+    open();
+    EXPECT_TRUE(h.drawn("Bike weight"));
+    EXPECT_TRUE(h.drawn("Bike weight field"));
+    EXPECT_EQ(rider().bike_weight_kg, std::nullopt);  // the 8 kg default, not stored
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        h.app->show_status("");
+        ASSERT_TRUE(h.ctrl_click("Bike weight field"));
+        h.type(c.typed);
+        ASSERT_TRUE(h.click("Rider Profiles"));
+        ASSERT_TRUE(rider().bike_weight_kg);
+        EXPECT_FLOAT_EQ(*rider().bike_weight_kg, *c.kept);
+        EXPECT_EQ(h.app->ui().status_message == "Bike weight must be between 3 and 30 kg",
+                  c.refused);
+    }
+    // Saved with the profile; the rider's own weight untouched.
+    EXPECT_FLOAT_EQ(rider().weight_kg, 75.0f);
+    h.app->go_to(Page::home);
+    h.frame();
+    EXPECT_NE(saved_config().find("\"bike_weight_kg\": 12.0"), std::string::npos);
+    const auto stored = storage::AppConfig::load(h.app->config_location()).active_profile();
+    EXPECT_EQ(stored.bike_weight_kg, std::optional<float>(12.0f));
 }
 
 TEST_F(ProfilePage, CpFollowsTheFtpUntilTypedAndBothStayInARidersRange) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <tuple>
+
 namespace pelmora::ui {
 namespace {
 
@@ -19,6 +22,23 @@ TEST(ProfileText, WeightsLandOnHalfKilograms) {
         {29.9f, 30.0f}, {200.4f, 200.0f}, {-5.0f, 30.0f},
     };
     for (auto [in, out] : cases) EXPECT_FLOAT_EQ(weight_step(in), out) << in;
+}
+
+TEST(ProfileText, BikeWeightsFromThreeToThirtyKilogramsOnTenths) {
+    const char* refusal = "Bike weight must be between 3 and 30 kg";
+    const std::tuple<float, float, const char*> cases[] = {
+        {8.0f, 8.0f, nullptr},    {7.34f, 7.3f, nullptr}, {2.96f, 3.0f, nullptr},
+        {30.04f, 30.0f, nullptr}, {2.9f, 2.9f, refusal},  {30.1f, 30.1f, refusal},
+        {-8.0f, -8.0f, refusal},
+    };
+    for (auto [in, step, problem] : cases) {
+        EXPECT_FLOAT_EQ(bike_weight_step(in), step) << in;
+        EXPECT_EQ(bike_weight_problem(in),
+                  problem ? std::optional<std::string>(problem) : std::nullopt)
+            << in;
+    }
+    EXPECT_EQ(bike_weight_problem(std::numeric_limits<float>::quiet_NaN()), refusal);
+    EXPECT_EQ(bike_weight_problem(std::numeric_limits<float>::infinity()), refusal);
 }
 
 TEST(ProfileText, SexLabels) {

@@ -5,6 +5,7 @@
 
 #include "ui/free_ride_card.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -111,6 +112,68 @@ TEST(RideDetail, ARideWithoutItsFileShowsItsTotalsOnly) {
     EXPECT_TRUE(h.drawn("Before Ride Files"));
     ASSERT_TRUE(h.click("Back"));
     EXPECT_EQ(h.app->ui().page, Page::history);
+}
+
+}  // namespace
+}  // namespace pelmora::testing
+
+namespace pelmora::testing {
+namespace {
+
+// Along the equator (a metre east is 1 / 111 194.93 of a degree): 300 m flat at 0 m, 400 m up
+// to 20 m (5 %), 100 m on top, 300 m down to 10 m, 100 m flat. The plateaus are wider than
+// the 40-m smoothing, so the road climbs 20 m and descends 10 m.
+std::string hill_gpx() {
+    const std::pair<double, double> points[] = {{0, 0},    {300, 0},   {700, 20},
+                                                {800, 20}, {1100, 10}, {1200, 10}};
+    std::string gpx = "<gpx><trk><name>Little Hill</name><trkseg>";
+    for (const auto& [along, ele] : points) {
+        gpx += fmt::format(R"(<trkpt lat="0" lon="{:.9f}"><ele>{}</ele></trkpt>)",
+                           along / 111194.92664, ele);
+    }
+    return gpx + "</trkseg></trk></gpx>";
+}
+
+TEST(RideDetail, ARouteRideShowsItsDistanceClimbAndDescent) {
+    UiHarness h;
+    load_routes(h, {{"hill.gpx", hill_gpx()}});
+    ASSERT_EQ(h.app->routes().routes.size(), 1u);
+    connect_devices(h);
+    h.frame();
+    h.app->select_route(0);
+    h.app->start_route_ride();
+    ASSERT_TRUE(h.app->session_active());
+    for (int i = 0; i < 4 * 600 && !h.app->ride()->complete(); ++i) {
+        ride_for(h, 250ms, 250ms, {ev::TrainerData{220.0f, 90.0f, 30.0f, 0.0f}, 140});
+    }
+    ASSERT_TRUE(h.app->ride()->complete());
+    h.app->end_workout_ride();
+    ASSERT_FALSE(h.app->session_active());
+    h.app->go_to(Page::history);
+    h.frame();
+    h.frame();
+    // The card: the road's whole 1.2 km and its 20 m of climbing.
+    EXPECT_TRUE(h.drawn("Little Hill"));
+    EXPECT_TRUE(h.drawn("20 m elev"));
+    bool distance_shown = false;
+    for (const auto& item : h.ui.probe().items()) {
+        if (item.label.find("\u00b7  1.2 km") != std::string::npos) distance_shown = true;
+    }
+    EXPECT_TRUE(distance_shown);
+    ASSERT_TRUE(h.click("Little Hill"));
+    h.frame();
+    ASSERT_EQ(h.app->ui().page, Page::ride_detail);
+    ASSERT_TRUE(h.app->ride_detail());
+    const app::RideDetail& d = *h.app->ride_detail();
+    EXPECT_FALSE(d.file_problem);
+    EXPECT_EQ(d.descent_m, std::optional<float>(10.0f));
+    bool facts_shown = false;
+    for (const auto& item : h.ui.probe().items()) {
+        if (item.label.find("1.2 km  \u00b7  \u2191 20 m  \u2193 10 m") != std::string::npos) {
+            facts_shown = true;
+        }
+    }
+    EXPECT_TRUE(facts_shown);
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ RideDetail open_ride_detail(const storage::ConfigLocation& location, const core:
         out.file_problem = activity.error();
         return out;
     }
+    if (activity->total_descent_m) out.descent_m = static_cast<float>(*activity->total_descent_m);
     // The charts' clock starts at the ride's start; a pause opens a new stretch.
     const system_clock::time_point start =
         activity->records.empty() ? system_clock::time_point{} : activity->records.front().at;

@@ -55,6 +55,8 @@ struct RideDetail {
     std::vector<LapFigures> laps;
     std::vector<BestEffort> best_efforts;  // one per kBestEffortSecs
     std::optional<float> max_cadence_rpm;  // from the ride file
+    // The descent the ride file's session gives (a route ride's); the climb is the record's.
+    std::optional<float> descent_m;
     // A ramp test's best minute and the FTP it gave.
     struct RampOutcome {
         float best_minute_w = 0;

@@ -29,7 +29,9 @@ void PelmoraApp::recover_unfinished_ride() {
         if (!contents->keep_file) ride_.discard_checkpoint();
     };
     if (!contents->ride || contents->ride->record.duration_secs < kMinStoredRideSecs) return done();
-    auto& [record, track] = *contents->ride;
+    // A route ride's track keeps its places, descent and virtual-ride mark for the ride file.
+    auto& record = contents->ride->record;
+    auto& track = contents->ride->track;
     // Judged by the history's own record: it knows the file its ride was written to.
     if (const core::RideRecord* stored = log_.find(record.id)) {
         if (log_.has_file(*stored)) {

@@ -374,6 +374,10 @@ storage::CheckpointBatch RideSession::checkpoint(const storage::RiderProfile& ri
     checkpointed_pauses_ = pauses.size();
     if (segment_starts_moved_) batch.segment_starts = track_.segment_starts;
     segment_starts_moved_ = false;
+    if (route_ride()) {
+        batch.route =
+            storage::RouteProgress{route_position_m(), lap_, route_speed_mps(), descent_m_};
+    }
     batch.record = record_now(rider);
     return batch;
 }

@@ -17,6 +17,13 @@ void keep_within_profile_ranges(storage::RiderProfile& rider) {
     rider.height_cm = within(rider.height_cm, kHeightRangeCm);
     rider.weight_kg =
         std::isnan(rider.weight_kg) ? kWeightRangeKg.min : within(rider.weight_kg, kWeightRangeKg);
+    if (rider.bike_weight_kg) {
+        if (std::isnan(*rider.bike_weight_kg)) {
+            rider.bike_weight_kg.reset();
+        } else {
+            rider.bike_weight_kg = within(*rider.bike_weight_kg, kBikeWeightRangeKg);
+        }
+    }
     rider.ftp = within(rider.ftp, kFtpRangeW);
     if (rider.cp_watts) rider.cp_watts = within(*rider.cp_watts, kCpRangeW);
     if (rider.w_prime_joules) rider.w_prime_joules = within(*rider.w_prime_joules, kWPrimeRangeJ);

@@ -11,7 +11,7 @@ namespace {
 
 using std::chrono::system_clock;
 
-constexpr std::uint16_t kLap = 19, kRecord = 20, kEvent = 21;
+constexpr std::uint16_t kSession = 18, kLap = 19, kRecord = 20, kEvent = 21;
 constexpr std::int64_t kEventTimer = 0, kEventStart = 0, kEventStop = 1, kEventStopAll = 4,
                        kEventStopDisable = 8, kEventStopDisableAll = 9;
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
@@ -79,6 +79,10 @@ core::Result<Activity> read_activity(std::string_view bytes) {
             lap.elapsed_secs = scaled(m.field(7), 1000).value_or(0);
             lap.timer_secs = scaled(m.field(8), 1000).value_or(0);
             out.laps.push_back(lap);
+        } else if (m.global == kSession) {
+            // 65535 is the format's "no value".
+            out.total_ascent_m = as<std::uint16_t>(m.field(22), 65534);
+            out.total_descent_m = as<std::uint16_t>(m.field(23), 65534);
         }
     }
     return out;

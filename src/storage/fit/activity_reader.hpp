@@ -37,6 +37,9 @@ struct Activity {
     std::vector<ActivityRecord> records;
     std::vector<core::RidePause> pauses;  // the timer stopped, then started again
     std::vector<ActivityLap> laps;
+    // The session's total ascent and descent, where the file gives them (a route ride's do).
+    std::optional<std::uint16_t> total_ascent_m;
+    std::optional<std::uint16_t> total_descent_m;
 };
 
 core::Result<Activity> read_activity(std::string_view bytes);

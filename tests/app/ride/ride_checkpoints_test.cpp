@@ -1,5 +1,6 @@
 // A ride the program never got to end (killed, crashed, the power gone) is found at the next
 // start and stored as far as its last checkpoint, once, with its ride file.
+#include "support/fit_sdk.hpp"
 #include "support/ride_script.hpp"
 #include "support/scoped_tz.hpp"
 
@@ -182,6 +183,70 @@ TEST(RideRecovery, ARideThatCouldNotBeStoredKeepsItsCheckpointForTheNextStart) {
     EXPECT_EQ(ride_files(location).size(), 1u);
     after.app.reset();
     EXPECT_FALSE(std::filesystem::exists(storage::ride_checkpoint_path(location)));
+}
+
+}  // namespace
+}  // namespace pelmora::testing
+
+namespace pelmora::testing {
+namespace {
+
+// 2 km due east along the equator climbing 100 m: 5 % all the way.
+constexpr const char* kRecoveredClimbGpx =
+    R"(<gpx><trk><name>Col</name><trkseg><trkpt lat="0" lon="0"><ele>0</ele></trkpt>)"
+    R"(<trkpt lat="0" lon="0.017986"><ele>100</ele></trkpt></trkseg></trk></gpx>)";
+
+TEST(RideRecovery, AKilledRouteRideKeepsItsPlaceOnTheRoad) {
+    ScopedTz utc("UTC0");
+    AppHarness before;
+    const storage::ConfigLocation location = before.app->config_location();
+    load_routes(before, {{"col.gpx", kRecoveredClimbGpx}});
+    ASSERT_EQ(before.app->routes().routes.size(), 1u);
+    connect_devices(before);
+    before.frame();
+    before.app->select_route(0);
+    before.app->start_route_ride();
+    ASSERT_TRUE(before.app->session_active());
+    ride_seconds(before, 0, 95);
+    const double along_m = before.app->ride()->route_position_m();
+    ASSERT_GT(along_m, 200.0);  // 200 W up 5 % is some 4 m/s
+    before.app.reset();
+
+    AppHarness after(reopening(location));
+    ASSERT_EQ(after.app->rides().size(), 1u);
+    const core::RideRecord& ride = after.app->rides()[0];
+    EXPECT_EQ(ride.duration_secs, 90u);
+    EXPECT_EQ(ride.title, "Col");
+    // Up to the checkpoint at 90 s: less than where the ride was at 95 s, by about 5 s of it.
+    EXPECT_LT(ride.distance_km * 1000.0, along_m);
+    EXPECT_GT(ride.distance_km * 1000.0, along_m - 6 * 4.5);
+    const auto files = ride_files(location);
+    ASSERT_EQ(files.size(), 1u);
+    const auto fit = decode_with_fit_sdk(location.dir / "rides" / files[0]);
+    ASSERT_TRUE(fit.is_object() && fit.contains("sessions")) << "no decoder output";
+    EXPECT_EQ(fit["errors"], nlohmann::json::array());
+    EXPECT_EQ(fit["sessions"][0]["subSport"], "virtualActivity");
+    EXPECT_NEAR(fit["sessions"][0]["totalDistance"].get<double>(), ride.distance_km * 1000.0, 0.5);
+    const auto& records = fit["records"];
+    ASSERT_EQ(records.size(), 90u);
+    double last = -1;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(records[i].contains("positionLong"));
+        const double d = records[i]["distance"].get<double>();
+        EXPECT_GE(d, last);
+        last = d;
+        // On the equator a metre east is 1 / 111 194.93 of a degree, 2³¹ / 180 semicircles
+        // each; past the first 20 m (where the smoothing sees the road's start) the height is
+        // 5 % of the way.
+        EXPECT_EQ(records[i]["positionLat"], 0);
+        EXPECT_NEAR(records[i]["positionLong"].get<double>(),
+                    d / 111194.92664 * 2147483648.0 / 180.0, 3.0);
+        if (d > 20) {
+            EXPECT_NEAR(records[i]["enhancedAltitude"].get<double>(), 0.05 * d, 0.3);
+        }
+    }
+    EXPECT_NEAR(last, ride.distance_km * 1000.0, 5.0);
 }
 
 }  // namespace

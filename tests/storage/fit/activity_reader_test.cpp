@@ -106,6 +106,37 @@ TEST(ActivityReader, ReadsOurOwnFilesBackToTheirSamples) {
     EXPECT_EQ(riding_seconds(*activity).size(), 90u);
 }
 
+// The session's climb is the ride's elevation gain; only a route ride's session has its descent.
+TEST(ActivityReader, ReadsTheSessionsAscentAndARoutesDescent) {
+    const sys_seconds start = sys_days{2026y / June / 5} + 16h;
+    core::RideRecord record;
+    record.started_at = core::LocalDateTime{start, 0};
+    record.duration_secs = 40;
+    record.elevation_m = 340.4f;
+    core::RideTrack track;
+    track.started_at = start;
+    for (std::uint32_t k = 0; k < 40; ++k) {
+        core::RideSample s;
+        s.second = k;
+        s.at = start + seconds(k);
+        s.power_w = 200;
+        s.distance_m = 5.0f * static_cast<float>(k);
+        s.place = core::RoutePlaceSample{45.0, 6.0 + k * 1e-4, 300.0f + static_cast<float>(k)};
+        track.samples.push_back(s);
+    }
+    const auto workout = read_activity(encode_activity(record, track));
+    ASSERT_TRUE(workout) << workout.error();
+    EXPECT_EQ(workout->total_ascent_m, std::optional<std::uint16_t>(340));
+    EXPECT_EQ(workout->total_descent_m, std::nullopt);
+
+    track.on_route = true;
+    track.descent_m = 321.6f;
+    const auto route = read_activity(encode_activity(record, track));
+    ASSERT_TRUE(route) << route.error();
+    EXPECT_EQ(route->total_ascent_m, std::optional<std::uint16_t>(340));
+    EXPECT_EQ(route->total_descent_m, std::optional<std::uint16_t>(322));
+}
+
 // A small file built byte by byte: what our writer and the SDK's encoder never write.
 struct Bytes {
     std::string data;
