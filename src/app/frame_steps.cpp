@@ -55,6 +55,10 @@ void PelmoraApp::advance_ride() {
             route_km_logged_ = km;
             logging::info("pelmora::app::routes", "Route: {} km ridden, grade {:.1f} %", km,
                           ride.grade_percent());
+            if (const auto ghost = ride.route_ghost()) {
+                logging::info("pelmora::app::routes", "Ghost: {} at {:.0f} m",
+                              core::ghost_gap_text(ghost->gap_secs), ride.route_position_m());
+            }
         }
     }
     if (auto batch = ride.checkpoint_if_due(riders_.active())) ride_.checkpoint(std::move(*batch));

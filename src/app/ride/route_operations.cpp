@@ -69,7 +69,13 @@ void PelmoraApp::start_route_ride() {
                         static_cast<double>(rider.bike_weight_kg.value_or(core::kDefaultBikeKg));
     const std::string name = entry.course->route.name;
     ui_.selected_workout.reset();
-    begin_ride(RouteRide{entry.course, route_difficulty_pct(), mass}, name);
+    auto ghost =
+        log_.fastest_route_ride(rider.id, entry.course->profile.digest, entry.course->length_m());
+    if (!ghost.empty()) {
+        logging::info(kTarget, "Ghost: racing an earlier ride of {} ({:.0f} s to {:.0f} m)", name,
+                      ghost.back(), core::kGhostStepM * static_cast<double>(ghost.size()));
+    }
+    begin_ride(RouteRide{entry.course, route_difficulty_pct(), mass, std::move(ghost)}, name);
     logging::info(kTarget, "Route ride: {} ({:.0f} m, {:.0f} m up, {} kg, difficulty {} %)", name,
                   entry.course->length_m(), entry.course->profile.ascent_m, mass,
                   route_difficulty_pct());
