@@ -77,8 +77,13 @@ Color32 grade_colour(double grade) {
     return ERROR_RED;
 }
 
+Color32 ghost_gap_colour(double gap_secs) {
+    return gap_secs >= 0 ? ACCENT : ERROR_RED;
+}
+
 void paint_route_profile(ImDrawList* dl, ImVec2 min, ImVec2 max, const core::Course& course,
-                         double from_m, double to_m, double ridden_m, bool by_grade) {
+                         double from_m, double to_m, double ridden_m, bool by_grade,
+                         std::optional<double> ghost_m) {
     const auto& profile = course.profile;
     to_m = std::min(to_m, profile.length_m);
     if (to_m <= from_m) return;
@@ -111,6 +116,14 @@ void paint_route_profile(ImDrawList* dl, ImVec2 min, ImVec2 max, const core::Cou
                           fill);
         dl->AddLine(ImVec2(xa, ya), ImVec2(xb, yb), c.to_imgui(), 1.5f);
     }
+    // The ghost under the rider's marker: a pale ring on a thin line, where it is now.
+    if (ghost_m && *ghost_m >= from_m && *ghost_m <= to_m) {
+        const float x = min.x + width * static_cast<float>((*ghost_m - from_m) / (to_m - from_m));
+        const ImVec2 centre(x, y_of(profile.elevation_at(*ghost_m)));
+        dl->AddLine(ImVec2(x, min.y + 20), ImVec2(x, max.y), WHITE.faded(0.45f).to_imgui(), 1.0f);
+        dl->AddCircleFilled(centre, 6, WINDOW_BG.faded(0.6f).to_imgui());
+        dl->AddCircle(centre, 6, WHITE.to_imgui(), 0, 2.0f);
+    }
     if (ridden_m >= from_m && ridden_m <= to_m) {
         const float x = min.x + width * static_cast<float>((ridden_m - from_m) / (to_m - from_m));
         dl->AddLine(ImVec2(x, min.y), ImVec2(x, max.y), TEXT.to_imgui(), 1.5f);
@@ -126,6 +139,8 @@ void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,
     if (!route || !route->course) return;
     const core::Course& course = *route->course;
     const double at = ride.route_position_m();
+    const auto ghost = ride.route_ghost();
+    const std::optional<double> ghost_m = ghost ? ghost->ghost_m : std::nullopt;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::Dummy(ImVec2(width, height));
@@ -138,7 +153,7 @@ void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,
     // The whole route above, the next 2 km below.
     const ImVec2 whole_min = origin, whole_max(origin.x + plot_w, origin.y + half);
     fill_rect(dl, whole_min, whole_max, SURFACE, 8);
-    paint_route_profile(dl, whole_min, whole_max, course, 0, course.length_m(), at, false);
+    paint_route_profile(dl, whole_min, whole_max, course, 0, course.length_m(), at, false, ghost_m);
     paint_text_left(dl, ImVec2(whole_min.x + 10, whole_min.y + 12),
                     fmt::format("{}  \u00b7  {}{}", course.route.name, km_text(course.length_m()),
                                 course.loop ? fmt::format("  \u00b7  lap {}", ride.route_lap())
@@ -147,7 +162,7 @@ void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,
     const ImVec2 ahead_min(origin.x, origin.y + half + 8),
         ahead_max(origin.x + plot_w, origin.y + height);
     fill_rect(dl, ahead_min, ahead_max, SURFACE, 8);
-    paint_route_profile(dl, ahead_min, ahead_max, course, at, at + kAheadM, at, true);
+    paint_route_profile(dl, ahead_min, ahead_max, course, at, at + kAheadM, at, true, ghost_m);
     paint_text_left(dl, ImVec2(ahead_min.x + 10, ahead_min.y + 12), "NEXT 2 KM", font_medium(12),
                     TEXT_MUTED);
 
@@ -185,6 +200,13 @@ void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,
         app.set_route_difficulty(difficulty);
     }
     note_item("Ride difficulty");
+    // The gap to the fastest earlier ride, under the difficulty; nothing on a first ride.
+    if (ghost) {
+        const float y = origin.y + 118;
+        paint_text_left(dl, ImVec2(left, y + 6), "GHOST", font_medium(10), TEXT_MUTED);
+        paint_text_left(dl, ImVec2(left, y + 24), core::ghost_gap_text(ghost->gap_secs),
+                        font_black(18), ghost_gap_colour(ghost->gap_secs));
+    }
 
     const ImVec2 shape_min(origin.x + width - shape_w, origin.y);
     paint_shape(dl, shape_min, ImVec2(shape_min.x + shape_w, origin.y + height), course, at);
