@@ -194,17 +194,19 @@ void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,
     // The difficulty can change mid-ride; it goes to the trainer at once and is kept.
     ImGui::SetCursorScreenPos(ImVec2(left, origin.y + 86));
     int difficulty = route->difficulty_pct;
-    ImGui::SetNextItemWidth(figures_w - 24);
+    // Two columns wide: the third holds the gap to the ghost.
+    ImGui::SetNextItemWidth(2 * column_w - 16);
     if (ImGui::SliderInt("##ride_difficulty", &difficulty, 0, 100, "Difficulty %d %%") &&
         app.session_active()) {
         app.set_route_difficulty(difficulty);
     }
     note_item("Ride difficulty");
-    // The gap to the fastest earlier ride, under the difficulty; nothing on a first ride.
+    // The gap to the fastest earlier ride, a third figure beside the difficulty; nothing on a
+    // first ride.
     if (ghost) {
-        const float y = origin.y + 118;
-        paint_text_left(dl, ImVec2(left, y + 6), "GHOST", font_medium(10), TEXT_MUTED);
-        paint_text_left(dl, ImVec2(left, y + 24), core::ghost_gap_text(ghost->gap_secs),
+        const float x = left + 2 * column_w, y = origin.y + 84;
+        paint_text_left(dl, ImVec2(x, y + 6), "GHOST", font_medium(10), TEXT_MUTED);
+        paint_text_left(dl, ImVec2(x, y + 24), core::ghost_gap_text(ghost->gap_secs),
                         font_black(18), ghost_gap_colour(ghost->gap_secs));
     }
 
