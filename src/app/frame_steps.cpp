@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace pelmora::app {
 
 void PelmoraApp::begin_frame(Viewport& viewport) {
@@ -56,8 +58,9 @@ void PelmoraApp::advance_ride() {
             logging::info("pelmora::app::routes", "Route: {} km ridden, grade {:.1f} %", km,
                           ride.grade_percent());
             if (const auto ghost = ride.route_ghost()) {
-                logging::info("pelmora::app::routes", "Ghost: {} at {:.0f} m",
-                              core::ghost_gap_text(ghost->gap_secs), ride.route_position_m());
+                logging::info("pelmora::app::routes", "Ghost: {} at {} m",
+                              core::ghost_gap_text(ghost->gap_secs),
+                              std::lround(ride.route_position_m()));
             }
         }
     }

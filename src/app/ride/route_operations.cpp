@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pelmora::app {
 namespace {
@@ -72,8 +73,9 @@ void PelmoraApp::start_route_ride() {
     auto ghost =
         log_.fastest_route_ride(rider.id, entry.course->profile.digest, entry.course->length_m());
     if (!ghost.empty()) {
-        logging::info(kTarget, "Ghost: racing an earlier ride of {} ({:.0f} s to {:.0f} m)", name,
-                      ghost.back(), core::kGhostStepM * static_cast<double>(ghost.size()));
+        logging::info(kTarget, "Ghost: racing an earlier ride of {} ({} s to {} m)", name,
+                      std::lround(ghost.back()),
+                      std::lround(core::kGhostStepM * static_cast<double>(ghost.size())));
     }
     begin_ride(RouteRide{entry.course, route_difficulty_pct(), mass, std::move(ghost)}, name);
     logging::info(kTarget, "Route ride: {} ({:.0f} m, {:.0f} m up, {} kg, difficulty {} %)", name,
