@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace pelmora::app {
 
 void PelmoraApp::begin_frame(Viewport& viewport) {
@@ -60,6 +62,11 @@ void PelmoraApp::advance_ride() {
             route_km_logged_ = km;
             logging::info("pelmora::app::routes", "Route: {} km ridden, grade {:.1f} %", km,
                           ride.grade_percent());
+            if (const auto ghost = ride.route_ghost()) {
+                logging::info("pelmora::app::routes", "Ghost: {} at {} m",
+                              core::ghost_gap_text(ghost->gap_secs),
+                              std::lround(ride.route_position_m()));
+            }
         }
     }
     if (auto batch = ride.checkpoint_if_due(riders_.active())) ride_.checkpoint(std::move(*batch));

@@ -77,6 +77,8 @@ struct RideStatePayload {
     // On a route: the road's grade now (%) and the distance to its end (m); extra keys too.
     std::optional<float> route_grade_pct{};
     std::optional<float> route_to_go_m{};
+    // Seconds ahead of the ghost of an earlier ride (negative: behind); an extra key too.
+    std::optional<float> route_ghost_gap_s{};
 };
 
 // A rider profile with the keys and null rules of the stored one.

@@ -34,6 +34,7 @@ void write(JsonText& j, const RideStatePayload& s) {
     if (s.w_prime_balance_pct) j.key("w_prime_balance_pct"), j.value(*s.w_prime_balance_pct);
     if (s.route_grade_pct) j.key("route_grade_pct"), j.value(*s.route_grade_pct);
     if (s.route_to_go_m) j.key("route_to_go_m"), j.value(*s.route_to_go_m);
+    if (s.route_ghost_gap_s) j.key("route_ghost_gap_s"), j.value(*s.route_ghost_gap_s);
     j.end_object();
 }
 

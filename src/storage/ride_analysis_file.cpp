@@ -6,6 +6,8 @@
 #include "storage/careful_save.hpp"
 #include "storage/json_reader.hpp"
 
+#include <algorithm>
+
 namespace pelmora::storage {
 namespace {
 
@@ -58,7 +60,37 @@ json::Json to_json(const core::RideAnalysis& a) {
             {"matches", std::move(matches)},
         };
     }
+    if (a.route)
+        out["route"] = json::Json{{"digest", a.route->digest}, {"splits", a.route->splits}};
     return out;
+}
+
+bool is_digest(std::string_view text) {
+    return text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// A ride's route and splits; a ghost that cannot be one is dropped alone (the ride's other
+// figures stay), and a long list is refused before it is held.
+std::optional<core::RouteGhost> read_route_ghost(const std::string& id, const json::Json& value) {
+    try {
+        const json::Json& o = json::object(value, "route");
+        core::RouteGhost ghost;
+        ghost.digest = json::to_string(json::required(o, "digest"));
+        const json::Json& splits = json::required(o, "splits");
+        if (!is_digest(ghost.digest) || !splits.is_array() ||
+            splits.size() > core::kMaxGhostSplits) {
+            throw json::ReadError("invalid route splits");
+        }
+        ghost.splits.reserve(splits.size());
+        for (const json::Json& s : splits) ghost.splits.push_back(json::to_f32(s));
+        if (!core::plausible_splits(ghost.splits)) throw json::ReadError("invalid route splits");
+        return ghost;
+    } catch (const std::exception& e) {
+        logging::warn(kTarget, "Ride {}: route splits left out ({})", id, e.what());
+        return std::nullopt;
+    }
 }
 
 core::RideWPrime read_w_prime(const json::Json& value) {
@@ -118,6 +150,10 @@ core::RideAnalysis from_json(std::string id, const json::Json& value) {
     }
     // Files written before the W′ balance was kept have none.
     a.w_prime = json::optional_field(o, "w_prime", read_w_prime);
+    // Files written before routes were raced again have none.
+    if (const json::Json* route = json::find(o, "route"); route && !route->is_null()) {
+        a.route = read_route_ghost(a.ride_id, *route);
+    }
     return a;
 }
 

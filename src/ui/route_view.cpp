@@ -84,8 +84,13 @@ Color32 grade_colour(double grade) {
     return ERROR_RED;
 }
 
+Color32 ghost_gap_colour(double gap_secs) {
+    return gap_secs >= 0 ? ACCENT : ERROR_RED;
+}
+
 void paint_route_profile(ImDrawList* dl, ImVec2 min, ImVec2 max, const core::Course& course,
-                         double from_m, double to_m, double ridden_m, bool by_grade) {
+                         double from_m, double to_m, double ridden_m, bool by_grade,
+                         std::optional<double> ghost_m) {
     const auto& profile = course.profile;
     to_m = std::min(to_m, profile.length_m);
     if (to_m <= from_m) return;
@@ -153,6 +158,14 @@ void paint_route_profile(ImDrawList* dl, ImVec2 min, ImVec2 max, const core::Cou
     }
     dl->AddPolyline(&line[run_start], kProfileColumns + 1 - run_start, run_colour, 0, kLineWidth);
     dl->Flags = flags;
+    // The ghost under the rider's marker: a pale ring on a thin line, where it is now.
+    if (ghost_m && *ghost_m >= from_m && *ghost_m <= to_m) {
+        const float x = min.x + width * static_cast<float>((*ghost_m - from_m) / (to_m - from_m));
+        const ImVec2 centre(x, y_of(profile.elevation_at(*ghost_m)));
+        dl->AddLine(ImVec2(x, min.y + 20), ImVec2(x, max.y), WHITE.faded(0.45f).to_imgui(), 1.0f);
+        dl->AddCircleFilled(centre, 6, WINDOW_BG.faded(0.6f).to_imgui());
+        dl->AddCircle(centre, 6, WHITE.to_imgui(), 0, 2.0f);
+    }
     if (ridden_m >= from_m && ridden_m <= to_m) {
         const float x = min.x + width * static_cast<float>((ridden_m - from_m) / (to_m - from_m));
         dl->AddLine(ImVec2(x, min.y), ImVec2(x, max.y), TEXT.to_imgui(), 1.5f);
@@ -168,6 +181,8 @@ void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,
     if (!route || !route->course) return;
     const core::Course& course = *route->course;
     const double at = ride.route_position_m();
+    const auto ghost = ride.route_ghost();
+    const std::optional<double> ghost_m = ghost ? ghost->ghost_m : std::nullopt;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::Dummy(ImVec2(width, height));
@@ -180,7 +195,7 @@ void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,
     // The whole route above, the next 2 km below.
     const ImVec2 whole_min = origin, whole_max(origin.x + plot_w, origin.y + half);
     fill_rect(dl, whole_min, whole_max, SURFACE, 8);
-    paint_route_profile(dl, whole_min, whole_max, course, 0, course.length_m(), at, false);
+    paint_route_profile(dl, whole_min, whole_max, course, 0, course.length_m(), at, false, ghost_m);
     paint_text_left(dl, ImVec2(whole_min.x + 10, whole_min.y + 12),
                     fmt::format("{}  \u00b7  {}{}", course.route.name, km_text(course.length_m()),
                                 course.loop ? fmt::format("  \u00b7  lap {}", ride.route_lap())
@@ -191,7 +206,7 @@ void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,
     fill_rect(dl, ahead_min, ahead_max, SURFACE, 8);
     const double ahead_from = std::floor(at / kAheadStepM) * kAheadStepM;
     paint_route_profile(dl, ahead_min, ahead_max, course, ahead_from, ahead_from + kAheadM, at,
-                        true);
+                        true, ghost_m);
     paint_text_left(dl, ImVec2(ahead_min.x + 10, ahead_min.y + 12), "NEXT 2 KM", font_medium(12),
                     TEXT_MUTED);
 
@@ -223,12 +238,21 @@ void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,
     // The difficulty can change mid-ride; it goes to the trainer at once and is kept.
     ImGui::SetCursorScreenPos(ImVec2(left, origin.y + 86));
     int difficulty = route->difficulty_pct;
-    ImGui::SetNextItemWidth(figures_w - 24);
+    // Two columns wide: the third holds the gap to the ghost.
+    ImGui::SetNextItemWidth(2 * column_w - 16);
     if (ImGui::SliderInt("##ride_difficulty", &difficulty, 0, 100, "Difficulty %d %%") &&
         app.session_active()) {
         app.set_route_difficulty(difficulty);
     }
     note_item("Ride difficulty");
+    // The gap to the fastest earlier ride, a third figure beside the difficulty; nothing on a
+    // first ride.
+    if (ghost) {
+        const float x = left + 2 * column_w, y = origin.y + 84;
+        paint_text_left(dl, ImVec2(x, y + 6), "GHOST", font_medium(10), TEXT_MUTED);
+        paint_text_left(dl, ImVec2(x, y + 24), core::ghost_gap_text(ghost->gap_secs),
+                        font_black(18), ghost_gap_colour(ghost->gap_secs));
+    }
 
     const ImVec2 shape_min(origin.x + width - shape_w, origin.y);
     paint_shape(dl, shape_min, ImVec2(shape_min.x + shape_w, origin.y + height), course, at);

@@ -11,15 +11,21 @@
 
 #include <imgui.h>
 
+#include <optional>
+
 namespace pelmora::ui {
 
 // The colour of a grade (a fraction) on the road ahead: under 3 %, 3–6, 6–9, 9 % and over.
 Color32 grade_colour(double grade);
 
+// The colour of the gap to the ghost: green ahead, red behind.
+Color32 ghost_gap_colour(double gap_secs);
+
 // The profile in the rectangle, from `from_m` to `to_m` along the route; the part before
-// `ridden_m` shaded brighter when given.
+// `ridden_m` shaded brighter when given, and the ghost's marker at `ghost_m` when in range.
 void paint_route_profile(ImDrawList* dl, ImVec2 min, ImVec2 max, const core::Course& course,
-                         double from_m, double to_m, double ridden_m, bool by_grade);
+                         double from_m, double to_m, double ridden_m, bool by_grade,
+                         std::optional<double> ghost_m = std::nullopt);
 
 // The ride screen's route panel, `height` tall.
 void route_ride_panel(app::PelmoraApp& app, const app::RideSession& ride,

@@ -91,6 +91,10 @@ TEST(RideStateJson, ARouteRideAddsItsGradeAndDistanceToGo) {
     const std::string text = encode({server::RideState{s}});
     // Extra keys at the end, which older clients skip.
     EXPECT_TRUE(text.ends_with(R"("route_grade_pct":5.5,"route_to_go_m":950.0}})")) << text;
+    // With a ghost to race, its gap after them.
+    s.route_ghost_gap_s = -8.25f;
+    const std::string raced = encode({server::RideState{s}});
+    EXPECT_TRUE(raced.ends_with(R"("route_to_go_m":950.0,"route_ghost_gap_s":-8.25}})")) << raced;
 }
 
 TEST(RideRecordJson, StartTimeKeepsItsOffsetAndNeverZ) {

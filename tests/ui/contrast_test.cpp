@@ -1,6 +1,7 @@
 // Small texts must read against what they lie on: WCAG's 4.5:1 for normal text.
 #include "ui/charts/line_plot.hpp"
 #include "ui/palette.hpp"
+#include "ui/route_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,10 @@ TEST(Contrast, SmallTextsReadAgainstWhatTheyLieOn) {
         {"muted words on a card", TEXT_MUTED, PANEL_BG},
         {"muted words on a raised surface", TEXT_MUTED, SURFACE},
         {"the history card's WORKOUT badge", BADGE_TEXT, badge_fill},
+        {"the gap ahead of the ghost on the ride screen", ghost_gap_colour(12), WINDOW_BG},
+        {"the gap behind the ghost on the ride screen", ghost_gap_colour(-8), WINDOW_BG},
+        {"the gap ahead of the ghost on a card", ghost_gap_colour(12), PANEL_BG},
+        {"the gap behind the ghost on a card", ghost_gap_colour(-8), PANEL_BG},
     };
     for (const auto& p : pairs) {
         EXPECT_GE(contrast(p.text, p.background), 4.5) << p.what;

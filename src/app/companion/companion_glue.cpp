@@ -199,6 +199,9 @@ void PelmoraApp::publish_companion_state() {
                 s.route_to_go_m = static_cast<float>(
                     std::max(0.0, route->course->length_m() - r->route_position_m()));
                 s.speed_kmh = static_cast<float>(r->route_speed_mps() * 3.6);
+                if (const auto ghost = r->route_ghost()) {
+                    s.route_ghost_gap_s = static_cast<float>(ghost->gap_secs);
+                }
             }
         }
         if (const core::Workout* w = r->workout()) {

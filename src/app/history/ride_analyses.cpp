@@ -73,12 +73,13 @@ RideAnalyses::RideAnalyses(storage::ConfigLocation location,
 }
 
 void RideAnalyses::add(const core::RideRecord& ride, const core::RideTrack& track, std::string file,
-                       RiderFigures figures) {
+                       RiderFigures figures, std::optional<core::RouteGhost> route) {
     const auto seconds = core::riding_seconds_of(track);
     const auto rests = core::w_prime_rests_of(track);
     auto analysis = core::analyse_ride(ride.id, std::move(file), seconds, figures.ftp,
                                        figures.max_hr_bpm, figures.critical_power, rests);
     analysis.target = core::target_runs_of(track);
+    analysis.route = std::move(route);
     rides_.insert_or_assign(ride.id, std::move(analysis));
     save();
 }

@@ -2,8 +2,9 @@
 // them: loaded at start, added to as each ride is stored, and rebuilt on a thread of its own
 // from the ride file of every ride the file has no figures for (a lost or unreadable file, or
 // one written before an earlier rebuild was done). The rebuilt figures join those stored
-// meanwhile, never replace them. Main thread, but for the rebuild's thread, which only reads
-// ride files and sends what it found.
+// meanwhile, never replace them. A rebuilt ride has no route splits: its ride file does not
+// name the route it rode, so it is not raced again. Main thread, but for the rebuild's thread,
+// which only reads ride files and sends what it found.
 #pragma once
 
 #include "core/channel.hpp"
@@ -35,9 +36,9 @@ class RideAnalyses {
     RideAnalyses(storage::ConfigLocation location, const std::vector<core::RideRecord>& rides,
                  const FiguresOf& figures_of, std::function<void()> wake = {});
 
-    // A ride just stored, with its file's name.
+    // A ride just stored, with its file's name, and the route it went the whole way of.
     void add(const core::RideRecord& ride, const core::RideTrack& track, std::string file,
-             RiderFigures figures);
+             RiderFigures figures, std::optional<core::RouteGhost> route = std::nullopt);
     // Takes the rebuild's results when it is done; true when they arrived this call.
     bool take_rebuilt();
     bool rebuilding() const { return rebuilding_; }

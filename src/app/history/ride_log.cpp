@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pelmora::app {
 namespace {
@@ -79,7 +80,8 @@ RideLog::Stored RideLog::store(FinishedRide ride, const Announcements& announce)
     }
 
     // 3. Its figures, from the seconds in hand.
-    analyses_.add(ride.record, ride.track, ride.record.ride_file, figures_of_(ride.record));
+    analyses_.add(ride.record, ride.track, ride.record.ride_file, figures_of_(ride.record),
+                  std::move(ride.route_ghost));
 
     // 4. Only what is in the history is told.
     if (history_error) return out;
@@ -96,6 +98,21 @@ std::optional<std::string> RideLog::write_missing_file(const core::RideRecord& r
     last_file_ = file.value();
     logging::info(kTarget, "Ride file saved: {}", file->string());
     return std::nullopt;
+}
+
+std::vector<float> RideLog::fastest_route_ride(const std::string& profile_id,
+                                               const std::string& digest, double length_m) const {
+    std::vector<std::vector<float>> rides;
+    for (const core::RideRecord& r : rides_) {
+        if (r.profile_id != profile_id) continue;
+        const core::RideAnalysis* a = analyses_.find(r.id);
+        if (a && a->route && a->route->digest == digest) rides.push_back(a->route->splits);
+    }
+    // Compared at the last 100-m mark of the route, which every whole ride of it reached.
+    const double last_mark = std::floor(length_m / core::kGhostStepM) * core::kGhostStepM;
+    const auto best = core::fastest_ghost(rides, last_mark);
+    if (!best || last_mark <= 0) return {};
+    return std::move(rides[*best]);
 }
 
 bool RideLog::open(const std::string& ride_id) {

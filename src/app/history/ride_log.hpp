@@ -69,6 +69,11 @@ class RideLog {
     const std::optional<std::filesystem::path>& last_file() const { return last_file_; }
     std::filesystem::path file_path(const core::RideRecord& ride) const;
 
+    // The splits of this rider's fastest earlier ride of the route known by `digest`, over the
+    // route's length; empty when there is none.
+    std::vector<float> fastest_route_ride(const std::string& profile_id, const std::string& digest,
+                                          double length_m) const;
+
     // The ride page: a stored ride read back from its file.
     bool open(const std::string& ride_id);
     void close() { detail_.reset(); }

@@ -4,7 +4,9 @@
 
 #include "core/ride_record.hpp"
 #include "core/ride_track.hpp"
+#include "core/route/ghost.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace pelmora::app {
@@ -15,6 +17,8 @@ struct FinishedRide {
     // The devices that gave its readings, the one that gave the power first (not kept by
     // checkpoints: a recovered ride's file names none).
     std::vector<core::RideDevice> devices = {};
+    // A route ridden the whole way (its first lap): the route and its splits, to race again.
+    std::optional<core::RouteGhost> route_ghost = {};
 };
 
 }  // namespace pelmora::app

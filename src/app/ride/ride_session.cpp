@@ -347,7 +347,13 @@ std::optional<FinishedRide> RideSession::finish(core::MonotonicClock::time_point
         track.on_route = true;
         track.descent_m = descent_m_;
     }
-    return FinishedRide{record_now(rider), std::move(track), std::move(devices)};
+    FinishedRide finished{record_now(rider), std::move(track), std::move(devices)};
+    // Only a ride that went the whole route can be raced again over all of it.
+    const RouteRide* route = route_ride();
+    if (route && route->course && (lap_ > 1 || complete_) && !lap_splits_.empty()) {
+        finished.route_ghost = core::RouteGhost{route->course->profile.digest, lap_splits_};
+    }
+    return finished;
 }
 
 storage::CheckpointHeader RideSession::checkpoint_header() const {

@@ -55,6 +55,13 @@ struct RideStart {
     core::CpValues critical_power{};
 };
 
+// The ghost against the rider now: seconds ahead (negative: behind) and where along the lap
+// the ghost is, none once it has gone past its last split.
+struct GhostNow {
+    double gap_secs = 0;
+    std::optional<double> ghost_m;
+};
+
 class RideSession {
   public:
     explicit RideSession(RideStart start);
@@ -130,6 +137,9 @@ class RideSession {
     int route_lap() const { return lap_; }
     double route_speed_mps() const { return speed_model_ ? speed_model_->speed_mps() : 0.0; }
     float descent_m() const { return descent_m_; }
+    // On a route with an earlier ride to race: the gap at the rider's place in the lap, after
+    // the lap's riding time. None on a first ride, and past the ghost's last split.
+    std::optional<GhostNow> route_ghost() const;
     // The grade last sent to the trainer, in percent (the road's × the difficulty).
     std::optional<float> sent_grade_percent() const;
     std::optional<std::uint8_t> target_hr_zone() const;
@@ -175,7 +185,11 @@ class RideSession {
     void record_second(core::MonotonicClock::duration at, core::MonotonicClock::time_point now);
     void follow_trainer_distance();
     // A quarter second along the route: speed from the power, distance, climb, laps and end.
-    void ride_route(const RouteRide& route, float power_w, double span_s);
+    // `at_s` is the riding time at the step's end.
+    void ride_route(const RouteRide& route, float power_w, double span_s, double at_s);
+    // The first lap's 100-m marks crossed between two places, at times between the two.
+    void note_splits(const core::Course& course, double from_m, double to_m, double from_s,
+                     double to_s);
     // The grade the trainer gets on a route, hundredths of a percent, within its range.
     std::int16_t route_grade_hundredths(const RouteRide& route) const;
     // Whole seconds of the current pause not yet counted as recovery at 0 W.
@@ -233,6 +247,11 @@ class RideSession {
     float descent_m_ = 0;
     double route_elevation_at_m_ = 0;
     core::MonotonicClock::duration ridden_{};
+    // The ride's own first-lap splits, the riding time of the last step along the route and
+    // when the current lap began (riding seconds), for the ghost.
+    std::vector<float> lap_splits_;
+    double route_at_s_ = 0;
+    double lap_started_s_ = 0;
     std::optional<core::MonotonicClock::duration> grade_sent_at_;
 
     // The pauses of the track: the open one starts here on the wall clock.

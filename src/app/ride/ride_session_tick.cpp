@@ -199,7 +199,7 @@ void RideSession::sample(core::MonotonicClock::duration at, double span_s) {
         s.cadence_samples += 1;
     }
     if (const RouteRide* route = route_ride(); route && route->course) {
-        ride_route(*route, r.power_live() ? power : 0.0f, span_s);
+        ride_route(*route, r.power_live() ? power : 0.0f, span_s, x);
         RideCharts::append(charts_.speed, x, static_cast<float>(route_speed_mps() * 3.6));
     } else if (r.trainer_live) {
         // Trainers without a distance field: speed integrated until the trainer reports a
@@ -238,15 +238,21 @@ void RideSession::sample(core::MonotonicClock::duration at, double span_s) {
     RideCharts::append(charts_.elevation, x, elevation_m_);
 }
 
-void RideSession::ride_route(const RouteRide& route, float power_w, double span_s) {
+void RideSession::ride_route(const RouteRide& route, float power_w, double span_s, double at_s) {
     const core::Course& course = *route.course;
-    const double grade = course.profile.grade_at(route_position_m());
+    const double from_m = route_position_m();
+    const double grade = course.profile.grade_at(from_m);
     const double v = speed_model_->step(power_w, grade, span_s);
     distance_m_ += static_cast<float>(v * span_s);
+    route_at_s_ = at_s;
     const double length = course.length_m();
-    if (route_position_m() >= length) {
+    const double to_m = route_position_m();
+    if (lap_ == 1) note_splits(course, from_m, to_m, at_s - span_s, at_s);
+    if (to_m >= length) {
         if (course.loop) {
             // A loop goes on into its next lap from where the rider crossed the line.
+            lap_started_s_ =
+                to_m > from_m ? at_s - span_s + (length - from_m) / (to_m - from_m) * span_s : at_s;
             lap_start_m_ += length;
             ++lap_;
             route_elevation_at_m_ = course.profile.elevation_at(0);
@@ -261,6 +267,26 @@ void RideSession::ride_route(const RouteRide& route, float power_w, double span_
     if (rise > 0) elevation_m_ += static_cast<float>(rise);
     if (rise < 0) descent_m_ -= static_cast<float>(rise);
     route_elevation_at_m_ = elevation;
+}
+
+void RideSession::note_splits(const core::Course& course, double from_m, double to_m, double from_s,
+                              double to_s) {
+    const double last_mark = std::floor(course.length_m() / core::kGhostStepM) * core::kGhostStepM;
+    for (double mark = core::kGhostStepM * static_cast<double>(lap_splits_.size() + 1);
+         mark <= std::min(to_m, last_mark) && to_m > from_m; mark += core::kGhostStepM) {
+        lap_splits_.push_back(
+            static_cast<float>(from_s + (mark - from_m) / (to_m - from_m) * (to_s - from_s)));
+    }
+}
+
+std::optional<GhostNow> RideSession::route_ghost() const {
+    const RouteRide* route = route_ride();
+    if (!route || route->ghost.empty()) return std::nullopt;
+    // Each lap races the ghost's first: the time since this lap began, at the place in it.
+    const double lap_secs = route_at_s_ - lap_started_s_;
+    const auto gap = core::ghost_gap_secs(route->ghost, route_position_m(), lap_secs);
+    if (!gap) return std::nullopt;
+    return GhostNow{*gap, core::ghost_distance_at(route->ghost, lap_secs)};
 }
 
 std::optional<core::CoachCue> RideSession::coach_step(core::MonotonicClock::time_point now,

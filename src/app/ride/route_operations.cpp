@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pelmora::app {
 namespace {
@@ -69,7 +70,14 @@ void PelmoraApp::start_route_ride() {
                         static_cast<double>(rider.bike_weight_kg.value_or(core::kDefaultBikeKg));
     const std::string name = entry.course->route.name;
     ui_.selected_workout.reset();
-    begin_ride(RouteRide{entry.course, route_difficulty_pct(), mass}, name);
+    auto ghost =
+        log_.fastest_route_ride(rider.id, entry.course->profile.digest, entry.course->length_m());
+    if (!ghost.empty()) {
+        logging::info(kTarget, "Ghost: racing an earlier ride of {} ({} s to {} m)", name,
+                      std::lround(ghost.back()),
+                      std::lround(core::kGhostStepM * static_cast<double>(ghost.size())));
+    }
+    begin_ride(RouteRide{entry.course, route_difficulty_pct(), mass, std::move(ghost)}, name);
     logging::info(kTarget, "Route ride: {} ({:.0f} m, {:.0f} m up, {} kg, difficulty {} %)", name,
                   entry.course->length_m(), entry.course->profile.ascent_m, mass,
                   route_difficulty_pct());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <variant>
+#include <vector>
 
 namespace pelmora::app {
 
@@ -33,6 +34,9 @@ struct RouteRide {
     std::shared_ptr<const core::Course> course;
     int difficulty_pct = 100;  // 0–100: scales only what the trainer is sent
     double mass_kg = 83;       // rider and bike
+    // The fastest earlier ride of this route by the same rider, as 100-m splits of its first
+    // lap; empty on a first ride. Every lap is raced against it.
+    std::vector<float> ghost = {};
 };
 
 inline constexpr int kDefaultDifficultyPct = 100;

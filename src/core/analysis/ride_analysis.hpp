@@ -6,6 +6,7 @@
 #include "core/analysis/ride_metrics.hpp"
 #include "core/analysis/w_prime_balance.hpp"
 #include "core/ride_track.hpp"
+#include "core/route/ghost.hpp"
 
 #include <optional>
 #include <span>
@@ -45,6 +46,10 @@ struct RideAnalysis {
     std::vector<TargetRun> target;
     // None for rides analysed before the W′ balance was kept, or without a CP and W′.
     std::optional<RideWPrime> w_prime;
+    // A ride that went the whole of a route (its first lap): the route and its 100-m splits,
+    // to race it again. None for other rides, and for those rebuilt from a ride file, which
+    // does not name the route.
+    std::optional<RouteGhost> route;
 };
 
 // The analysis of a ride's riding seconds at this FTP and maximum heart rate, and its W′

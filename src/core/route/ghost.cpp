@@ -33,6 +33,30 @@ std::optional<double> ghost_secs_at(std::span<const float> splits, double distan
     return before + (k - static_cast<double>(whole)) * (splits[whole] - before);
 }
 
+std::optional<double> ghost_distance_at(std::span<const float> splits, double riding_secs) {
+    if (splits.empty() || riding_secs < 0 || !std::isfinite(riding_secs) ||
+        riding_secs > splits.back()) {
+        return std::nullopt;
+    }
+    // The first split not before the time; the ghost is between it and the one before.
+    const auto it = std::lower_bound(splits.begin(), splits.end(), static_cast<float>(riding_secs));
+    const auto k = static_cast<std::size_t>(it - splits.begin());
+    const double t1 = *it;
+    const double t0 = k == 0 ? 0.0 : splits[k - 1];
+    const double share = t1 > t0 ? (riding_secs - t0) / (t1 - t0) : 1.0;
+    return (static_cast<double>(k) + std::clamp(share, 0.0, 1.0)) * kGhostStepM;
+}
+
+bool plausible_splits(std::span<const float> splits) {
+    if (splits.size() > kMaxGhostSplits) return false;
+    float before = 0;
+    for (const float s : splits) {
+        if (!std::isfinite(s) || s < before) return false;
+        before = s;
+    }
+    return true;
+}
+
 std::optional<double> ghost_gap_secs(std::span<const float> splits, double distance_m,
                                      double riding_secs) {
     const auto ghost = ghost_secs_at(splits, distance_m);

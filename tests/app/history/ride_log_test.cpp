@@ -4,6 +4,7 @@
 #include "support/health/memory_health_store.hpp"
 #include "support/ride_script.hpp"
 #include "support/scoped_tz.hpp"
+#include "support/temp_dir.hpp"
 
 #include "storage/ride_analysis_file.hpp"
 
@@ -141,6 +142,46 @@ TEST(RideLog, NothingIsAnnouncedThatWasNotStored) {
     AppHarness after(options(location));
     ASSERT_EQ(after.app->rides().size(), 1u);
     EXPECT_EQ(store.saved.size(), 1u);
+}
+
+TEST(RideLog, TheGhostIsTheRidersOwnFastestWholeRideOfThatRoute) {
+    TempDir dir;
+    const auto location = storage::ConfigLocation::at(dir / "config");
+    app::RideLog log(location, storage::RiderProfile::create("Ann"),
+                     [](const core::RideRecord&) { return app::RideAnalyses::RiderFigures{}; });
+    const std::string road = "0123456789abcdef", other = "fedcba9876543210";
+    const struct {
+        const char* rider;
+        std::string digest;
+        std::vector<float> splits;
+    } stored[] = {
+        {"p1", road, {10, 20, 30}},  // whole, 30 s to 300 m
+        {"p1", road, {9, 18, 28}},   // whole and the fastest of p1's
+        {"p1", road, {5, 10}},       // stopped at 200 m: not raced over the whole road
+        {"p1", other, {1, 2, 3}},    // another route
+        {"p2", road, {5, 10, 15}},   // another rider
+    };
+    std::uint64_t secs = 100;
+    for (const auto& r : stored) {
+        app::FinishedRide ride;
+        ride.record = stored_ride("Road", secs++);
+        ride.record.profile_id = r.rider;
+        ride.route_ghost = core::RouteGhost{r.digest, r.splits};
+        log.store(std::move(ride), {});
+    }
+    const struct {
+        const char* rider;
+        std::string digest;
+        double length_m;
+        std::vector<float> ghost;
+    } cases[] = {
+        {"p1", road, 350, {9, 18, 28}}, {"p2", road, 300, {5, 10, 15}}, {"p3", road, 300, {}},
+        {"p1", other, 300, {1, 2, 3}},  {"p1", road, 50, {}},  // no 100-m mark to race to
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(log.fastest_route_ride(c.rider, c.digest, c.length_m), c.ghost)
+            << c.rider << " " << c.digest << " " << c.length_m;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace pelmora::testing {
@@ -58,6 +59,77 @@ TEST(RouteOperations, RefreshListsTheRiderRoutesAndRidesTheChosenOne) {
     // Mid-ride the difficulty goes to the trainer at once.
     h.app->set_route_difficulty(100);
     EXPECT_EQ(h.take_commands(), (std::vector<BleCommand>{cmd::SetGrade{500}}));
+}
+
+// 3 km flat due east along the equator.
+constexpr const char* kFlatGpx =
+    R"(<gpx><trk><name>Flat three</name><trkseg><trkpt lat="0" lon="0"><ele>0</ele></trkpt>)"
+    R"(<trkpt lat="0" lon="0.0269796"><ele>0</ele></trkpt></trkseg></trk></gpx>)";
+
+// Steady speed on the flat for 75 kg and the 8-kg bike, solved by halving apart from the
+// ride: P = v·m·g·Crr + ½·ρ·CdA·v³.
+double steady_mps_for(double watts) {
+    double lo = 0, hi = 40;
+    for (int i = 0; i < 100; ++i) {
+        const double v = (lo + hi) / 2;
+        (v * 83 * 9.80665 * 0.004 + 0.5 * 1.225 * 0.32 * v * v * v < watts ? lo : hi) = v;
+    }
+    return lo;
+}
+
+TEST(RouteOperations, RidingARouteAgainShowsTheGapToTheFirstRide) {
+    AppHarness h;
+    connect_devices(h);
+    const auto routes = h.home / "config" / "routes";
+    std::filesystem::create_directories(routes);
+    write_file(routes / "flat.gpx", kFlatGpx);
+    h.app->reload_routes();
+    while (h.app->routes_loading()) {
+        h.app->routes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    h.app->select_route(0);
+    ASSERT_EQ(h.app->routes().routes.size(), 1u);
+
+    // Frames of 250 ms with the trainer reporting `watts`, until `done`.
+    const auto ride_at = [&](float watts, const std::function<bool()>& done) {
+        for (int i = 0; i < 4 * 1800 && !done(); ++i) {
+            h.send(devices::event::TrainerData{watts, 90, 30, 0, true});
+            h.advance(250ms);
+            h.frame();
+        }
+    };
+    // The first ride, at 150 W to the end: nothing to race yet.
+    h.app->start_route_ride();
+    ASSERT_TRUE(h.app->session_active());
+    ride_at(150, [&] {
+        if (!h.app->session_active()) return true;
+        EXPECT_FALSE(h.app->ride()->route_ghost());
+        return false;
+    });
+    ASSERT_FALSE(h.app->session_active());
+    ASSERT_EQ(h.app->history().rides().size(), 1u);
+
+    // The second, at 200 W: ahead, and more so the farther it goes. Both ride at their steady
+    // speeds past the first kilometre, where the gap grows by 1500 m × (1/v150 − 1/v200).
+    h.app->start_route_ride();
+    ASSERT_TRUE(h.app->session_active());
+    const auto gap_at = [&](double metres) {
+        ride_at(200, [&] { return h.app->ride()->route_position_m() >= metres; });
+        const auto ghost = h.app->ride()->route_ghost();
+        EXPECT_TRUE(ghost) << metres;
+        if (ghost) {
+            EXPECT_TRUE(ghost->ghost_m && *ghost->ghost_m < h.app->ride()->route_position_m());
+        }
+        return ghost ? ghost->gap_secs : 0.0;
+    };
+    const double v150 = steady_mps_for(150), v200 = steady_mps_for(200);  // 8.54, 9.52 m/s
+    const double at_1000 = gap_at(1000);
+    const double at_2500 = gap_at(2500);
+    // At least the steady-speed gap over the first kilometre: the slower start loses more.
+    EXPECT_GT(at_1000, 1000 * (1 / v150 - 1 / v200));                   // 12.0 s
+    EXPECT_NEAR(at_2500 - at_1000, 1500 * (1 / v150 - 1 / v200), 0.5);  // 18.0 s
+    EXPECT_TRUE(core::ghost_gap_text(at_2500).ends_with(" s ahead"));
 }
 
 }  // namespace

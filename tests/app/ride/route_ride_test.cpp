@@ -30,9 +30,9 @@ std::shared_ptr<const core::Course> road_course(const std::vector<std::pair<doub
 
 struct RouteHarness {
     explicit RouteHarness(std::shared_ptr<const core::Course> course, int difficulty = 100,
-                          double mass = 83)
-        : session(RideStart{RouteRide{std::move(course), difficulty, mass}, "Road", "ride-r", now,
-                            wall, core::to_local(wall), 200,
+                          double mass = 83, std::vector<float> ghost = {})
+        : session(RideStart{RouteRide{std::move(course), difficulty, mass, std::move(ghost)},
+                            "Road", "ride-r", now, wall, core::to_local(wall), 200,
                             TrainerAbility{true, true, std::nullopt, std::nullopt}}) {
         note(session.opening_commands());
     }
@@ -179,6 +179,75 @@ TEST(RouteRide, ALoopGoesOnIntoLapTwo) {
     EXPECT_FALSE(h.session.complete());
     EXPECT_EQ(h.session.route_lap(), 2);
     EXPECT_NEAR(h.session.route_position_m(), h.session.distance_m() - course->length_m(), 1e-3);
+}
+
+// A square of 0.002° sides on the equator back to its start: 4 × 222.39 m.
+std::shared_ptr<const core::Course> square_loop() {
+    std::vector<core::RawRoutePoint> raw = {{0, 0, 10.0, {}},
+                                            {0, 0.002, 10.0, {}},
+                                            {0.002, 0.002, 10.0, {}},
+                                            {0.002, 0, 10.0, {}},
+                                            {0, 0, 10.0, {}}};
+    auto route = core::make_route("Square", raw);
+    EXPECT_TRUE(route);
+    return core::make_course(std::move(route).value());
+}
+
+// Steady speed on the flat at this power for 83 kg, solved by halving apart from the ride:
+// P = v·m·g·Crr + ½·ρ·CdA·v³.
+double steady_flat_mps(double watts) {
+    double lo = 0, hi = 40;
+    for (int i = 0; i < 100; ++i) {
+        const double v = (lo + hi) / 2;
+        (v * 83 * 9.80665 * 0.004 + 0.5 * 1.225 * 0.32 * v * v * v < watts ? lo : hi) = v;
+    }
+    return lo;
+}
+
+TEST(RouteRide, EveryLapRacesTheGhostsFirstLap) {
+    const auto course = square_loop();
+    ASSERT_TRUE(course->loop);
+    // A ghost at a steady 10 m/s: 10 s a split, 8 of them over the 889.6-m loop.
+    const std::vector<float> ghost = {10, 20, 30, 40, 50, 60, 70, 80};
+    RouteHarness h(course, 100, 83, ghost);
+    // At rest on the line: level with the ghost.
+    ASSERT_TRUE(h.session.route_ghost());
+    EXPECT_NEAR(h.session.route_ghost()->gap_secs, 0, 1e-9);
+    h.ride_until([&] { return h.session.route_lap() == 2 && h.session.route_position_m() >= 500; },
+                 [] { return 200.0f; });
+    ASSERT_EQ(h.session.route_lap(), 2);
+    // Lap 2 is ridden at the steady speed from its line: x / v there, x / 10 for the ghost.
+    const double x = h.session.route_position_m();
+    const double v = steady_flat_mps(200);  // 9.518 m/s
+    const auto now = h.session.route_ghost();
+    ASSERT_TRUE(now);
+    EXPECT_NEAR(now->gap_secs, x / 10 - x / v, 0.3);  // about 2.5 s behind
+    EXPECT_LT(now->gap_secs, 0);
+    ASSERT_TRUE(now->ghost_m);
+    EXPECT_NEAR(*now->ghost_m, 10 * x / v, 3.0);  // about 525 m
+    // Past the ghost's last split there is nothing to race.
+    h.ride_until([&] { return h.session.route_position_m() > 805; }, [] { return 200.0f; });
+    EXPECT_FALSE(h.session.route_ghost());
+
+    // What is kept to race this ride again: the first lap's 8 splits, the last at 800 m.
+    const auto finished = h.session.finish(h.now, storage::RiderProfile::create("Ann"));
+    ASSERT_TRUE(finished && finished->route_ghost);
+    EXPECT_EQ(finished->route_ghost->digest, course->profile.digest);
+    ASSERT_EQ(finished->route_ghost->splits.size(), 8u);
+    EXPECT_TRUE(core::plausible_splits(finished->route_ghost->splits));
+    // From rest the first 100 m take longer than at the steady speed; later ones about 100 / v.
+    EXPECT_GT(finished->route_ghost->splits[0], 100 / v);
+    EXPECT_NEAR(finished->route_ghost->splits[7] - finished->route_ghost->splits[6], 100 / v, 0.2);
+}
+
+TEST(RouteRide, OnlyAWholeRideOfTheRouteIsKeptToRace) {
+    // Half of a 2-km road, then ended: nothing to race over the whole road.
+    RouteHarness h(road_course({{0, 0}, {2000, 0}}));
+    EXPECT_FALSE(h.session.route_ghost());  // a first ride: no ghost
+    h.ride_until([&] { return h.session.distance_m() > 1000; }, [] { return 200.0f; });
+    const auto finished = h.session.finish(h.now, storage::RiderProfile::create("Ann"));
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(finished->route_ghost);
 }
 
 TEST(RouteRide, TheRideFileHoldsTheRoadAsAVirtualRide) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace pelmora::core {
@@ -54,6 +56,44 @@ TEST(Ghost, TheFastestEarlierRideAtTheSameDistance) {
     EXPECT_EQ(fastest_ghost(rides, 300), 1u);
     EXPECT_EQ(fastest_ghost(rides, 800), 2u);
     EXPECT_FALSE(fastest_ghost(rides, 5000));
+}
+
+TEST(Ghost, WhereTheGhostIsAtARidingTime) {
+    // 100 m in 10 s, then 100 m in 20 s.
+    const std::vector<float> splits = {10, 30};
+    const struct {
+        double secs;
+        std::optional<double> metres;
+    } cases[] = {{0, 0.0},          {5, 50.0},   {10, 100.0},
+                 {20, 150.0},       {30, 200.0}, {30.5, std::nullopt},
+                 {-1, std::nullopt}};
+    for (const auto& c : cases) {
+        const auto at = ghost_distance_at(splits, c.secs);
+        ASSERT_EQ(at.has_value(), c.metres.has_value()) << c.secs;
+        if (at) {
+            EXPECT_NEAR(*at, *c.metres, 1e-9) << c.secs;
+        }
+    }
+    EXPECT_FALSE(ghost_distance_at({}, 0));
+}
+
+TEST(Ghost, OnlyPlausibleSplitsAreKept) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        std::vector<float> splits;
+        bool plausible;
+    } cases[] = {{{}, true},
+                 {{10, 20, 20, 31}, true},
+                 {{10, 9}, false},
+                 {{-1, 5}, false},
+                 {{10, nan}, false},
+                 {{10, inf}, false},
+                 {std::vector<float>(kMaxGhostSplits, 1.0f), true},
+                 {std::vector<float>(kMaxGhostSplits + 1, 1.0f), false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(plausible_splits(c.splits), c.plausible) << c.splits.size();
+    }
 }
 
 }  // namespace
