@@ -25,9 +25,10 @@ record_private_pulse() {
   return 1
 }
 stop_private_pulse() {
-  [ -n "${PAREC_PID:-}" ] && kill "$PAREC_PID" 2>/dev/null
-  [ -n "${PULSE_PID:-}" ] && kill "$PULSE_PID" 2>/dev/null
-  wait "${PAREC_PID:-}" "${PULSE_PID:-}" 2>/dev/null
+  local p
+  for p in ${PAREC_PID:-} ${PULSE_PID:-}; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
   PAREC_PID="" PULSE_PID=""
-  true
 }
