@@ -49,8 +49,7 @@ void PelmoraApp::advance_ride() {
     if (ride.route_ride()) {
         for (const auto& c : commands) {
             if (const auto* g = std::get_if<devices::command::SetGrade>(&c)) {
-                logging::info("pelmora::app::routes", "Grade sent: {:.2f} %",
-                              g->hundredths / 100.0);
+                logging::info("pelmora::app::routes", "Grade sent: {} %", g->hundredths / 100.0);
             }
         }
     }
@@ -60,8 +59,8 @@ void PelmoraApp::advance_ride() {
         const auto km = static_cast<int>(ride.distance_m() / 1000.0f);
         if (km > route_km_logged_) {
             route_km_logged_ = km;
-            logging::info("pelmora::app::routes", "Route: {} km ridden, grade {:.1f} %", km,
-                          ride.grade_percent());
+            logging::info("pelmora::app::routes", "Route: {} km ridden, grade {} %", km,
+                          std::round(ride.grade_percent() * 10.0) / 10.0);
             if (const auto ghost = ride.route_ghost()) {
                 logging::info("pelmora::app::routes", "Ghost: {} at {} m",
                               core::ghost_gap_text(ghost->gap_secs),

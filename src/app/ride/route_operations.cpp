@@ -78,8 +78,10 @@ void PelmoraApp::start_route_ride() {
                       std::lround(core::kGhostStepM * static_cast<double>(ghost.size())));
     }
     begin_ride(RouteRide{entry.course, route_difficulty_pct(), mass, std::move(ghost)}, name);
-    logging::info(kTarget, "Route ride: {} ({:.0f} m, {:.0f} m up, {} kg, difficulty {} %)", name,
-                  entry.course->length_m(), entry.course->profile.ascent_m, mass,
+    // The logger fills plain fields with the shortest exact number: rounded here to what reads.
+    logging::info(kTarget, "Route ride: {} ({} m, {} m up, {} kg, difficulty {} %)", name,
+                  std::lround(entry.course->length_m()),
+                  std::lround(entry.course->profile.ascent_m), std::round(mass * 10.0) / 10.0,
                   route_difficulty_pct());
     show_status(fmt::format("Route started: {}", name));
 }
