@@ -30,10 +30,10 @@ using Stream = std::unique_ptr<pa_simple, SimpleClose>;
 Stream open_stream(std::string* error) {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 1};
     // A short target buffer: the server's default of about two seconds would sound every
-    // countdown tone a second late.
+    // countdown tone a second late. A tenth of a second still rides out a busy moment.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(50'000, &spec));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(100'000, &spec));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
