@@ -28,18 +28,18 @@ struct SimpleClose {
 using Stream = std::unique_ptr<pa_simple, SimpleClose>;
 
 Stream open_stream(std::string* error) {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kSampleRate, 1};
     // A short target buffer: the server's default of about two seconds would sound every
     // countdown tone a second late. A tenth of a second still rides out a busy moment.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(100'000, &spec));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(100'000, &format));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
     int code = 0;
-    pa_simple* s = pa_simple_new(nullptr, "Torvel", PA_STREAM_PLAYBACK, nullptr, "Ride cues", &spec,
-                                 nullptr, &attr, &code);
+    pa_simple* s = pa_simple_new(nullptr, "Torvel", PA_STREAM_PLAYBACK, nullptr, "Ride cues",
+                                 &format, nullptr, &attr, &code);
     if (!s) *error = pa_strerror(code);
     return Stream(s);
 }
